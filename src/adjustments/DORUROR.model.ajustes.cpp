@@ -1,0 +1,58 @@
+#include "DORUROR.model.ajustes.h"
+
+#include "DORUROR.controller.ajustes.h"
+#include "uDmConexao.h"
+
+using platform::data::TFieldType;
+
+TdmAjustes* dmAjustes = nullptr;
+
+namespace {
+platform::data::TSQLConnection* conexao() { return &DmConexao->FBConnection; }
+} // namespace
+
+TdmAjustes::TdmAjustes()
+    : PesqAjustes(conexao(), QStringLiteral("PesqAjustes"),
+                  QStringLiteral("select ID, NOME, REALIZADO FROM AJUSTE WHERE REALIZADO <> 'S'")),
+      AuxAjuste(conexao(), QStringLiteral("AuxAjuste"), {}, true),
+      Aux(conexao(), QStringLiteral("Aux"), {}, true),
+      Aux2(conexao(), QStringLiteral("Aux2"), {}, true),
+      Aux3(conexao(), QStringLiteral("Aux3"), {}, true),
+      VerCampo(conexao(), QStringLiteral("VerCampo"), {}, true),
+      Origem(conexao(), QStringLiteral("Origem"), {}, true),
+      Destino(conexao(), QStringLiteral("Destino"), {}, true),
+      CadastroAuxEstoque(conexao(), QStringLiteral("CadastroAuxEstoque"),
+                         QStringLiteral("select id, codigo, estoque_mim, localizacao,codempresa from cadEstLoja")),
+      Empresas(conexao(), QStringLiteral("Empresas"), QStringLiteral("select * from empresa"), true),
+      Produto(conexao(), QStringLiteral("Produto"),
+              QStringLiteral("select codigo, descricao, estoque_mim, localizacao from produto")),
+      AjDtLiberacaoReceber(conexao(), QStringLiteral("AjDtLiberacaoReceber"),
+                           QStringLiteral("Select nr_integ, cod_banco, data_ven, data_lib, diascobranca from receber")),
+      CadastroConta(conexao(), QStringLiteral("CadastroConta"),
+                    QStringLiteral("select codcad, codplconta from cadastro where codplconta <> ''") +
+                        QStringLiteral(" order by codcad")),
+      AtualizaContas(conexao(), QStringLiteral("AtualizaContas"), {}, true) {
+    // The per-company stock rows carry declared fields.
+    cdsCadastroAuxEstoque.AddField(QStringLiteral("ID"), TFieldType::ftInteger, 0, true);
+    cdsCadastroAuxEstoque.AddField(QStringLiteral("CODIGO"), TFieldType::ftString, 15);
+    platform::data::TFieldDef estoque;
+    estoque.Name = QStringLiteral("ESTOQUE_MIM");
+    estoque.DataType = TFieldType::ftFMTBcd;
+    estoque.Precision = 18;
+    estoque.Scale = 2;
+    estoque.Origin = QStringLiteral("CADESTLOJA");
+    cdsCadastroAuxEstoque.AddField(estoque);
+    cdsCadastroAuxEstoque.AddField(QStringLiteral("LOCALIZACAO"), TFieldType::ftString, 30);
+    cdsCadastroAuxEstoque.AddField(QStringLiteral("CODEMPRESA"), TFieldType::ftInteger);
+
+    // Every opening of the connection carries out the pending adjustments.
+    DmConexao->RealizarAjustes = [] {
+        TAjuste ajuste;
+        ajuste.RealizarAjustes();
+    };
+}
+
+TdmAjustes::~TdmAjustes() {
+    if (DmConexao)
+        DmConexao->RealizarAjustes = nullptr;
+}

@@ -1,0 +1,97 @@
+#include "uDmConexao.h"
+
+#include "uConfigINI.h"
+
+TDmConexao* DmConexao = nullptr;
+
+using platform::data::TSQLConnection;
+
+TDmConexao::TDmConexao() {
+    usarDriverFirebird();
+    auto& p = FBConnection.Params;
+    p.SetValues(QStringLiteral("Database"), QStringLiteral("c:\\zavovevozu\\sistema\\ZEDUVUDE.FDB"));
+    p.SetValues(QStringLiteral("User_Name"), QStringLiteral("sysdba"));
+    p.SetValues(QStringLiteral("Password"), SenhaAdministrador());
+    p.SetValues(QStringLiteral("SQLDialect"), QStringLiteral("3"));
+    p.SetValues(QStringLiteral("ServerCharSet"), QString());
+    p.SetValues(QStringLiteral("RoleName"), QStringLiteral("RoleName"));
+    p.SetValues(QStringLiteral("MaxBlobSize"), QStringLiteral("-1"));
+    p.SetValues(QStringLiteral("BlobSize"), QStringLiteral("-1"));
+    p.SetValues(QStringLiteral("TrimChar"), QStringLiteral("False"));
+    p.SetValues(QStringLiteral("LocaleCode"), QStringLiteral("0000"));
+    p.SetValues(QStringLiteral("CommitRetain"), QStringLiteral("False"));
+    p.SetValues(QStringLiteral("WaitOnLocks"), QStringLiteral("True"));
+    p.SetValues(QStringLiteral("IsolationLevel"), QStringLiteral("ReadCommitted"));
+    FBConnection.LoginPrompt = false;
+    FBConnection.KeepConnection = false;
+    FBConnection.AfterConnect = [this](TSQLConnection&) { FBConnectionAfterConnect(); };
+    DataModuleCreate();
+}
+
+QString TDmConexao::SenhaAdministrador() {
+    return LerConfiguracaoInstalacao(QStringLiteral("FIREBIRD"), QStringLiteral("SENHA_SYSDBA"),
+                                     QStringLiteral("masterkey"));
+}
+
+void TDmConexao::usarDriverFirebird() {
+    FBConnection.DriverName = QStringLiteral("Firebird");
+    FBConnection.GetDriverFunc = QStringLiteral("getSQLDriverINTERBASE");
+    FBConnection.LibraryName = QStringLiteral("dbxfb.dll");
+    FBConnection.VendorLib = QStringLiteral("fbclient.dll");
+}
+
+bool TDmConexao::ConectaLocal(const QString& vCaminho) {
+    if (vCaminho.isEmpty())
+        return false;
+    try {
+        DmConexao->FBConnection.Close();
+        DmConexao->usarDriverFirebird();
+        auto& p = DmConexao->FBConnection.Params;
+        p.SetValues(QStringLiteral("DATABASE"), vCaminho);
+        p.SetValues(QStringLiteral("PASSWORD"), SenhaAdministrador());
+        p.SetValues(QStringLiteral("USER_NAME"), QStringLiteral("SYSDBA"));
+        p.SetValues(QStringLiteral("SQLDialect"), QStringLiteral("3"));
+        p.SetValues(QStringLiteral("ServerCharSet"), QStringLiteral("WIN1252"));
+        DmConexao->FBConnection.Open();
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool TDmConexao::ConectaServer(const QString& vHost, const QString& vDataBase, const QString& vNomeUser,
+                               const QString& vGetDriver, const QString& vSenha) {
+    Q_UNUSED(vGetDriver);
+    if (vHost.isEmpty() || vNomeUser.isEmpty() || vSenha.isEmpty())
+        return false;
+    try {
+        TSQLConnection& c = DmConexao->FBConnection;
+        c.Close();
+        c.Params.SetValues(QStringLiteral("DATABASE"), vDataBase);
+        c.Params.SetValues(QStringLiteral("USER_NAME"), vNomeUser);
+        c.Params.SetValues(QStringLiteral("PASSWORD"), vSenha);
+        c.Params.SetValues(QStringLiteral("HOSTNAME"), vHost);
+        c.DriverName = QStringLiteral("MSSQL");
+        c.GetDriverFunc = QStringLiteral("getSQLDriverMSSQL");
+        c.VendorLib = QStringLiteral("sqlncli10.dll");
+        c.Open();
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+void TDmConexao::FBConnectionAfterConnect() {
+    if (DmConexao && DmConexao->RealizarAjustes)
+        DmConexao->RealizarAjustes();
+}
+
+bool TTesteConexao::TesteConexao() {
+    try {
+        FbConecta->Close();
+        FbConecta->Open();
+        return true;
+    } catch (...) {
+        return false;
+    }
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "Connection.h"
+
+#include <QString>
+
+#include <functional>
+
+// The data module that owns the one connection to the business database.
+class TDmConexao {
+public:
+    TDmConexao();
+    TDmConexao(const TDmConexao&) = delete;
+    TDmConexao& operator=(const TDmConexao&) = delete;
+
+    platform::data::TSQLConnection FBConnection{QStringLiteral("FBConnection")};
+
+    // Points the connection at a Firebird database and opens it.
+    bool ConectaLocal(const QString& vCaminho);
+    // Points the connection at a SQL Server database and opens it. vGetDriver is
+    // accepted for callers that pass it and has no effect.
+    bool ConectaServer(const QString& vHost, const QString& vDataBase, const QString& vNomeUser,
+                       const QString& vGetDriver, const QString& vSenha);
+    // Runs at every opening of the connection: carries out the pending adjustments.
+    void FBConnectionAfterConnect();
+    void DataModuleCreate() {}
+
+    // The adjustment run, installed by the adjustments module when it is created.
+    std::function<void()> RealizarAjustes;
+
+    // Installation setting: the Firebird administrator's password for local mode.
+    static QString SenhaAdministrador();
+
+private:
+    void usarDriverFirebird();
+};
+
+extern TDmConexao* DmConexao;
+
+// Re-opens a connection to test it.
+class TTesteConexao {
+public:
+    platform::data::TSQLConnection* FbConecta = nullptr;
+    bool TesteConexao();
+};

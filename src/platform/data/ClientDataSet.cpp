@@ -1,0 +1,1232 @@
+#include "ClientDataSet.h"
+
+#include "Connection.h"
+#include "Provider.h"
+#include "SqlQuery.h"
+
+#include <algorithm>
+
+namespace platform::data {
+
+QString updateKindText(TUpdateKind kind) {
+    switch (kind) {
+    case TUpdateKind::ukModify: return QStringLiteral("Modified");
+    case TUpdateKind::ukInsert: return QStringLiteral("Inserted");
+    case TUpdateKind::ukDelete: return QStringLiteral("Deleted");
+    }
+    return {};
+}
+
+// ---- index definitions and aggregates -------------------------------------
+
+TIndexDef& TIndexDefs::Add(const QString& name, const QString& fields, unsigned options) {
+    for (auto& d : m_items)
+        if (d.Name.compare(name, Qt::CaseInsensitive) == 0) {
+            d.Fields = fields;
+            d.Options = options;
+            return d;
+        }
+    m_items.push_back(TIndexDef{name, fields, options, {}, {}});
+    return m_items.back();
+}
+
+const TIndexDef* TIndexDefs::Find(const QString& name) const {
+    for (const auto& d : m_items)
+        if (d.Name.compare(name, Qt::CaseInsensitive) == 0)
+            return &d;
+    return nullptr;
+}
+
+TAggregate::TAggregate(TClientDataSet* owner, const QString& name, const QString& expression)
+    : AggregateName(name), m_owner(owner) {
+    SetExpression(expression);
+}
+
+void TAggregate::SetExpression(const QString& expression) {
+    m_parsed = std::make_shared<AggregateExpr>(AggregateExpr::Parse(expression));
+    m_expression = expression;
+}
+
+QVariant TAggregate::Value() const {
+    if (!Active || !m_owner->AggregatesActive() || !m_owner->Active())
+        return {};
+    const TClientDataSet* ds = m_owner;
+    return m_parsed->Evaluate(ds->ViewCount(), [ds](int row) -> FieldResolver {
+        const std::vector<QVariant>* values = &ds->ViewValues(row);
+        return [ds, values](const QString& name) -> QVariant {
+            int i = ds->FieldIndex(name);
+            if (i < 0)
+                throw EDatabaseError(QStringLiteral("Field '%1' not found").arg(name));
+            return (*values)[size_t(i)];
+        };
+    });
+}
+
+TAggregate& TAggregates::Add(const QString& name, const QString& expression) {
+    m_items.push_back(std::make_unique<TAggregate>(m_owner, name, expression));
+    return *m_items.back();
+}
+
+TAggregate* TAggregates::Find(const QString& name) {
+    for (auto& a : m_items)
+        if (a->AggregateName.compare(name, Qt::CaseInsensitive) == 0)
+            return a.get();
+    return nullptr;
+}
+
+TAggregate& TAggregates::AggregateByName(const QString& name) {
+    if (TAggregate* a = Find(name))
+        return *a;
+    throw EDatabaseError(QStringLiteral("Aggregate '%1' not found").arg(name));
+}
+
+// ---- life cycle ------------------------------------------------------------
+
+TClientDataSet::TClientDataSet(const QString& name) : Name(name) {}
+
+TClientDataSet::~TClientDataSet() {
+    for (TClientDataSet* d : m_details)
+        d->m_master = nullptr;
+    if (m_master) {
+        auto& ds = m_master->m_details;
+        ds.erase(std::remove(ds.begin(), ds.end(), this), ds.end());
+    }
+}
+
+void TClientDataSet::SetProvider(TDataSetProvider* provider) {
+    m_provider = provider;
+    if (Params.Count() == 0)
+        FetchParams();
+}
+
+void TClientDataSet::FetchParams() {
+    if (!m_provider || !m_provider->DataSet)
+        return;
+    TParams fresh;
+    if (!m_commandText.isEmpty()) {
+        for (const QString& n : parseSqlParams(m_commandText).positions)
+            if (!fresh.FindParam(n))
+                fresh.CreateParam(n);
+    } else {
+        for (const TParam& p : m_provider->DataSet->Params)
+            fresh.CreateParam(p.Name, p.ParamType);
+    }
+    fresh.AssignValues(Params);
+    Params = std::move(fresh);
+}
+
+void TClientDataSet::SetCommandText(const QString& text) {
+    if (Active())
+        Close();
+    m_commandText = text;
+    TParams fresh;
+    for (const QString& n : parseSqlParams(text).positions)
+        if (!fresh.FindParam(n))
+            fresh.CreateParam(n);
+    fresh.AssignValues(Params);
+    Params = std::move(fresh);
+}
+
+TField& TClientDataSet::AddField(const TFieldDef& def) {
+    if (Active())
+        throw EDatabaseError(QStringLiteral("Cannot perform this operation on an open dataset"));
+    if (!m_persistentFields) {
+        m_fields.clear();
+        m_fieldIndex.clear();
+    }
+    if (FindField(def.Name))
+        throw EDatabaseError(QStringLiteral("Duplicate field name '%1'").arg(def.Name));
+    m_persistentFields = true;
+    m_fields.push_back(std::make_unique<TField>(this, def, int(m_fields.size())));
+    m_fieldIndex[def.Name.toUpper()] = int(m_fields.size()) - 1;
+    return *m_fields.back();
+}
+
+TField& TClientDataSet::AddField(const QString& name, TFieldType type, int size, bool required) {
+    TFieldDef def;
+    def.Name = name;
+    def.DataType = type;
+    def.Size = size;
+    def.Required = required;
+    if (isDecimalType(type)) {
+        def.Precision = 18;
+        def.Scale = 4;
+    }
+    return AddField(def);
+}
+
+void TClientDataSet::createFields(const std::vector<TFieldDef>& defs, std::vector<int>& columnOfField) {
+    columnOfField.clear();
+    if (m_persistentFields) {
+        for (auto& f : m_fields) {
+            int column = -1;
+            for (size_t c = 0; c < defs.size(); ++c)
+                if (defs[c].Name.compare(f->FieldName(), Qt::CaseInsensitive) == 0) {
+                    column = int(c);
+                    break;
+                }
+            if (column < 0 && f->FieldKind == TFieldKind::fkData && !defs.empty())
+                throw EDatabaseError(QStringLiteral("%1: Field '%2' not found").arg(Name, f->FieldName()));
+            columnOfField.push_back(column);
+        }
+        return;
+    }
+    m_fields.clear();
+    m_fieldIndex.clear();
+    for (size_t c = 0; c < defs.size(); ++c) {
+        m_fields.push_back(std::make_unique<TField>(this, defs[c], int(c)));
+        m_fieldIndex.emplace(defs[c].Name.toUpper(), int(c));
+        columnOfField.push_back(int(c));
+    }
+}
+
+void TClientDataSet::loadRows(std::vector<std::vector<QVariant>>&& rows, const std::vector<int>& columnOfField,
+                              const std::vector<TFieldDef>& defs, bool append) {
+    if (!append)
+        m_rows.clear();
+    m_rows.reserve(m_rows.size() + rows.size());
+    bool identity = columnOfField.size() == defs.size();
+    for (size_t i = 0; identity && i < columnOfField.size(); ++i)
+        identity = columnOfField[i] == int(i) && m_fields[i]->DataType() == defs[i].DataType;
+    for (auto& values : rows) {
+        auto row = std::make_unique<Row>();
+        if (identity) {
+            row->values = std::move(values);
+        } else {
+            row->values.resize(m_fields.size());
+            for (size_t f = 0; f < m_fields.size(); ++f)
+                if (columnOfField[f] >= 0)
+                    row->values[f] = convertToFieldType(values[size_t(columnOfField[f])], m_fields[f]->DataType(),
+                                                        m_fields[f]->Size());
+        }
+        m_rows.push_back(std::move(row));
+    }
+}
+
+void TClientDataSet::Open() {
+    if (Active())
+        return;
+    if (BeforeOpen)
+        BeforeOpen(*this);
+    if (m_master) {
+        if (!m_master->Active())
+            throw EDatabaseError(QStringLiteral("%1: the master dataset is not open").arg(Name));
+        // Rows arrive with the master; a detail opened alone reads the current master row's rows.
+    } else {
+        if (!m_provider)
+            throw EDatabaseError(QStringLiteral("%1: Missing data provider or data packet").arg(Name));
+        TDataPacket packet = m_provider->GetRecords(m_commandText, Params);
+        std::vector<int> columns;
+        createFields(packet.defs, columns);
+        loadRows(std::move(packet.rows), columns, packet.defs, false);
+    }
+    m_state = TDataSetState::dsBrowse;
+    m_changeSeq = 0;
+    if (!m_details.empty())
+        openDetails();
+    rebuildView(false);
+    setCursor(m_view.empty() ? -1 : 0, false);
+    notify(TDataEvent::deLayoutChange);
+    if (AfterOpen)
+        AfterOpen(*this);
+    doAfterScroll();
+}
+
+void TClientDataSet::openDetails() {
+    TSQLConnection* connection = m_provider ? m_provider->Connection() : nullptr;
+    // One use of the link for all the detail reads, so it is not reopened per master row.
+    TSQLQuery holder(connection);
+    if (connection)
+        connection->Acquire(&holder);
+    try {
+        for (TClientDataSet* d : m_details) {
+            if (!d->m_provider)
+                throw EDatabaseError(QStringLiteral("%1: Missing data provider").arg(d->Name));
+            d->m_rows.clear();
+            std::vector<int> columns;
+            bool fieldsMade = false;
+            auto readFor = [&](const std::vector<QVariant>* masterValues) {
+                TParams params;
+                for (const TParam& p : d->m_provider->DataSet->Params) {
+                    TParam& np = params.CreateParam(p.Name);
+                    int mi = FieldIndex(p.Name);
+                    if (masterValues && mi >= 0) {
+                        np.DataType = m_fields[size_t(mi)]->DataType();
+                        np.SetValue((*masterValues)[size_t(mi)]);
+                    }
+                }
+                TDataPacket packet = d->m_provider->GetRecords(QString(), params);
+                if (!fieldsMade) {
+                    d->createFields(packet.defs, columns);
+                    fieldsMade = true;
+                }
+                d->loadRows(std::move(packet.rows), columns, packet.defs, true);
+            };
+            for (auto& row : m_rows)
+                readFor(&row->values);
+            if (!fieldsMade)
+                readFor(nullptr);
+            d->m_state = TDataSetState::dsBrowse;
+            d->m_changeSeq = 0;
+            if (!d->m_details.empty())
+                d->openDetails();
+        }
+    } catch (...) {
+        if (connection)
+            connection->Release(&holder);
+        throw;
+    }
+    if (connection)
+        connection->Release(&holder);
+}
+
+void TClientDataSet::CreateDataSet() {
+    if (Active())
+        Close();
+    if (!m_persistentFields && FieldDefs.empty())
+        throw EDatabaseError(QStringLiteral("%1: Field definitions are missing").arg(Name));
+    std::vector<int> columns;
+    if (!m_persistentFields)
+        createFields(FieldDefs, columns);
+    m_rows.clear();
+    m_state = TDataSetState::dsBrowse;
+    rebuildView(false);
+    setCursor(-1, false);
+    notify(TDataEvent::deLayoutChange);
+    if (AfterOpen)
+        AfterOpen(*this);
+}
+
+void TClientDataSet::Close() {
+    if (!Active())
+        return;
+    if (BeforeClose)
+        BeforeClose(*this);
+    for (TClientDataSet* d : m_details)
+        d->Close();
+    m_state = TDataSetState::dsInactive;
+    m_rows.clear();
+    m_view.clear();
+    m_buffer.clear();
+    m_editRow = nullptr;
+    m_cursor = -1;
+    m_eof = m_bof = true;
+    if (!m_persistentFields) {
+        m_fields.clear();
+        m_fieldIndex.clear();
+    }
+    notify(TDataEvent::deLayoutChange);
+    if (AfterClose)
+        AfterClose(*this);
+}
+
+void TClientDataSet::Execute() {
+    if (!m_provider)
+        throw EDatabaseError(QStringLiteral("%1: Missing data provider").arg(Name));
+    m_provider->Execute(m_commandText, Params);
+}
+
+void TClientDataSet::Refresh() {
+    checkActive();
+    CheckBrowseMode();
+    if (ChangeCount() > 0)
+        throw EDatabaseError(QStringLiteral("Must apply updates before refreshing data"));
+    int recNo = RecNo();
+    if (m_master) {
+        m_master->Refresh();
+        return;
+    }
+    TDataPacket packet = m_provider->GetRecords(m_commandText, Params);
+    std::vector<int> columns;
+    createFields(packet.defs, columns);
+    loadRows(std::move(packet.rows), columns, packet.defs, false);
+    if (!m_details.empty())
+        openDetails();
+    rebuildView(false);
+    setCursor(m_view.empty() ? -1 : std::clamp(recNo - 1, 0, int(m_view.size()) - 1), false);
+    notify(TDataEvent::deLayoutChange);
+    for (TClientDataSet* d : m_details) {
+        d->rebuildView(false);
+        d->setCursor(d->m_view.empty() ? -1 : 0, false);
+        d->notify(TDataEvent::deLayoutChange);
+    }
+    doAfterScroll();
+}
+
+// ---- fields ----------------------------------------------------------------
+
+int TClientDataSet::FieldIndex(const QString& name) const {
+    auto it = m_fieldIndex.find(name.toUpper());
+    return it == m_fieldIndex.end() ? -1 : it->second;
+}
+
+TField* TClientDataSet::FindField(const QString& name) const {
+    int i = FieldIndex(name);
+    return i < 0 ? nullptr : m_fields[size_t(i)].get();
+}
+
+TField& TClientDataSet::FieldByName(const QString& name) const {
+    if (TField* f = FindField(name))
+        return *f;
+    throw EDatabaseError(QStringLiteral("%1: Field '%2' not found").arg(Name, name));
+}
+
+const QVariant& TClientDataSet::FieldValue(int index) const {
+    static const QVariant null;
+    if (m_reconciling)
+        return m_reconciling->row->values[size_t(index)];
+    if (m_state == TDataSetState::dsEdit || m_state == TDataSetState::dsInsert)
+        return m_buffer[size_t(index)];
+    Row* row = currentRow();
+    return row ? row->values[size_t(index)] : null;
+}
+
+QVariant TClientDataSet::FieldOldValue(int index) const {
+    if (m_reconciling)
+        return m_reconciling->row->oldValues()[size_t(index)];
+    Row* row = m_state == TDataSetState::dsEdit ? m_editRow : currentRow();
+    if (m_state == TDataSetState::dsInsert || !row)
+        return {};
+    return row->oldValues()[size_t(index)];
+}
+
+QVariant TClientDataSet::FieldCurValue(int index) const {
+    if (m_reconciling && !m_reconciling->cur.empty())
+        return m_reconciling->cur[size_t(index)];
+    return {};
+}
+
+void TClientDataSet::SetFieldNewValue(int index, const QVariant& value) {
+    if (!m_reconciling)
+        throw EDatabaseError(QStringLiteral("%1: new values can be set only while a refused row is reconciled").arg(Name));
+    m_reconciling->row->values[size_t(index)] = value;
+}
+
+void TClientDataSet::SetFieldValue(TField& field, const QVariant& value) {
+    if (m_state != TDataSetState::dsEdit && m_state != TDataSetState::dsInsert)
+        throw EDatabaseError(QStringLiteral("%1: Dataset not in edit or insert mode").arg(Name));
+    if (field.ReadOnly)
+        throw EDatabaseError(QStringLiteral("Field '%1' cannot be modified").arg(field.FieldName()));
+    QVariant stored = convertToFieldType(value, field.DataType(), field.Size());
+    QVariant& slot = m_buffer[size_t(field.Index())];
+    QVariant previous = slot;
+    slot = stored;
+    if (field.OnValidate) {
+        try {
+            field.OnValidate(field);
+        } catch (...) {
+            m_buffer[size_t(field.Index())] = previous;
+            throw;
+        }
+    }
+    if (field.OnChange)
+        field.OnChange(field);
+    notify(TDataEvent::deRecordChange);
+}
+
+// ---- navigation ------------------------------------------------------------
+
+void TClientDataSet::checkActive() const {
+    if (!Active())
+        throw EDatabaseError(QStringLiteral("%1: Cannot perform this operation on a closed dataset").arg(Name));
+}
+
+TClientDataSet::Row* TClientDataSet::currentRow() const {
+    if (m_cursor < 0 || m_cursor >= int(m_view.size()))
+        return nullptr;
+    return m_view[size_t(m_cursor)];
+}
+
+void TClientDataSet::setCursor(int index, bool scrolled) {
+    int before = m_cursor;
+    m_cursor = m_view.empty() ? -1 : std::clamp(index, 0, int(m_view.size()) - 1);
+    if (m_cursor != before || !scrolled) {
+        detailsFollowMaster();
+        if (scrolled) {
+            notify(TDataEvent::deDataSetScroll);
+            doAfterScroll();
+        }
+    }
+}
+
+void TClientDataSet::doAfterScroll() {
+    if (AfterScroll && Active())
+        AfterScroll(*this);
+}
+
+void TClientDataSet::detailsFollowMaster() {
+    for (TClientDataSet* d : m_details) {
+        if (!d->Active())
+            continue;
+        d->rebuildView(false);
+        d->m_cursor = d->m_view.empty() ? -1 : 0;
+        d->m_eof = d->m_bof = d->m_view.empty();
+        d->detailsFollowMaster();
+        d->notify(TDataEvent::deLayoutChange);
+        d->doAfterScroll();
+    }
+}
+
+void TClientDataSet::First() {
+    checkActive();
+    CheckBrowseMode();
+    setCursor(0);
+    m_bof = true;
+    m_eof = m_view.empty();
+}
+
+void TClientDataSet::Last() {
+    checkActive();
+    CheckBrowseMode();
+    setCursor(int(m_view.size()) - 1);
+    m_eof = true;
+    m_bof = m_view.empty();
+}
+
+void TClientDataSet::Next() {
+    checkActive();
+    CheckBrowseMode();
+    if (m_cursor + 1 >= int(m_view.size())) {
+        m_eof = true;
+        return;
+    }
+    setCursor(m_cursor + 1);
+    m_bof = false;
+    m_eof = false;
+}
+
+void TClientDataSet::Prior() {
+    checkActive();
+    CheckBrowseMode();
+    if (m_cursor <= 0) {
+        m_bof = true;
+        return;
+    }
+    setCursor(m_cursor - 1);
+    m_bof = false;
+    m_eof = false;
+}
+
+int TClientDataSet::RecNo() const {
+    if (m_state == TDataSetState::dsInsert)
+        return -1;
+    return m_cursor < 0 ? 0 : m_cursor + 1;
+}
+
+void TClientDataSet::SetRecNo(int recNo) {
+    checkActive();
+    CheckBrowseMode();
+    setCursor(recNo - 1);
+    m_bof = m_cursor <= 0;
+    m_eof = m_view.empty();
+}
+
+int TClientDataSet::RecordCount() const { return Active() ? int(m_view.size()) : 0; }
+
+std::vector<int> TClientDataSet::fieldIndexes(const QString& names) const {
+    std::vector<int> out;
+    for (const QString& n : names.split(u';', Qt::SkipEmptyParts)) {
+        QString name = n.trimmed();
+        int i = FieldIndex(name);
+        if (i < 0)
+            throw EDatabaseError(QStringLiteral("%1: Field '%2' not found").arg(Name, name));
+        out.push_back(i);
+    }
+    return out;
+}
+
+bool TClientDataSet::Locate(const QString& keyFields, const QVariantList& keyValues, unsigned options) {
+    checkActive();
+    CheckBrowseMode();
+    std::vector<int> idx = fieldIndexes(keyFields);
+    if (int(idx.size()) != keyValues.size())
+        throw EDatabaseError(QStringLiteral("%1: the number of key values does not match the key fields").arg(Name));
+    std::vector<QVariant> keys;
+    for (size_t k = 0; k < idx.size(); ++k) {
+        const TField& f = *m_fields[size_t(idx[k])];
+        // Partial and case-insensitive matches compare texts.
+        if ((options & (loPartialKey | loCaseInsensitive)) && isTextType(f.DataType()))
+            keys.push_back(keyValues[int(k)]);
+        else
+            keys.push_back(isNullValue(keyValues[int(k)]) ? QVariant()
+                                                          : convertToFieldType(keyValues[int(k)], f.DataType(), 0));
+    }
+    const Qt::CaseSensitivity cs = (options & loCaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    for (size_t r = 0; r < m_view.size(); ++r) {
+        const Row* row = m_view[r];
+        bool match = true;
+        for (size_t k = 0; match && k < idx.size(); ++k) {
+            const TField& f = *m_fields[size_t(idx[k])];
+            const QVariant& v = row->values[size_t(idx[k])];
+            if (isNullValue(keys[k]) || isNullValue(v)) {
+                match = isNullValue(keys[k]) && isNullValue(v);
+            } else if (isTextType(f.DataType())) {
+                QString text = v.toString(), key = keys[k].toString();
+                match = (options & loPartialKey) ? text.startsWith(key, cs) : text.compare(key, cs) == 0;
+            } else {
+                match = compareValues(v, keys[k], f.DataType()) == 0;
+            }
+        }
+        if (match) {
+            setCursor(int(r));
+            m_eof = m_bof = false;
+            return true;
+        }
+    }
+    return false;
+}
+
+QVariant TClientDataSet::Lookup(const QString& keyFields, const QVariantList& keyValues, const QString& resultField) {
+    checkActive();
+    int keep = m_cursor;
+    bool eof = m_eof, bof = m_bof;
+    QVariant result;
+    DisableControls();
+    auto saved = AfterScroll;
+    AfterScroll = nullptr;
+    try {
+        if (Locate(keyFields, keyValues, 0))
+            result = FieldByName(resultField).Value();
+    } catch (...) {
+        AfterScroll = saved;
+        m_cursor = keep;
+        EnableControls();
+        throw;
+    }
+    AfterScroll = saved;
+    m_cursor = keep;
+    m_eof = eof;
+    m_bof = bof;
+    detailsFollowMaster();
+    EnableControls();
+    return result;
+}
+
+// ---- editing ---------------------------------------------------------------
+
+void TClientDataSet::checkBrowse() const {
+    checkActive();
+    if (m_state != TDataSetState::dsBrowse)
+        throw EDatabaseError(QStringLiteral("%1: Dataset not in browse mode").arg(Name));
+}
+
+void TClientDataSet::CheckBrowseMode() {
+    if (m_state == TDataSetState::dsEdit || m_state == TDataSetState::dsInsert)
+        Post();
+}
+
+void TClientDataSet::Edit() {
+    checkActive();
+    if (m_state == TDataSetState::dsEdit || m_state == TDataSetState::dsInsert)
+        return;
+    Row* row = currentRow();
+    if (!row) {
+        Append();
+        return;
+    }
+    if (BeforeEdit)
+        BeforeEdit(*this);
+    m_buffer = row->values;
+    m_editRow = row;
+    m_state = TDataSetState::dsEdit;
+    notify(TDataEvent::deUpdateState);
+    if (AfterEdit)
+        AfterEdit(*this);
+}
+
+void TClientDataSet::fillLinkFields() {
+    if (!m_master)
+        return;
+    for (int i = 0; i < m_linkFields.size(); ++i) {
+        int di = FieldIndex(m_linkFields[i]);
+        if (di >= 0)
+            m_buffer[size_t(di)] = convertToFieldType(m_master->FieldByName(m_masterFields[i]).Value(),
+                                                      m_fields[size_t(di)]->DataType(), m_fields[size_t(di)]->Size());
+    }
+}
+
+void TClientDataSet::Insert() {
+    checkActive();
+    CheckBrowseMode();
+    if (m_master && m_master->RecordCount() == 0 && m_master->State() != TDataSetState::dsInsert)
+        throw EDatabaseError(QStringLiteral("%1: the master dataset has no current row").arg(Name));
+    if (BeforeInsert)
+        BeforeInsert(*this);
+    m_insertBefore = currentRow();
+    m_buffer.assign(m_fields.size(), QVariant());
+    m_editRow = nullptr;
+    m_state = TDataSetState::dsInsert;
+    fillLinkFields();
+    if (OnNewRecord)
+        OnNewRecord(*this);
+    notify(TDataEvent::deUpdateState);
+    if (AfterInsert)
+        AfterInsert(*this);
+}
+
+void TClientDataSet::Append() {
+    checkActive();
+    CheckBrowseMode();
+    if (BeforeInsert)
+        BeforeInsert(*this);
+    m_insertBefore = nullptr;
+    m_buffer.assign(m_fields.size(), QVariant());
+    m_editRow = nullptr;
+    m_state = TDataSetState::dsInsert;
+    fillLinkFields();
+    if (OnNewRecord)
+        OnNewRecord(*this);
+    notify(TDataEvent::deUpdateState);
+    if (AfterInsert)
+        AfterInsert(*this);
+}
+
+void TClientDataSet::Post() {
+    checkActive();
+    if (m_state != TDataSetState::dsEdit && m_state != TDataSetState::dsInsert)
+        return;
+    if (BeforePost)
+        BeforePost(*this);
+    for (auto& f : m_fields)
+        if (f->Required && f->FieldKind == TFieldKind::fkData && isNullValue(m_buffer[size_t(f->Index())]))
+            throw EDatabaseError(QStringLiteral("Field '%1' must have a value").arg(f->DisplayName()));
+    Row* posted = nullptr;
+    if (m_state == TDataSetState::dsEdit) {
+        posted = m_editRow;
+        if (posted->status == TUpdateStatus::usUnmodified) {
+            posted->original = std::make_unique<std::vector<QVariant>>(std::move(posted->values));
+            posted->status = TUpdateStatus::usModified;
+        }
+        posted->values = std::move(m_buffer);
+        posted->changeSeq = ++m_changeSeq;
+    } else {
+        auto row = std::make_unique<Row>();
+        row->values = std::move(m_buffer);
+        row->status = TUpdateStatus::usInserted;
+        row->changeSeq = ++m_changeSeq;
+        posted = row.get();
+        auto at = m_rows.end();
+        if (m_insertBefore)
+            at = std::find_if(m_rows.begin(), m_rows.end(), [this](const auto& r) { return r.get() == m_insertBefore; });
+        m_rows.insert(at, std::move(row));
+    }
+    m_buffer.clear();
+    m_editRow = nullptr;
+    m_insertBefore = nullptr;
+    m_state = TDataSetState::dsBrowse;
+    rebuildView(false);
+    auto it = std::find(m_view.begin(), m_view.end(), posted);
+    if (it != m_view.end())
+        m_cursor = int(it - m_view.begin());
+    else
+        m_cursor = m_view.empty() ? -1 : std::clamp(m_cursor, 0, int(m_view.size()) - 1);
+    m_eof = m_bof = m_view.empty();
+    notify(TDataEvent::deDataSetChange);
+    if (AfterPost)
+        AfterPost(*this);
+}
+
+void TClientDataSet::Cancel() {
+    if (m_state != TDataSetState::dsEdit && m_state != TDataSetState::dsInsert)
+        return;
+    if (BeforeCancel)
+        BeforeCancel(*this);
+    m_buffer.clear();
+    m_editRow = nullptr;
+    m_insertBefore = nullptr;
+    m_state = TDataSetState::dsBrowse;
+    notify(TDataEvent::deDataSetChange);
+    if (AfterCancel)
+        AfterCancel(*this);
+}
+
+void TClientDataSet::Delete() {
+    checkActive();
+    if (m_state == TDataSetState::dsInsert) {
+        Cancel();
+        return;
+    }
+    if (m_state == TDataSetState::dsEdit)
+        Cancel();
+    Row* row = currentRow();
+    if (!row)
+        throw EDatabaseError(QStringLiteral("%1: Cannot perform this operation on an empty dataset").arg(Name));
+    if (BeforeDelete)
+        BeforeDelete(*this);
+    // The row's detail rows go with it.
+    for (TClientDataSet* d : m_details) {
+        if (!d->Active())
+            continue;
+        d->CheckBrowseMode();
+        while (!d->IsEmpty())
+            d->Delete();
+    }
+    if (row->status == TUpdateStatus::usInserted) {
+        eraseRow(row);
+    } else {
+        if (row->status == TUpdateStatus::usUnmodified)
+            row->original = std::make_unique<std::vector<QVariant>>(row->values);
+        else if (row->status == TUpdateStatus::usModified)
+            row->values = *row->original;
+        row->status = TUpdateStatus::usDeleted;
+        row->changeSeq = ++m_changeSeq;
+    }
+    int keep = m_cursor;
+    rebuildView(false);
+    setCursor(keep, false);
+    m_eof = m_bof = m_view.empty();
+    notify(TDataEvent::deDataSetChange);
+    if (AfterDelete)
+        AfterDelete(*this);
+    doAfterScroll();
+}
+
+void TClientDataSet::eraseRow(Row* row) {
+    m_rows.erase(std::remove_if(m_rows.begin(), m_rows.end(), [row](const auto& r) { return r.get() == row; }),
+                 m_rows.end());
+}
+
+// ---- view: range, filter, order --------------------------------------------
+
+void TClientDataSet::SetFilter(const QString& filter) {
+    m_filter = filter;
+    m_filterExpr.reset();
+    if (!filter.trimmed().isEmpty())
+        m_filterExpr = DataExpr::Parse(filter);
+    if (Active() && m_filtered) {
+        CheckBrowseMode();
+        rebuildView(false);
+        setCursor(0, false);
+        notify(TDataEvent::deLayoutChange);
+        doAfterScroll();
+    }
+}
+
+void TClientDataSet::SetFiltered(bool filtered) {
+    if (m_filtered == filtered)
+        return;
+    m_filtered = filtered;
+    if (Active()) {
+        CheckBrowseMode();
+        rebuildView(false);
+        setCursor(0, false);
+        m_eof = m_bof = m_view.empty();
+        notify(TDataEvent::deLayoutChange);
+        doAfterScroll();
+    }
+}
+
+void TClientDataSet::SetIndexName(const QString& name) {
+    if (!name.isEmpty() && !IndexDefs.Find(name))
+        throw EDatabaseError(QStringLiteral("%1: Index '%2' not found").arg(Name, name));
+    m_indexName = name;
+    m_indexFieldNames.clear();
+    if (Active()) {
+        CheckBrowseMode();
+        rebuildView(true);
+        notify(TDataEvent::deLayoutChange);
+    }
+}
+
+void TClientDataSet::SetIndexFieldNames(const QString& fields) {
+    m_indexFieldNames = fields;
+    m_indexName.clear();
+    if (Active()) {
+        CheckBrowseMode();
+        rebuildView(true);
+        notify(TDataEvent::deLayoutChange);
+    }
+}
+
+bool TClientDataSet::rowVisible(Row* row) const {
+    if (row->status == TUpdateStatus::usDeleted)
+        return false;
+    if (m_master) {
+        for (int i = 0; i < m_linkFields.size(); ++i) {
+            int di = FieldIndex(m_linkFields[i]);
+            const TField& mf = m_master->FieldByName(m_masterFields[i]);
+            QVariant mv = mf.Value();
+            if (di < 0 || isNullValue(mv) ||
+                compareValues(row->values[size_t(di)], convertToFieldType(mv, m_fields[size_t(di)]->DataType(), 0),
+                              m_fields[size_t(di)]->DataType()) != 0)
+                return false;
+        }
+    }
+    if (m_filtered) {
+        if (m_filterExpr) {
+            const auto& values = row->values;
+            bool ok = m_filterExpr->Matches([this, &values](const QString& name) -> QVariant {
+                int i = FieldIndex(name);
+                if (i < 0)
+                    throw EDatabaseError(QStringLiteral("%1: Field '%2' not found").arg(Name, name));
+                return values[size_t(i)];
+            });
+            if (!ok)
+                return false;
+        }
+        if (OnFilterRecord) {
+            bool accept = true;
+            auto* self = const_cast<TClientDataSet*>(this);
+            // The handler reads the row through the fields.
+            auto keepView = self->m_view;
+            int keepCursor = self->m_cursor;
+            self->m_view = {row};
+            self->m_cursor = 0;
+            auto keepState = self->m_state;
+            self->m_state = TDataSetState::dsBrowse;
+            OnFilterRecord(*self, accept);
+            self->m_state = keepState;
+            self->m_view = std::move(keepView);
+            self->m_cursor = keepCursor;
+            if (!accept)
+                return false;
+        }
+    }
+    return true;
+}
+
+void TClientDataSet::rebuildView(bool keepCurrent) {
+    Row* current = keepCurrent ? currentRow() : nullptr;
+    std::vector<Row*> view;
+    view.reserve(m_rows.size());
+    bool ranged = m_master != nullptr;
+    bool simple = !ranged && !m_filtered;
+    for (auto& r : m_rows)
+        if (simple ? r->status != TUpdateStatus::usDeleted : rowVisible(r.get()))
+            view.push_back(r.get());
+
+    QString fields;
+    unsigned options = 0;
+    QStringList descFields, caseInsFields;
+    if (!m_indexName.isEmpty()) {
+        if (const TIndexDef* d = IndexDefs.Find(m_indexName)) {
+            fields = d->Fields;
+            options = d->Options;
+            descFields = d->DescFields.split(u';', Qt::SkipEmptyParts);
+            caseInsFields = d->CaseInsFields.split(u';', Qt::SkipEmptyParts);
+        }
+    } else {
+        fields = m_indexFieldNames;
+    }
+    if (!fields.trimmed().isEmpty()) {
+        struct Key {
+            int index;
+            bool desc;
+            bool caseIns;
+            TFieldType type;
+        };
+        std::vector<Key> keys;
+        for (int i : fieldIndexes(fields)) {
+            const TField& f = *m_fields[size_t(i)];
+            auto listed = [&](const QStringList& l) {
+                return std::any_of(l.begin(), l.end(), [&](const QString& n) {
+                    return n.trimmed().compare(f.FieldName(), Qt::CaseInsensitive) == 0;
+                });
+            };
+            keys.push_back({i, (options & ixDescending) || listed(descFields),
+                            (options & ixCaseInsensitive) || listed(caseInsFields), f.DataType()});
+        }
+        std::stable_sort(view.begin(), view.end(), [&keys](const Row* a, const Row* b) {
+            for (const Key& k : keys) {
+                int c = compareValues(a->values[size_t(k.index)], b->values[size_t(k.index)], k.type, k.caseIns);
+                if (c != 0)
+                    return k.desc ? c > 0 : c < 0;
+            }
+            return false;
+        });
+    }
+    m_view = std::move(view);
+    if (keepCurrent) {
+        auto it = std::find(m_view.begin(), m_view.end(), current);
+        m_cursor = it != m_view.end() ? int(it - m_view.begin()) : (m_view.empty() ? -1 : 0);
+    }
+}
+
+// ---- nesting -----------------------------------------------------------------
+
+void TClientDataSet::AddNestedDetail(TClientDataSet* detail, const QStringList& masterFields,
+                                     const QStringList& detailFields) {
+    if (!detail || detail == this || masterFields.size() != detailFields.size() || masterFields.isEmpty())
+        throw EDatabaseError(QStringLiteral("%1: invalid nested dataset link").arg(Name));
+    detail->m_master = this;
+    detail->m_masterFields = masterFields;
+    detail->m_linkFields = detailFields;
+    m_details.push_back(detail);
+}
+
+// ---- change log --------------------------------------------------------------
+
+int TClientDataSet::ChangeCount() const {
+    int n = 0;
+    for (const auto& r : m_rows)
+        if (r->status != TUpdateStatus::usUnmodified)
+            ++n;
+    for (const TClientDataSet* d : m_details)
+        n += d->ChangeCount();
+    return n;
+}
+
+TUpdateStatus TClientDataSet::UpdateStatus() const {
+    if (m_reconciling)
+        return m_reconciling->row->status;
+    Row* row = currentRow();
+    return row ? row->status : TUpdateStatus::usUnmodified;
+}
+
+TUpdateKind TClientDataSet::kindOf(const Row* row) const {
+    switch (row->status) {
+    case TUpdateStatus::usInserted: return TUpdateKind::ukInsert;
+    case TUpdateStatus::usDeleted: return TUpdateKind::ukDelete;
+    default: return TUpdateKind::ukModify;
+    }
+}
+
+void TClientDataSet::collectChanges(std::vector<Change>& deletes, std::vector<Change>& others) {
+    std::vector<Change> mine;
+    for (auto& r : m_rows)
+        if (r->status != TUpdateStatus::usUnmodified)
+            mine.push_back({this, r.get()});
+    std::stable_sort(mine.begin(), mine.end(), [](const Change& a, const Change& b) { return a.row->changeSeq < b.row->changeSeq; });
+    // Details lose their deleted rows before the master row goes, and get
+    // their new rows after the master row exists.
+    std::vector<Change> detailDeletes, detailOthers;
+    for (TClientDataSet* d : m_details)
+        d->collectChanges(detailDeletes, detailOthers);
+    deletes.insert(deletes.end(), detailDeletes.begin(), detailDeletes.end());
+    for (const Change& c : mine)
+        (c.row->status == TUpdateStatus::usDeleted && m_master ? deletes : others).push_back(c);
+    others.insert(others.end(), detailOthers.begin(), detailOthers.end());
+}
+
+void TClientDataSet::mergeRow(Row* row) {
+    if (row->status == TUpdateStatus::usDeleted) {
+        eraseRow(row);
+        return;
+    }
+    row->original.reset();
+    row->status = TUpdateStatus::usUnmodified;
+}
+
+void TClientDataSet::cancelRow(Row* row) {
+    switch (row->status) {
+    case TUpdateStatus::usInserted: eraseRow(row); break;
+    case TUpdateStatus::usModified:
+    case TUpdateStatus::usDeleted:
+        row->values = *row->original;
+        row->original.reset();
+        row->status = TUpdateStatus::usUnmodified;
+        break;
+    case TUpdateStatus::usUnmodified: break;
+    }
+}
+
+int TClientDataSet::ApplyUpdates(int maxErrors) {
+    checkActive();
+    CheckBrowseMode();
+    if (m_master)
+        return m_master->ApplyUpdates(maxErrors);
+    if (!m_provider)
+        throw EDatabaseError(QStringLiteral("%1: Missing data provider").arg(Name));
+    std::vector<Change> changes;
+    {
+        std::vector<Change> others;
+        collectChanges(changes, others);
+        changes.insert(changes.end(), others.begin(), others.end());
+    }
+    if (changes.empty())
+        return 0;
+
+    TSQLConnection* connection = m_provider->Connection();
+    if (!connection)
+        throw EDatabaseError(QStringLiteral("%1: Missing connection").arg(Name));
+    TSQLQuery holder(connection);
+    connection->Acquire(&holder);
+    struct Refused {
+        Change change;
+        EReconcileError error;
+    };
+    std::vector<Refused> refused;
+    std::vector<Change> applied;
+    bool rolledBack = false;
+    try {
+        connection->StartTransaction();
+        for (const Change& c : changes) {
+            std::vector<TField*> fields;
+            for (auto& f : c.dataSet->m_fields)
+                fields.push_back(f.get());
+            TDeltaRow delta;
+            delta.kind = c.row->status == TUpdateStatus::usInserted  ? TDeltaRow::Insert
+                         : c.row->status == TUpdateStatus::usDeleted ? TDeltaRow::Delete
+                                                                     : TDeltaRow::Modify;
+            delta.fields = &fields;
+            delta.oldValues = &c.row->oldValues();
+            delta.newValues = &c.row->values;
+            try {
+                c.dataSet->m_provider->ApplyDelta(c.dataSet->m_commandText, delta);
+                applied.push_back(c);
+            } catch (const EDatabaseError& e) {
+                refused.push_back({c, EReconcileError(e.Message())});
+                if (maxErrors >= 0 && int(refused.size()) > maxErrors)
+                    break;
+            }
+        }
+        if (maxErrors >= 0 && int(refused.size()) > maxErrors) {
+            connection->Rollback();
+            rolledBack = true;
+        } else {
+            connection->Commit();
+        }
+    } catch (...) {
+        if (connection->InTransaction())
+            connection->Rollback();
+        connection->Release(&holder);
+        throw;
+    }
+
+    // Applied rows leave the log only when their transaction was kept.
+    if (!rolledBack)
+        for (const Change& c : applied)
+            c.dataSet->mergeRow(c.row);
+    bool abort = false;
+    for (const Refused& r : refused) {
+        if (abort)
+            break;
+        r.change.dataSet->reconcile(r.change, r.error, abort);
+    }
+    connection->Release(&holder);
+
+    std::vector<TClientDataSet*> touched{this};
+    for (size_t i = 0; i < touched.size(); ++i)
+        for (TClientDataSet* d : touched[i]->m_details)
+            touched.push_back(d);
+    for (TClientDataSet* ds : touched) {
+        int keep = ds->m_cursor;
+        ds->rebuildView(true);
+        if (ds->m_cursor < 0 && !ds->m_view.empty())
+            ds->m_cursor = std::clamp(keep, 0, int(ds->m_view.size()) - 1);
+        ds->notify(TDataEvent::deDataSetChange);
+    }
+    return int(refused.size());
+}
+
+void TClientDataSet::reconcile(const Change& change, const EReconcileError& error, bool& abort) {
+    Row* row = change.row;
+    TReconcileAction action = TReconcileAction::raSkip;
+    std::vector<TField*> fields;
+    for (auto& f : m_fields)
+        fields.push_back(f.get());
+    TDeltaRow delta;
+    delta.kind = row->status == TUpdateStatus::usInserted  ? TDeltaRow::Insert
+                 : row->status == TUpdateStatus::usDeleted ? TDeltaRow::Delete
+                                                           : TDeltaRow::Modify;
+    delta.fields = &fields;
+    delta.oldValues = &row->oldValues();
+    delta.newValues = &row->values;
+    std::optional<std::vector<QVariant>> current;
+    try {
+        current = m_provider->FetchCurrent(m_commandText, delta);
+    } catch (const EDatabaseError&) {
+        current.reset();
+    }
+    Reconciling ctx{row, {}};
+    if (current) {
+        ctx.cur.resize(m_fields.size());
+        for (size_t i = 0; i < m_fields.size(); ++i) {
+            const QVariant& db = (*current)[i];
+            const QVariant& as = row->oldValues()[i];
+            bool differs = delta.kind == TDeltaRow::Insert || compareValues(db, as, m_fields[i]->DataType()) != 0;
+            if (differs)
+                ctx.cur[i] = db;
+        }
+    }
+    if (OnReconcileError) {
+        m_reconciling = std::move(ctx);
+        try {
+            OnReconcileError(*this, error, kindOf(row), action);
+        } catch (...) {
+            m_reconciling.reset();
+            throw;
+        }
+        m_reconciling.reset();
+    }
+    switch (action) {
+    case TReconcileAction::raSkip:
+    case TReconcileAction::raCorrect: break;
+    case TReconcileAction::raAbort: abort = true; break;
+    case TReconcileAction::raMerge: mergeRow(row); break;
+    case TReconcileAction::raCancel: cancelRow(row); break;
+    case TReconcileAction::raRefresh:
+        if (current && row->status != TUpdateStatus::usInserted) {
+            for (size_t i = 0; i < m_fields.size(); ++i)
+                if ((*current)[i].isValid() || m_fields[i]->Origin().isEmpty())
+                    row->values[i] = (*current)[i];
+            row->original.reset();
+            row->status = TUpdateStatus::usUnmodified;
+        } else {
+            cancelRow(row);
+            if (!current && row->status != TUpdateStatus::usInserted)
+                eraseRow(row);
+        }
+        break;
+    }
+}
+
+void TClientDataSet::CancelUpdates() {
+    if (!Active())
+        return;
+    Cancel();
+    for (TClientDataSet* d : m_details)
+        d->CancelUpdates();
+    std::vector<Row*> changed;
+    for (auto& r : m_rows)
+        if (r->status != TUpdateStatus::usUnmodified)
+            changed.push_back(r.get());
+    for (Row* r : changed)
+        cancelRow(r);
+    rebuildView(true);
+    if (m_cursor < 0 && !m_view.empty())
+        m_cursor = 0;
+    m_eof = m_bof = m_view.empty();
+    if (!m_master)
+        detailsFollowMaster();
+    notify(TDataEvent::deDataSetChange);
+}
+
+void TClientDataSet::MergeChangeLog() {
+    for (TClientDataSet* d : m_details)
+        d->MergeChangeLog();
+    std::vector<Row*> changed;
+    for (auto& r : m_rows)
+        if (r->status != TUpdateStatus::usUnmodified)
+            changed.push_back(r.get());
+    for (Row* r : changed)
+        mergeRow(r);
+}
+
+// ---- observers ----------------------------------------------------------------
+
+int TClientDataSet::AddObserver(std::function<void(TDataEvent)> observer) {
+    m_observers[m_nextObserver] = std::move(observer);
+    return m_nextObserver++;
+}
+
+void TClientDataSet::RemoveObserver(int id) { m_observers.erase(id); }
+
+void TClientDataSet::EnableControls() {
+    if (m_controlsDisabled > 0 && --m_controlsDisabled == 0 && m_pendingNotify) {
+        m_pendingNotify = false;
+        notify(TDataEvent::deLayoutChange);
+    }
+}
+
+void TClientDataSet::notify(TDataEvent e) {
+    if (m_controlsDisabled > 0) {
+        m_pendingNotify = true;
+        return;
+    }
+    auto observers = m_observers;
+    for (auto& [id, o] : observers)
+        o(e);
+}
+
+} // namespace platform::data

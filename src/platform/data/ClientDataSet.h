@@ -1,0 +1,298 @@
+#pragma once
+
+#include "DataExpr.h"
+#include "Errors.h"
+#include "Fields.h"
+#include "Params.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace platform::data {
+
+class TDataSetProvider;
+class TSQLConnection;
+
+enum class TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert };
+enum class TUpdateStatus { usUnmodified, usModified, usInserted, usDeleted };
+enum class TUpdateKind { ukModify, ukInsert, ukDelete };
+enum class TReconcileAction { raSkip, raAbort, raMerge, raCorrect, raCancel, raRefresh };
+enum TLocateOption : unsigned { loCaseInsensitive = 1, loPartialKey = 2 };
+enum TIndexOption : unsigned { ixPrimary = 1, ixUnique = 2, ixDescending = 4, ixCaseInsensitive = 8 };
+
+QString updateKindText(TUpdateKind kind);
+
+// A row refused by the database while changes were applied.
+class EReconcileError : public EDatabaseError {
+public:
+    EReconcileError(const QString& message, const QString& context = {}) : EDatabaseError(message), Context(context) {}
+    QString Context;
+};
+
+struct TIndexDef {
+    QString Name;
+    QString Fields;     // "A;B"
+    unsigned Options = 0;
+    QString DescFields; // fields sorted descending when Options has no ixDescending
+    QString CaseInsFields;
+};
+
+class TIndexDefs {
+public:
+    TIndexDef& Add(const QString& name, const QString& fields, unsigned options = 0);
+    const TIndexDef* Find(const QString& name) const;
+    void Clear() { m_items.clear(); }
+    int Count() const { return int(m_items.size()); }
+
+private:
+    std::vector<TIndexDef> m_items;
+};
+
+class TClientDataSet;
+
+// A summary over the rows of a dataset ("sum(VALOR)", "sum(QTDE * PRECO)").
+class TAggregate {
+public:
+    TAggregate(TClientDataSet* owner, const QString& name, const QString& expression);
+    QString AggregateName;
+    bool Active = true;
+    const QString& Expression() const { return m_expression; }
+    void SetExpression(const QString& expression);
+    // The value over the posted rows in view; null when it has no rows to summarise
+    // or when the aggregate or the dataset's aggregates are inactive.
+    QVariant Value() const;
+
+private:
+    TClientDataSet* m_owner;
+    QString m_expression;
+    std::shared_ptr<AggregateExpr> m_parsed;
+};
+
+class TAggregates {
+public:
+    explicit TAggregates(TClientDataSet* owner) : m_owner(owner) {}
+    TAggregate& Add(const QString& name, const QString& expression);
+    TAggregate* Find(const QString& name);
+    TAggregate& AggregateByName(const QString& name);
+    int Count() const { return int(m_items.size()); }
+    TAggregate& operator[](int i) { return *m_items.at(size_t(i)); }
+
+private:
+    TClientDataSet* m_owner;
+    std::vector<std::unique_ptr<TAggregate>> m_items;
+};
+
+// What a dataset tells its observers (grids, models).
+enum class TDataEvent { deLayoutChange, deDataSetChange, deRecordChange, deDataSetScroll, deUpdateState };
+
+// Rows held in memory, read through a provider and written back by applying
+// the change log. Reads like the client dataset the business modules expect.
+class TClientDataSet {
+public:
+    explicit TClientDataSet(const QString& name = {});
+    ~TClientDataSet();
+    TClientDataSet(const TClientDataSet&) = delete;
+    TClientDataSet& operator=(const TClientDataSet&) = delete;
+
+    QString Name;
+
+    // Source of the rows.
+    TDataSetProvider* Provider() const { return m_provider; }
+    void SetProvider(TDataSetProvider* provider);
+    const QString& CommandText() const { return m_commandText; }
+    // Sets the text the provider runs instead of its own (when it allows it);
+    // Params follow the ":NAME" parameters of the text.
+    void SetCommandText(const QString& text);
+    TParams Params;
+    // Refreshes Params from the provider's statement.
+    void FetchParams();
+
+    // Declared fields for a dataset built in memory (CreateDataSet).
+    std::vector<TFieldDef> FieldDefs;
+    void CreateDataSet();
+    // Declares a persistent field; it survives Close and keeps its events.
+    TField& AddField(const TFieldDef& def);
+    TField& AddField(const QString& name, TFieldType type, int size = 0, bool required = false);
+
+    void Open();
+    void Close();
+    bool Active() const { return m_state != TDataSetState::dsInactive; }
+    void SetActive(bool active) { active ? Open() : Close(); }
+    // Runs the command text (or the provider's statement) that returns no rows.
+    void Execute();
+    // Reads the rows again; refused while changes are pending.
+    void Refresh();
+    TDataSetState State() const { return m_state; }
+
+    // Navigation over the rows in view (filter, index and master range applied).
+    void First();
+    void Next();
+    void Prior();
+    void Last();
+    bool Eof() const { return m_eof; }
+    bool Bof() const { return m_bof; }
+    int RecNo() const;
+    void SetRecNo(int recNo);
+    int RecordCount() const;
+    bool IsEmpty() const { return RecordCount() == 0; }
+    bool Locate(const QString& keyFields, const QVariantList& keyValues, unsigned options = 0);
+    bool Locate(const QString& keyField, const QVariant& keyValue, unsigned options = 0) {
+        return Locate(keyField, QVariantList{keyValue}, options);
+    }
+    QVariant Lookup(const QString& keyFields, const QVariantList& keyValues, const QString& resultField);
+
+    int FieldCount() const { return int(m_fields.size()); }
+    TField& Fields(int i) const { return *m_fields.at(size_t(i)); }
+    TField& FieldByName(const QString& name) const;
+    TField* FindField(const QString& name) const;
+
+    void Edit();
+    void Append();
+    void Insert();
+    void Post();
+    void Cancel();
+    void Delete();
+    void CheckBrowseMode();
+
+    // Change log.
+    int ChangeCount() const;
+    TUpdateStatus UpdateStatus() const;
+    // Writes the change log back in one transaction. maxErrors: how many refused
+    // rows are tolerated (-1: any); beyond that everything is rolled back and the
+    // log stays as it was. Answers the number of refused rows.
+    int ApplyUpdates(int maxErrors);
+    void CancelUpdates();
+    void MergeChangeLog();
+
+    // Filtering.
+    const QString& Filter() const { return m_filter; }
+    void SetFilter(const QString& filter);
+    bool Filtered() const { return m_filtered; }
+    void SetFiltered(bool filtered);
+    std::function<void(TClientDataSet&, bool& accept)> OnFilterRecord;
+
+    // Ordering.
+    TIndexDefs IndexDefs;
+    const QString& IndexName() const { return m_indexName; }
+    void SetIndexName(const QString& name);
+    const QString& IndexFieldNames() const { return m_indexFieldNames; }
+    void SetIndexFieldNames(const QString& fields);
+
+    // Summaries.
+    TAggregates Aggregates{this};
+    bool AggregatesActive() const { return m_aggregatesActive; }
+    void SetAggregatesActive(bool active) { m_aggregatesActive = active; }
+
+    // Nesting: the detail's rows belong to the master row whose masterFields
+    // equal their detailFields; they are read and saved with the master.
+    void AddNestedDetail(TClientDataSet* detail, const QStringList& masterFields, const QStringList& detailFields);
+    TClientDataSet* Master() const { return m_master; }
+
+    // Events.
+    using DataSetEvent = std::function<void(TClientDataSet&)>;
+    DataSetEvent BeforeOpen, AfterOpen, BeforeClose, AfterClose;
+    DataSetEvent BeforeInsert, AfterInsert, OnNewRecord;
+    DataSetEvent BeforeEdit, AfterEdit, BeforePost, AfterPost;
+    DataSetEvent BeforeCancel, AfterCancel, BeforeDelete, AfterDelete;
+    DataSetEvent AfterScroll;
+    std::function<void(TClientDataSet&, const EReconcileError&, TUpdateKind, TReconcileAction&)> OnReconcileError;
+
+    // Observers (item models). Answers an id for RemoveObserver.
+    int AddObserver(std::function<void(TDataEvent)> observer);
+    void RemoveObserver(int id);
+    void DisableControls() { ++m_controlsDisabled; }
+    void EnableControls();
+
+    // Used by fields.
+    const QVariant& FieldValue(int index) const;
+    void SetFieldValue(TField& field, const QVariant& value);
+    QVariant FieldOldValue(int index) const;
+    QVariant FieldCurValue(int index) const;
+    void SetFieldNewValue(int index, const QVariant& value);
+    // Row values of the rows in view, for summaries.
+    int ViewCount() const { return int(m_view.size()); }
+    const std::vector<QVariant>& ViewValues(int i) const { return m_view[size_t(i)]->values; }
+    int FieldIndex(const QString& name) const;
+
+private:
+    struct Row {
+        std::vector<QVariant> values;
+        std::unique_ptr<std::vector<QVariant>> original;
+        TUpdateStatus status = TUpdateStatus::usUnmodified;
+        quint64 changeSeq = 0;
+        const std::vector<QVariant>& oldValues() const { return original ? *original : values; }
+    };
+    struct Change {
+        TClientDataSet* dataSet;
+        Row* row;
+    };
+    struct Reconciling {
+        Row* row;
+        std::vector<QVariant> cur;
+    };
+
+    void checkActive() const;
+    void checkBrowse() const;
+    void createFields(const std::vector<TFieldDef>& defs, std::vector<int>& columnOfField);
+    void loadRows(std::vector<std::vector<QVariant>>&& rows, const std::vector<int>& columnOfField,
+                  const std::vector<TFieldDef>& defs, bool append);
+    void openDetails();
+    void rebuildView(bool keepCurrent = true);
+    bool rowVisible(Row* row) const;
+    Row* currentRow() const;
+    void setCursor(int index, bool scrolled = true);
+    void doAfterScroll();
+    void notify(TDataEvent e);
+    void collectChanges(std::vector<Change>& deletes, std::vector<Change>& others);
+    void mergeRow(Row* row);
+    void cancelRow(Row* row);
+    void eraseRow(Row* row);
+    void reconcile(const Change& change, const EReconcileError& error, bool& abort);
+    void detailsFollowMaster();
+    void fillLinkFields();
+    std::vector<int> fieldIndexes(const QString& names) const;
+    TUpdateKind kindOf(const Row* row) const;
+
+    TDataSetProvider* m_provider = nullptr;
+    QString m_commandText;
+    std::vector<std::unique_ptr<TField>> m_fields;
+    bool m_persistentFields = false;
+    std::map<QString, int> m_fieldIndex; // upper-case name -> index
+
+    std::vector<std::unique_ptr<Row>> m_rows;
+    std::vector<Row*> m_view;
+    int m_cursor = -1;
+    bool m_eof = true;
+    bool m_bof = true;
+    TDataSetState m_state = TDataSetState::dsInactive;
+    std::vector<QVariant> m_buffer;
+    Row* m_editRow = nullptr;
+    Row* m_insertBefore = nullptr;
+    quint64 m_changeSeq = 0;
+    std::optional<Reconciling> m_reconciling;
+
+    QString m_filter;
+    bool m_filtered = false;
+    std::optional<DataExpr> m_filterExpr;
+    QString m_indexName;
+    QString m_indexFieldNames;
+    bool m_aggregatesActive = false;
+
+    TClientDataSet* m_master = nullptr;
+    QStringList m_masterFields, m_linkFields;
+    std::vector<TClientDataSet*> m_details;
+
+    std::map<int, std::function<void(TDataEvent)>> m_observers;
+    int m_nextObserver = 1;
+    int m_controlsDisabled = 0;
+    bool m_pendingNotify = false;
+};
+
+} // namespace platform::data

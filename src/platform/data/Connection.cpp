@@ -1,0 +1,190 @@
+#include "Connection.h"
+
+#include "Errors.h"
+#include "SqlQuery.h"
+
+#include <QSqlError>
+#include <QUuid>
+
+namespace platform::data {
+
+QString TConnectionParams::Values(const QString& name) const {
+    for (const auto& [n, v] : m_items)
+        if (n.compare(name, Qt::CaseInsensitive) == 0)
+            return v;
+    return {};
+}
+
+void TConnectionParams::SetValues(const QString& name, const QString& value) {
+    for (auto& item : m_items)
+        if (item.first.compare(name, Qt::CaseInsensitive) == 0) {
+            item.second = value;
+            return;
+        }
+    m_items.emplace_back(name, value);
+}
+
+bool TConnectionParams::Contains(const QString& name) const {
+    for (const auto& item : m_items)
+        if (item.first.compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+TSQLConnection::TSQLConnection(const QString& connectionName)
+    : ConnectionName(connectionName),
+      m_qtName(connectionName + u'-' + QUuid::createUuid().toString(QUuid::WithoutBraces)) {}
+
+TSQLConnection::~TSQLConnection() {
+    try {
+        Close();
+    } catch (...) {
+    }
+    if (QSqlDatabase::contains(m_qtName))
+        QSqlDatabase::removeDatabase(m_qtName);
+}
+
+bool TSQLConnection::IsFirebird() const { return DriverName.compare(QLatin1String("MSSQL"), Qt::CaseInsensitive) != 0; }
+
+namespace {
+// ODBC attribute values are wrapped in braces, with a closing brace doubled,
+// so that a ';' or '}' in a password cannot add attributes of its own.
+QString odbcValue(const QString& value) {
+    QString v = value;
+    v.replace(u'}', QLatin1String("}}"));
+    return u'{' + v + u'}';
+}
+} // namespace
+
+QString TSQLConnection::odbcConnectionString() const {
+    QString host = Params.Values(QStringLiteral("HostName"));
+    QString port;
+    // "host,port" as SQL Server tools write it.
+    if (int comma = host.lastIndexOf(u','); comma > 0) {
+        port = host.mid(comma + 1).trimmed();
+        host = host.left(comma).trimmed();
+    }
+    QString s = QStringLiteral("DRIVER={FreeTDS};SERVER=") + odbcValue(host) + u';';
+    if (!port.isEmpty())
+        s += QStringLiteral("PORT=") + odbcValue(port) + u';';
+    s += QStringLiteral("DATABASE=") + odbcValue(Params.Values(QStringLiteral("Database"))) + u';';
+    s += QStringLiteral("UID=") + odbcValue(Params.Values(QStringLiteral("User_Name"))) + u';';
+    s += QStringLiteral("PWD=") + odbcValue(Params.Values(QStringLiteral("Password"))) + u';';
+    s += QStringLiteral("TDS_Version=7.4;ClientCharset=UTF-8;");
+    return s;
+}
+
+void TSQLConnection::Open() {
+    if (m_connected)
+        return;
+    if (QSqlDatabase::contains(m_qtName))
+        QSqlDatabase::removeDatabase(m_qtName);
+    QSqlDatabase db;
+    if (IsFirebird()) {
+        db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), m_qtName);
+        // The database setting is handed over as given: a file path or any
+        // server form ("host/port:path") the Firebird client understands.
+        db.setDatabaseName(Params.Values(QStringLiteral("Database")));
+        db.setUserName(Params.Values(QStringLiteral("User_Name")));
+        db.setPassword(Params.Values(QStringLiteral("Password")));
+        QString role = Params.Values(QStringLiteral("RoleName"));
+        if (!role.isEmpty())
+            db.setConnectOptions(QStringLiteral("ISC_DPB_SQL_ROLE_NAME=") + role);
+    } else {
+        db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), m_qtName);
+        db.setDatabaseName(odbcConnectionString());
+    }
+    if (!db.isValid())
+        throw EDatabaseError(QStringLiteral("The database driver for %1 is not available.").arg(DriverName));
+    if (!db.open()) {
+        QString message = db.lastError().text().trimmed();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_qtName);
+        throw EDatabaseError(message.isEmpty() ? QStringLiteral("Unable to open the database.") : message);
+    }
+    m_connected = true;
+    ++m_openCount;
+    if (AfterConnect) {
+        m_inAfterConnect = true;
+        try {
+            AfterConnect(*this);
+        } catch (...) {
+            m_inAfterConnect = false;
+            throw;
+        }
+        m_inAfterConnect = false;
+    }
+}
+
+void TSQLConnection::Close() {
+    if (!m_connected)
+        return;
+    // Statements still open on the link are closed with it.
+    auto users = m_users;
+    for (TSQLQuery* q : users)
+        q->Close();
+    m_users.clear();
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_qtName, false);
+        if (m_inTransaction)
+            db.rollback();
+        db.close();
+    }
+    m_inTransaction = false;
+    m_connected = false;
+    QSqlDatabase::removeDatabase(m_qtName);
+}
+
+QSqlDatabase TSQLConnection::Acquire(TSQLQuery* user) {
+    Open();
+    m_users.insert(user);
+    return QSqlDatabase::database(m_qtName, false);
+}
+
+void TSQLConnection::Release(TSQLQuery* user) {
+    m_users.erase(user);
+    closeIfIdle();
+}
+
+void TSQLConnection::closeIfIdle() {
+    if (KeepConnection || !m_connected || m_inTransaction || m_inAfterConnect || !m_users.empty())
+        return;
+    Close();
+}
+
+void TSQLConnection::StartTransaction() {
+    if (m_inTransaction)
+        throw EDatabaseError(QStringLiteral("A transaction is already active."));
+    Open();
+    QSqlDatabase db = QSqlDatabase::database(m_qtName, false);
+    if (!db.transaction())
+        throw EDatabaseError(db.lastError().text());
+    m_inTransaction = true;
+}
+
+void TSQLConnection::Commit() {
+    if (!m_inTransaction)
+        return;
+    QSqlDatabase db = QSqlDatabase::database(m_qtName, false);
+    m_inTransaction = false;
+    bool ok = db.commit();
+    QString message = db.lastError().text();
+    db = QSqlDatabase();
+    if (!ok) {
+        closeIfIdle();
+        throw EDatabaseError(message);
+    }
+    closeIfIdle();
+}
+
+void TSQLConnection::Rollback() {
+    if (!m_inTransaction)
+        return;
+    QSqlDatabase db = QSqlDatabase::database(m_qtName, false);
+    m_inTransaction = false;
+    db.rollback();
+    db = QSqlDatabase();
+    closeIfIdle();
+}
+
+} // namespace platform::data

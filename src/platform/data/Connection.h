@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <set>
+
+namespace platform::data {
+
+class TSQLQuery;
+
+// Ordered list of name=value texts; names match without regard to case.
+class TConnectionParams {
+public:
+    QString Values(const QString& name) const;
+    void SetValues(const QString& name, const QString& value);
+    bool Contains(const QString& name) const;
+    void Clear() { m_items.clear(); }
+    int Count() const { return int(m_items.size()); }
+    QString Name(int i) const { return m_items[size_t(i)].first; }
+    QString Value(int i) const { return m_items[size_t(i)].second; }
+
+private:
+    std::vector<std::pair<QString, QString>> m_items;
+};
+
+// One connection to the business database.
+//
+// With KeepConnection off it closes by itself when the last statement using it
+// is released and no transaction is active, and it reopens on demand. Every
+// opening runs AfterConnect; an error escaping that handler fails the opening
+// (the link itself stays open, as it already was when the handler ran).
+class TSQLConnection {
+public:
+    explicit TSQLConnection(const QString& connectionName = QStringLiteral("FBConnection"));
+    ~TSQLConnection();
+    TSQLConnection(const TSQLConnection&) = delete;
+    TSQLConnection& operator=(const TSQLConnection&) = delete;
+
+    QString ConnectionName;
+    // "Firebird" or "MSSQL"; the function and library names are kept for
+    // whoever reads them but the driver is chosen by DriverName alone.
+    QString DriverName = QStringLiteral("Firebird");
+    QString GetDriverFunc;
+    QString LibraryName;
+    QString VendorLib;
+    bool LoginPrompt = false;
+    bool KeepConnection = false;
+    TConnectionParams Params;
+    std::function<void(TSQLConnection&)> AfterConnect;
+
+    void Open();
+    void Close();
+    bool Connected() const { return m_connected; }
+    void SetConnected(bool value) { value ? Open() : Close(); }
+    bool IsFirebird() const;
+
+    void StartTransaction();
+    void Commit();
+    void Rollback();
+    bool InTransaction() const { return m_inTransaction; }
+
+    // Number of times the link was opened since this object was created.
+    int OpenCount() const { return m_openCount; }
+
+    // Used by statements: opens the link when needed and counts the user.
+    QSqlDatabase Acquire(TSQLQuery* user);
+    // The user is done; with KeepConnection off the link may close now.
+    void Release(TSQLQuery* user);
+
+    // Text widths: Firebird reports byte lengths in the client character set.
+    int BytesPerChar() const { return IsFirebird() ? 4 : 1; }
+
+private:
+    void closeIfIdle();
+    QString odbcConnectionString() const;
+
+    QString m_qtName;
+    bool m_connected = false;
+    bool m_inTransaction = false;
+    bool m_inAfterConnect = false;
+    int m_openCount = 0;
+    std::set<TSQLQuery*> m_users;
+};
+
+} // namespace platform::data

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "ClientDataSet.h"
+#include "Provider.h"
+#include "SqlQuery.h"
+
+namespace platform::data {
+
+// A query, its provider and the client dataset over them: the usual way a data
+// module reaches a table. With allowCommandText the client may run texts of its own.
+struct TDataSetChain {
+    TDataSetChain(TSQLConnection* connection, const QString& name, const QString& sql = {},
+                  bool allowCommandText = false)
+        : qry(connection), dsp(&qry), cds(QStringLiteral("cds") + name) {
+        if (!sql.isEmpty())
+            qry.SetSQL(sql);
+        if (allowCommandText)
+            dsp.Options |= poAllowCommandText;
+        cds.SetProvider(&dsp);
+    }
+    TDataSetChain(const TDataSetChain&) = delete;
+    TDataSetChain& operator=(const TDataSetChain&) = delete;
+
+    TSQLQuery qry;
+    TDataSetProvider dsp;
+    TClientDataSet cds;
+};
+
+} // namespace platform::data

@@ -1,0 +1,111 @@
+#include "DataSetModel.h"
+
+namespace platform::data {
+
+TDataSetModel::TDataSetModel(TClientDataSet* dataSet, QObject* parent) : QAbstractTableModel(parent), m_dataSet(dataSet) {
+    rebuildColumns();
+    m_observer = m_dataSet->AddObserver([this](TDataEvent e) { onDataSetEvent(e); });
+}
+
+TDataSetModel::~TDataSetModel() { m_dataSet->RemoveObserver(m_observer); }
+
+void TDataSetModel::rebuildColumns() {
+    m_columns.clear();
+    for (int i = 0; i < m_dataSet->FieldCount(); ++i)
+        if (m_dataSet->Fields(i).Visible)
+            m_columns.push_back(i);
+}
+
+int TDataSetModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : m_dataSet->RecordCount(); }
+
+int TDataSetModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_columns.size()); }
+
+TField* TDataSetModel::FieldAt(int column) const {
+    if (column < 0 || column >= int(m_columns.size()) || m_columns[size_t(column)] >= m_dataSet->FieldCount())
+        return nullptr;
+    return &m_dataSet->Fields(m_columns[size_t(column)]);
+}
+
+QVariant TDataSetModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= m_dataSet->ViewCount())
+        return {};
+    TField* field = FieldAt(index.column());
+    if (!field)
+        return {};
+    if (role == Qt::DisplayRole) {
+        // Show the row being edited from the edit buffer, the others as posted.
+        if (index.row() == m_dataSet->RecNo() - 1 && m_dataSet->State() != TDataSetState::dsBrowse)
+            return field->DisplayText();
+        const QVariant& v = m_dataSet->ViewValues(index.row())[size_t(field->Index())];
+        if (!field->OnGetText && field->DisplayFormat.isEmpty() && !isBlobType(field->DataType()))
+            return valueToText(v, field->DataType());
+        // Display rules that need the row: move there quietly.
+        auto* self = const_cast<TDataSetModel*>(this);
+        if (m_dataSet->State() != TDataSetState::dsBrowse)
+            return valueToText(v, field->DataType());
+        int keep = m_dataSet->RecNo();
+        self->m_moving = true;
+        m_dataSet->DisableControls();
+        auto scroll = m_dataSet->AfterScroll;
+        m_dataSet->AfterScroll = nullptr;
+        m_dataSet->SetRecNo(index.row() + 1);
+        QString text = field->DisplayText();
+        m_dataSet->SetRecNo(keep);
+        m_dataSet->AfterScroll = scroll;
+        m_dataSet->EnableControls();
+        self->m_moving = false;
+        return text;
+    }
+    if (role == Qt::TextAlignmentRole) {
+        TFieldType t = field->DataType();
+        if (isIntegerType(t) || isDecimalType(t) || t == TFieldType::ftFloat)
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+        return int(Qt::AlignLeft | Qt::AlignVCenter);
+    }
+    return {};
+}
+
+QVariant TDataSetModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (role != Qt::DisplayRole)
+        return {};
+    if (orientation == Qt::Horizontal) {
+        TField* f = FieldAt(section);
+        return f ? f->DisplayName() : QVariant();
+    }
+    return section + 1;
+}
+
+void TDataSetModel::setCurrentRow(int row) {
+    if (row < 0 || row >= m_dataSet->RecordCount() || row == m_dataSet->RecNo() - 1)
+        return;
+    m_moving = true;
+    m_dataSet->SetRecNo(row + 1);
+    m_moving = false;
+}
+
+int TDataSetModel::currentRow() const { return m_dataSet->RecNo() - 1; }
+
+void TDataSetModel::onDataSetEvent(TDataEvent e) {
+    if (m_moving && e != TDataEvent::deDataSetScroll)
+        return;
+    switch (e) {
+    case TDataEvent::deLayoutChange:
+    case TDataEvent::deDataSetChange:
+        beginResetModel();
+        rebuildColumns();
+        endResetModel();
+        emit currentRowChanged(currentRow());
+        break;
+    case TDataEvent::deRecordChange:
+    case TDataEvent::deUpdateState:
+        if (int r = currentRow(); r >= 0 && !m_columns.empty())
+            emit dataChanged(index(r, 0), index(r, int(m_columns.size()) - 1));
+        break;
+    case TDataEvent::deDataSetScroll:
+        if (!m_moving)
+            emit currentRowChanged(currentRow());
+        break;
+    }
+}
+
+} // namespace platform::data

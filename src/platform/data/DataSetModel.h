@@ -1,0 +1,44 @@
+#pragma once
+
+#include "ClientDataSet.h"
+
+#include <QAbstractTableModel>
+
+namespace platform::data {
+
+// Shows a client dataset in a grid: one column per visible field, one row per
+// row in view. The current row follows the dataset and moves it.
+class TDataSetModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit TDataSetModel(TClientDataSet* dataSet, QObject* parent = nullptr);
+    ~TDataSetModel() override;
+
+    TClientDataSet* DataSet() const { return m_dataSet; }
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+    // The field shown in a column, or nullptr.
+    TField* FieldAt(int column) const;
+    // Moves the dataset to a row of the grid (0-based).
+    void setCurrentRow(int row);
+    int currentRow() const;
+
+signals:
+    // The dataset moved to another row (0-based; -1 when empty).
+    void currentRowChanged(int row);
+
+private:
+    void onDataSetEvent(TDataEvent e);
+    void rebuildColumns();
+
+    TClientDataSet* m_dataSet;
+    int m_observer = 0;
+    std::vector<int> m_columns; // field index per column
+    bool m_moving = false;
+};
+
+} // namespace platform::data

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "Currency.h"
+#include "FieldTypes.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QVariant>
+
+#include <vector>
+
+namespace platform::data {
+
+enum class TParamType { ptUnknown, ptInput, ptOutput, ptInputOutput, ptResult };
+
+class TParam {
+public:
+    TParam() = default;
+    TParam(const QString& name, TParamType paramType = TParamType::ptInput) : Name(name), ParamType(paramType) {}
+
+    QString Name;
+    TFieldType DataType = TFieldType::ftUnknown;
+    TParamType ParamType = TParamType::ptInput;
+
+    const QVariant& Value() const { return m_value; }
+    void SetValue(const QVariant& value);
+    bool IsNull() const { return isNullValue(m_value); }
+    void Clear();
+
+    QString AsString() const { return valueToText(m_value, DataType); }
+    int AsInteger() const { return IsNull() ? 0 : m_value.toInt(); }
+    double AsFloat() const;
+    Currency AsCurrency() const;
+    QDateTime AsDateTime() const { return m_value.toDateTime(); }
+
+    void SetAsString(const QString& v) { DataType = TFieldType::ftString; m_value = v; }
+    void SetAsInteger(int v) { DataType = TFieldType::ftInteger; m_value = v; }
+    void SetAsLargeInt(qlonglong v) { DataType = TFieldType::ftLargeint; m_value = v; }
+    void SetAsFloat(double v) { DataType = TFieldType::ftFloat; m_value = v; }
+    void SetAsCurrency(Currency v) { DataType = TFieldType::ftCurrency; m_value = QVariant::fromValue(v); }
+    void SetAsDate(const QDate& v) { DataType = TFieldType::ftDate; m_value = v; }
+    void SetAsDateTime(const QDateTime& v) { DataType = TFieldType::ftTimeStamp; m_value = v; }
+    void SetAsBlob(const QByteArray& v) { DataType = TFieldType::ftBlob; m_value = v; }
+
+    // The value as handed to the database driver.
+    QVariant BindValue() const;
+
+private:
+    QVariant m_value;
+};
+
+// Named parameters; names match without regard to case.
+class TParams {
+public:
+    int Count() const { return int(m_items.size()); }
+    TParam& operator[](int i) { return m_items.at(size_t(i)); }
+    const TParam& operator[](int i) const { return m_items.at(size_t(i)); }
+    TParam* FindParam(const QString& name);
+    const TParam* FindParam(const QString& name) const;
+    // Throws EDatabaseError "Parameter 'X' not found".
+    TParam& ParamByName(const QString& name);
+    const TParam& ParamByName(const QString& name) const;
+    TParam& CreateParam(const QString& name, TParamType type = TParamType::ptInput);
+    void Clear() { m_items.clear(); }
+    // Keeps values of parameters whose names are in both lists.
+    void AssignValues(const TParams& other);
+    auto begin() { return m_items.begin(); }
+    auto end() { return m_items.end(); }
+    auto begin() const { return m_items.begin(); }
+    auto end() const { return m_items.end(); }
+
+private:
+    std::vector<TParam> m_items;
+};
+
+// Result of scanning an SQL text for :NAME parameters.
+struct ParsedSql {
+    QString text;          // the statement with '?' in place of every parameter
+    QStringList positions; // parameter name of every '?', in order (a name may repeat)
+};
+
+// Finds ":NAME" parameters outside quoted texts, quoted names and comments.
+ParsedSql parseSqlParams(const QString& sql);
+
+} // namespace platform::data

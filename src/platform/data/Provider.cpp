@@ -1,0 +1,404 @@
+#include "Provider.h"
+
+#include "Connection.h"
+#include "Errors.h"
+#include "SqlQuery.h"
+
+#include <QRegularExpression>
+#include <QSqlField>
+#include <QSqlRecord>
+
+namespace platform::data {
+
+namespace {
+
+bool isPlainIdentifier(const QString& name) {
+    static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_$]*$"));
+    return re.match(name).hasMatch();
+}
+
+// Names come from the database's own description of the statement; anything
+// that is not a plain identifier is quoted so it can only ever name a column.
+QString quoteName(const QString& name) {
+    if (isPlainIdentifier(name))
+        return name;
+    QString q = name;
+    q.replace(u'"', QLatin1String("\"\""));
+    return u'"' + q + u'"';
+}
+
+bool sameName(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+
+TFieldDef firebirdDef(const QSqlField& f, int bytesPerChar) {
+    TFieldDef d;
+    d.Name = f.name();
+    d.Required = f.requiredStatus() == QSqlField::Required;
+    d.Origin = f.tableName().trimmed();
+    const int scale = f.precision();
+    switch (f.typeID() & ~1) {
+    case 448: d.DataType = TFieldType::ftString; d.Size = f.length() / bytesPerChar; break;
+    case 452: d.DataType = TFieldType::ftFixedChar; d.Size = f.length() / bytesPerChar; break;
+    case 500: d.DataType = scale > 0 ? TFieldType::ftFMTBcd : TFieldType::ftSmallint; d.Precision = 4; break;
+    case 496: d.DataType = scale > 0 ? TFieldType::ftFMTBcd : TFieldType::ftInteger; d.Precision = 9; break;
+    case 580: d.DataType = scale > 0 ? TFieldType::ftFMTBcd : TFieldType::ftLargeint; d.Precision = 18; break;
+    case 480:
+    case 482: d.DataType = TFieldType::ftFloat; break;
+    case 510: d.DataType = TFieldType::ftTimeStamp; break;
+    case 570: d.DataType = TFieldType::ftDate; break;
+    case 560: d.DataType = TFieldType::ftTime; break;
+    // A text blob reports its character set where other columns report the scale.
+    case 520: d.DataType = scale > 0 ? TFieldType::ftMemo : TFieldType::ftBlob; break;
+    case 32764: d.DataType = TFieldType::ftBoolean; break;
+    default: d.DataType = TFieldType::ftString; break;
+    }
+    if (d.DataType == TFieldType::ftFMTBcd) {
+        d.Scale = scale;
+        // More decimals than the money type holds are kept as floating point.
+        if (scale > 4)
+            d.DataType = TFieldType::ftFloat;
+    }
+    return d;
+}
+
+TFieldDef genericDef(const QSqlField& f) {
+    TFieldDef d;
+    d.Name = f.name();
+    d.Required = f.requiredStatus() == QSqlField::Required;
+    d.Origin = f.tableName().trimmed();
+    switch (f.metaType().id()) {
+    case QMetaType::QString: d.DataType = TFieldType::ftString; d.Size = f.length() > 0 ? f.length() : 0; break;
+    case QMetaType::Short: d.DataType = TFieldType::ftSmallint; break;
+    case QMetaType::Int:
+    case QMetaType::UInt: d.DataType = TFieldType::ftInteger; break;
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong: d.DataType = TFieldType::ftLargeint; break;
+    case QMetaType::Double:
+        d.DataType = f.precision() > 0 && f.precision() <= 4 ? TFieldType::ftFMTBcd : TFieldType::ftFloat;
+        d.Scale = f.precision();
+        d.Precision = f.length();
+        break;
+    case QMetaType::QDate: d.DataType = TFieldType::ftDate; break;
+    case QMetaType::QTime: d.DataType = TFieldType::ftTime; break;
+    case QMetaType::QDateTime: d.DataType = TFieldType::ftTimeStamp; break;
+    case QMetaType::QByteArray: d.DataType = TFieldType::ftBlob; break;
+    case QMetaType::Bool: d.DataType = TFieldType::ftBoolean; break;
+    default: d.DataType = TFieldType::ftString; break;
+    }
+    return d;
+}
+
+} // namespace
+
+std::vector<TFieldDef> fieldDefsOf(const TSQLQuery& query) {
+    QSqlRecord rec = query.Record();
+    std::vector<TFieldDef> defs;
+    defs.reserve(size_t(rec.count()));
+    for (int i = 0; i < rec.count(); ++i)
+        defs.push_back(query.IsFirebird() ? firebirdDef(rec.field(i), query.BytesPerChar()) : genericDef(rec.field(i)));
+    return defs;
+}
+
+QVariant storedValue(const QVariant& raw, const TFieldDef& def) {
+    if (!raw.isValid() || raw.isNull())
+        return {};
+    switch (def.DataType) {
+    case TFieldType::ftString: return raw.metaType().id() == QMetaType::QString ? raw : QVariant(raw.toString());
+    case TFieldType::ftFixedChar: {
+        // The client character set pads fixed columns to their byte length.
+        QString s = raw.toString();
+        if (def.Size > 0 && s.size() > def.Size)
+            s.truncate(def.Size);
+        return s;
+    }
+    case TFieldType::ftMemo:
+        return raw.metaType().id() == QMetaType::QByteArray ? QVariant(QString::fromUtf8(raw.toByteArray())) : raw;
+    case TFieldType::ftFMTBcd:
+    case TFieldType::ftCurrency:
+        if (raw.metaType().id() == QMetaType::Double)
+            return QVariant::fromValue(Currency::FromLongDouble(raw.toDouble()));
+        return convertToFieldType(raw, TFieldType::ftCurrency, 0);
+    case TFieldType::ftSmallint:
+    case TFieldType::ftInteger: return raw.metaType().id() == QMetaType::Int ? raw : QVariant(raw.toInt());
+    case TFieldType::ftLargeint: return raw.metaType().id() == QMetaType::LongLong ? raw : QVariant(raw.toLongLong());
+    default: return raw;
+    }
+}
+
+TSQLConnection* TDataSetProvider::Connection() const { return DataSet ? DataSet->SQLConnection : nullptr; }
+
+void TDataSetProvider::prepareStatement(const QString& commandText, const TParams& params) {
+    if (!DataSet)
+        throw EDatabaseError(QStringLiteral("Missing DataSet property"));
+    if (!m_ownSqlSaved) {
+        m_ownSql = DataSet->SQL();
+        m_ownSqlSaved = true;
+    }
+    if (!commandText.isEmpty()) {
+        if (!(Options & poAllowCommandText))
+            throw EDatabaseError(QStringLiteral("CommandText changes are not allowed"));
+        if (DataSet->SQL() != commandText)
+            DataSet->SetSQL(commandText);
+    } else if (DataSet->SQL() != m_ownSql) {
+        DataSet->SetSQL(m_ownSql);
+    }
+    for (TParam& p : DataSet->Params)
+        if (const TParam* given = params.FindParam(p.Name)) {
+            p.SetValue(given->Value());
+            if (given->DataType != TFieldType::ftUnknown)
+                p.DataType = given->DataType;
+        }
+}
+
+TDataPacket TDataSetProvider::GetRecords(const QString& commandText, const TParams& params) {
+    prepareStatement(commandText, params);
+    TDataPacket packet;
+    DataSet->Open();
+    try {
+        packet.defs = fieldDefsOf(*DataSet);
+        const size_t n = packet.defs.size();
+        while (DataSet->Next()) {
+            std::vector<QVariant> row(n);
+            for (size_t i = 0; i < n; ++i)
+                row[i] = storedValue(DataSet->Value(int(i)), packet.defs[i]);
+            packet.rows.push_back(std::move(row));
+        }
+    } catch (...) {
+        DataSet->Close();
+        throw;
+    }
+    DataSet->Close();
+    return packet;
+}
+
+int TDataSetProvider::Execute(const QString& commandText, const TParams& params) {
+    prepareStatement(commandText, params);
+    return DataSet->ExecSQL();
+}
+
+QString TDataSetProvider::TableName(const QString& commandText) const {
+    if (!UpdateTableName.isEmpty())
+        return UpdateTableName;
+    QString sql = !commandText.isEmpty() ? commandText : (m_ownSqlSaved ? m_ownSql : (DataSet ? DataSet->SQL() : QString()));
+    // The first FROM outside parentheses names the table.
+    int depth = 0;
+    const int n = int(sql.size());
+    for (int i = 0; i < n; ++i) {
+        QChar c = sql[i];
+        if (c == u'\'') {
+            int j = sql.indexOf(u'\'', i + 1);
+            i = j < 0 ? n : j;
+        } else if (c == u'(') {
+            ++depth;
+        } else if (c == u')') {
+            --depth;
+        } else if (depth == 0 && (c == u'f' || c == u'F') && sql.mid(i, 4).compare(QLatin1String("from"), Qt::CaseInsensitive) == 0 &&
+                   (i == 0 || !sql[i - 1].isLetterOrNumber()) && i + 4 < n && sql[i + 4].isSpace()) {
+            static const QRegularExpression name(QStringLiteral("^\\s+(\"[^\"]+\"|[A-Za-z_][A-Za-z0-9_$]*)"));
+            auto m = name.match(sql.mid(i + 4));
+            if (m.hasMatch()) {
+                QString t = m.captured(1);
+                return t.startsWith(u'"') ? t.mid(1, t.size() - 2) : t.toUpper();
+            }
+            break;
+        }
+    }
+    throw EDatabaseError(QStringLiteral("Unable to find table name in the statement"));
+}
+
+QStringList TDataSetProvider::KeyFields(const QString& table) {
+    auto it = m_keyCache.find(table);
+    if (it != m_keyCache.end())
+        return it.value();
+    TSQLQuery q(Connection());
+    if (Connection()->IsFirebird())
+        q.SetSQL(QStringLiteral(
+            "select trim(s.rdb$field_name) from rdb$relation_constraints c join rdb$index_segments s "
+            "on s.rdb$index_name = c.rdb$index_name where c.rdb$relation_name = :T and "
+            "c.rdb$constraint_type = 'PRIMARY KEY' order by s.rdb$field_position"));
+    else
+        q.SetSQL(QStringLiteral(
+            "select k.COLUMN_NAME from INFORMATION_SCHEMA.TABLE_CONSTRAINTS c join INFORMATION_SCHEMA.KEY_COLUMN_USAGE k "
+            "on k.CONSTRAINT_NAME = c.CONSTRAINT_NAME where c.TABLE_NAME = :T and c.CONSTRAINT_TYPE = 'PRIMARY KEY' "
+            "order by k.ORDINAL_POSITION"));
+    q.Params.ParamByName(QStringLiteral("T")).SetAsString(table);
+    QStringList keys;
+    q.Open();
+    while (q.Next())
+        keys << q.Value(0).toString().trimmed().toUpper();
+    q.Close();
+    m_keyCache.insert(table, keys);
+    return keys;
+}
+
+std::vector<TField*> TDataSetProvider::writableFields(const QString& table, const TDeltaRow& delta) const {
+    std::vector<TField*> out;
+    for (TField* f : *delta.fields) {
+        if (f->FieldKind != TFieldKind::fkData || !(f->ProviderFlags & pfInUpdate))
+            continue;
+        if (!f->Origin().isEmpty() && !sameName(f->Origin(), table))
+            continue;
+        out.push_back(f);
+    }
+    return out;
+}
+
+TDataSetProvider::Where TDataSetProvider::whereClause(const QString& table, const TDeltaRow& delta, bool keyOnly) {
+    const std::vector<QVariant>& values = delta.kind == TDeltaRow::Insert ? *delta.newValues : *delta.oldValues;
+    std::vector<TField*> fields = writableFields(table, delta);
+    std::vector<TField*> keys;
+    for (TField* f : fields)
+        if (f->ProviderFlags & pfInKey)
+            keys.push_back(f);
+    if (keys.empty()) {
+        const QStringList names = KeyFields(table);
+        for (TField* f : fields)
+            if (names.contains(f->FieldName().toUpper()))
+                keys.push_back(f);
+    }
+    std::vector<TField*> used;
+    if (keyOnly || UpdateMode == TUpdateMode::upWhereKeyOnly) {
+        used = keys;
+    } else if (UpdateMode == TUpdateMode::upWhereChanged) {
+        used = keys;
+        for (TField* f : fields)
+            if (std::find(used.begin(), used.end(), f) == used.end() &&
+                compareValues((*delta.oldValues)[size_t(f->Index())], (*delta.newValues)[size_t(f->Index())], f->DataType()) != 0)
+                used.push_back(f);
+    }
+    if (used.empty()) {
+        for (TField* f : fields)
+            if ((f->ProviderFlags & pfInWhere) && !isBlobType(f->DataType()))
+                used.push_back(f);
+    }
+    if (used.empty())
+        throw EDatabaseError(QStringLiteral("Unable to find record. No key specified"));
+    Where w;
+    QStringList parts;
+    for (TField* f : used) {
+        const QVariant& v = values[size_t(f->Index())];
+        if (isNullValue(v)) {
+            parts << quoteName(f->FieldName()) + QStringLiteral(" IS NULL");
+        } else {
+            parts << quoteName(f->FieldName()) + QStringLiteral(" = ?");
+            w.values.push_back(v);
+        }
+    }
+    w.text = parts.join(QLatin1String(" AND "));
+    return w;
+}
+
+namespace {
+QVariant bindable(const QVariant& v, const TField& f) {
+    TParam p;
+    p.DataType = f.DataType();
+    p.SetValue(v);
+    return p.BindValue();
+}
+
+int runWithValues(TSQLConnection* connection, const QString& sql, const std::vector<QVariant>& values) {
+    TSQLQuery q(connection);
+    QString text;
+    int n = 0;
+    for (QChar c : sql) {
+        if (c == u'?')
+            text += QStringLiteral(":P%1").arg(n++);
+        else
+            text += c;
+    }
+    q.SetSQL(text);
+    for (int i = 0; i < n; ++i)
+        q.Params.ParamByName(QStringLiteral("P%1").arg(i)).SetValue(values[size_t(i)]);
+    return q.ExecSQL();
+}
+} // namespace
+
+void TDataSetProvider::ApplyDelta(const QString& commandText, const TDeltaRow& delta) {
+    const QString table = TableName(commandText);
+    std::vector<TField*> fields = writableFields(table, delta);
+    QString sql;
+    std::vector<QVariant> values;
+    switch (delta.kind) {
+    case TDeltaRow::Insert: {
+        QStringList cols, marks;
+        for (TField* f : fields) {
+            const QVariant& v = (*delta.newValues)[size_t(f->Index())];
+            if (isNullValue(v))
+                continue;
+            cols << quoteName(f->FieldName());
+            marks << QStringLiteral("?");
+            values.push_back(bindable(v, *f));
+        }
+        if (cols.isEmpty())
+            throw EDatabaseError(QStringLiteral("No values to insert into %1").arg(table));
+        sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(quoteName(table), cols.join(u','), marks.join(u','));
+        break;
+    }
+    case TDeltaRow::Modify: {
+        QStringList sets;
+        for (TField* f : fields) {
+            const QVariant& nv = (*delta.newValues)[size_t(f->Index())];
+            const QVariant& ov = (*delta.oldValues)[size_t(f->Index())];
+            if (compareValues(nv, ov, f->DataType()) == 0 && isNullValue(nv) == isNullValue(ov))
+                continue;
+            sets << quoteName(f->FieldName()) + QStringLiteral(" = ?");
+            values.push_back(bindable(nv, *f));
+        }
+        if (sets.isEmpty())
+            return;
+        Where w = whereClause(table, delta, false);
+        for (size_t i = 0; i < w.values.size(); ++i)
+            values.push_back(w.values[i]);
+        sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(quoteName(table), sets.join(QLatin1String(", ")), w.text);
+        break;
+    }
+    case TDeltaRow::Delete: {
+        Where w = whereClause(table, delta, false);
+        values = w.values;
+        sql = QStringLiteral("DELETE FROM %1 WHERE %2").arg(quoteName(table), w.text);
+        break;
+    }
+    }
+    // Where values are bound in stored form; convert them like the set values.
+    for (QVariant& v : values)
+        if (v.metaType() == QMetaType::fromType<Currency>())
+            v = v.value<Currency>().ToString();
+    int affected = runWithValues(Connection(), sql, values);
+    if (delta.kind != TDeltaRow::Insert && affected == 0)
+        throw EDatabaseError(QStringLiteral("Record not found or changed by another user"));
+}
+
+std::optional<std::vector<QVariant>> TDataSetProvider::FetchCurrent(const QString& commandText, const TDeltaRow& delta) {
+    const QString table = TableName(commandText);
+    std::vector<TField*> fields = writableFields(table, delta);
+    if (fields.empty())
+        return std::nullopt;
+    Where w = whereClause(table, delta, true);
+    QStringList cols;
+    for (TField* f : fields)
+        cols << quoteName(f->FieldName());
+    QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(cols.join(u','), quoteName(table), w.text);
+    TSQLQuery q(Connection());
+    QString text;
+    int n = 0;
+    for (QChar c : sql)
+        text += c == u'?' ? QStringLiteral(":P%1").arg(n++) : QString(c);
+    q.SetSQL(text);
+    for (int i = 0; i < n; ++i) {
+        QVariant v = w.values[size_t(i)];
+        if (v.metaType() == QMetaType::fromType<Currency>())
+            v = v.value<Currency>().ToString();
+        q.Params.ParamByName(QStringLiteral("P%1").arg(i)).SetValue(v);
+    }
+    q.Open();
+    std::optional<std::vector<QVariant>> result;
+    if (q.Next()) {
+        std::vector<QVariant> row(delta.fields->size());
+        for (size_t i = 0; i < fields.size(); ++i)
+            row[size_t(fields[i]->Index())] = storedValue(q.Value(int(i)), fields[i]->Def());
+        result = std::move(row);
+    }
+    q.Close();
+    return result;
+}
+
+} // namespace platform::data

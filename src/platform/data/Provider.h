@@ -1,0 +1,81 @@
+#pragma once
+
+#include "Fields.h"
+#include "Params.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+namespace platform::data {
+
+class TSQLConnection;
+class TSQLQuery;
+
+enum TProviderOption : unsigned { poAllowCommandText = 1 };
+enum class TUpdateMode { upWhereAll, upWhereChanged, upWhereKeyOnly };
+
+// Rows read by a provider: the column descriptions and the values in stored form.
+struct TDataPacket {
+    std::vector<TFieldDef> defs;
+    std::vector<std::vector<QVariant>> rows;
+};
+
+// One row of the change log as the provider writes it.
+struct TDeltaRow {
+    enum Kind { Modify, Insert, Delete } kind = Modify;
+    const std::vector<TField*>* fields = nullptr;
+    const std::vector<QVariant>* oldValues = nullptr;
+    const std::vector<QVariant>* newValues = nullptr;
+};
+
+// Reads rows for a client dataset from its statement and writes its changes
+// back with parameterised INSERT, UPDATE and DELETE statements.
+class TDataSetProvider {
+public:
+    explicit TDataSetProvider(TSQLQuery* dataSet = nullptr) : DataSet(dataSet) {}
+
+    TSQLQuery* DataSet = nullptr;
+    unsigned Options = 0;
+    TUpdateMode UpdateMode = TUpdateMode::upWhereAll;
+    // Table written by ApplyUpdates; empty: the first table of the statement.
+    QString UpdateTableName;
+
+    TSQLConnection* Connection() const;
+    // Runs the statement (or the client's command text, when allowed) with params.
+    TDataPacket GetRecords(const QString& commandText, const TParams& params);
+    int Execute(const QString& commandText, const TParams& params);
+
+    // Writes one change; throws EDatabaseError when the database refuses it or
+    // when no row matched ("Record not found or changed by another user").
+    void ApplyDelta(const QString& commandText, const TDeltaRow& delta);
+    // The row as the database holds it now, found by key, or nothing.
+    std::optional<std::vector<QVariant>> FetchCurrent(const QString& commandText, const TDeltaRow& delta);
+
+    QString TableName(const QString& commandText) const;
+    // Primary key columns of a table, upper-case.
+    QStringList KeyFields(const QString& table);
+
+private:
+    void prepareStatement(const QString& commandText, const TParams& params);
+    struct Where {
+        QString text;
+        std::vector<QVariant> values;
+    };
+    Where whereClause(const QString& table, const TDeltaRow& delta, bool keyOnly);
+    std::vector<TField*> writableFields(const QString& table, const TDeltaRow& delta) const;
+
+    QString m_ownSql;
+    bool m_ownSqlSaved = false;
+    QHash<QString, QStringList> m_keyCache;
+};
+
+// Reads the column descriptions of an open statement.
+std::vector<TFieldDef> fieldDefsOf(const TSQLQuery& query);
+// Converts a value as the driver gives it to the stored form of a column.
+QVariant storedValue(const QVariant& raw, const TFieldDef& def);
+
+} // namespace platform::data

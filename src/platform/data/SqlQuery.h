@@ -1,0 +1,72 @@
+#pragma once
+
+#include "Params.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QString>
+
+#include <memory>
+
+namespace platform::data {
+
+class TSQLConnection;
+
+// An SQL statement with named parameters (":NAME") on a connection.
+// A select is read forward once; the statement holds the connection while open.
+class TSQLQuery {
+public:
+    explicit TSQLQuery(TSQLConnection* connection = nullptr) : SQLConnection(connection) {}
+    ~TSQLQuery();
+    TSQLQuery(const TSQLQuery&) = delete;
+    TSQLQuery& operator=(const TSQLQuery&) = delete;
+
+    TSQLConnection* SQLConnection = nullptr;
+    TParams Params;
+
+    const QString& SQL() const { return m_sql; }
+    // Sets the text and rebuilds Params, keeping the values of names that stay.
+    void SetSQL(const QString& sql);
+
+    void Open();
+    void Close();
+    bool Active() const { return bool(m_query); }
+    // Executes a statement that returns no rows; answers the rows it affected.
+    int ExecSQL();
+
+    // Reading an open select.
+    bool Next();
+    QSqlRecord Record() const;
+    QVariant Value(int column) const;
+    bool IsFirebird() const;
+    int BytesPerChar() const;
+
+private:
+    void prepareAndBind(QSqlQuery& query) const;
+    void checkConnection() const;
+
+    QString m_sql;
+    ParsedSql m_parsed;
+    std::unique_ptr<QSqlQuery> m_query;
+};
+
+// A stored procedure called with its input parameters; output parameters are
+// filled after ExecProc. Parameter names come from the database catalogue.
+class TSQLStoredProc {
+public:
+    explicit TSQLStoredProc(TSQLConnection* connection = nullptr) : SQLConnection(connection) {}
+
+    TSQLConnection* SQLConnection = nullptr;
+    QString StoredProcName;
+    TParams Params;
+
+    // Reads the parameter list from the catalogue (done by ExecProc when Params is empty).
+    void Prepare();
+    void ExecProc();
+    TParam& ParamByName(const QString& name) { return Params.ParamByName(name); }
+
+private:
+    QString m_preparedFor;
+};
+
+} // namespace platform::data
