@@ -657,6 +657,7 @@ void TClientDataSet::Insert() {
     m_editRow = nullptr;
     m_state = TDataSetState::dsInsert;
     fillLinkFields();
+    detailsFollowMaster();
     if (OnNewRecord)
         OnNewRecord(*this);
     notify(TDataEvent::deUpdateState);
@@ -674,6 +675,7 @@ void TClientDataSet::Append() {
     m_editRow = nullptr;
     m_state = TDataSetState::dsInsert;
     fillLinkFields();
+    detailsFollowMaster();
     if (OnNewRecord)
         OnNewRecord(*this);
     notify(TDataEvent::deUpdateState);
@@ -721,6 +723,7 @@ void TClientDataSet::Post() {
     else
         m_cursor = m_view.empty() ? -1 : std::clamp(m_cursor, 0, int(m_view.size()) - 1);
     m_eof = m_bof = m_view.empty();
+    detailsFollowMaster();
     notify(TDataEvent::deDataSetChange);
     if (AfterPost)
         AfterPost(*this);
@@ -735,6 +738,7 @@ void TClientDataSet::Cancel() {
     m_editRow = nullptr;
     m_insertBefore = nullptr;
     m_state = TDataSetState::dsBrowse;
+    detailsFollowMaster();
     notify(TDataEvent::deDataSetChange);
     if (AfterCancel)
         AfterCancel(*this);
@@ -928,7 +932,7 @@ void TClientDataSet::rebuildView(bool keepCurrent) {
         }
         std::stable_sort(view.begin(), view.end(), [&keys](const Row* a, const Row* b) {
             for (const Key& k : keys) {
-                int c = compareValues(a->values[size_t(k.index)], b->values[size_t(k.index)], k.type, k.caseIns);
+                int c = compareForOrder(a->values[size_t(k.index)], b->values[size_t(k.index)], k.type, k.caseIns);
                 if (c != 0)
                     return k.desc ? c > 0 : c < 0;
             }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ClientDataSet.h"
+#include "Connection.h"
 #include "Provider.h"
 #include "SqlQuery.h"
 

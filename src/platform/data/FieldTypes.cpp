@@ -3,6 +3,7 @@
 #include "Currency.h"
 #include "Errors.h"
 
+#include <QCollator>
 #include <QDate>
 #include <QDateTime>
 #include <QTime>
@@ -275,6 +276,25 @@ int compareValues(const QVariant& a, const QVariant& b, TFieldType type, bool ca
         return c < 0 ? -1 : (c > 0 ? 1 : 0);
     }
     }
+}
+
+int compareForOrder(const QVariant& a, const QVariant& b, TFieldType type, bool caseInsensitive) {
+    if (!isTextType(type) || isNullValue(a) || isNullValue(b))
+        return compareValues(a, b, type, caseInsensitive);
+    thread_local QCollator sensitive = [] {
+        QCollator c(QLocale(QLocale::Portuguese, QLocale::Brazil));
+        c.setCaseSensitivity(Qt::CaseSensitive);
+        return c;
+    }();
+    thread_local QCollator insensitive = [] {
+        QCollator c(QLocale(QLocale::Portuguese, QLocale::Brazil));
+        c.setCaseSensitivity(Qt::CaseInsensitive);
+        return c;
+    }();
+    int c = (caseInsensitive ? insensitive : sensitive).compare(a.toString(), b.toString());
+    if (c == 0)
+        c = compareValues(a, b, type, caseInsensitive);
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
 } // namespace platform::data

@@ -48,6 +48,10 @@ QString valueToText(const QVariant& value, TFieldType type);
 // Orders two stored values of the same field type; nulls first.
 int compareValues(const QVariant& a, const QVariant& b, TFieldType type, bool caseInsensitive = false);
 
+// Orders two values for an index: texts in the Portuguese collation, where
+// "Açúcar" comes before "Arroz"; other types as compareValues.
+int compareForOrder(const QVariant& a, const QVariant& b, TFieldType type, bool caseInsensitive = false);
+
 // True for a null (invalid or null) variant.
 inline bool isNullValue(const QVariant& v) { return !v.isValid() || v.isNull(); }
 

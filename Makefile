@@ -1,0 +1,35 @@
+# The README's commands. Builds use two jobs.
+JOBS ?= 2
+RELEASE := build/release
+TESTBUILD := build/test
+
+.PHONY: all setup release run test bench format clean
+
+all: release
+
+setup:
+	./scripts/setup
+
+release: setup
+	cmake -S . -B $(RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=Release -DPIXADRO_TESTS=OFF -DPIXADRO_BENCH=ON
+	cmake --build $(RELEASE) -j $(JOBS) --target pixadro
+
+run: release
+	./scripts/prepare-demo $(RELEASE)/src/app
+	$(RELEASE)/src/app/pixadro
+
+test: setup
+	cmake -S . -B $(TESTBUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPIXADRO_SANITIZE=ON -DPIXADRO_BENCH=OFF
+	cmake --build $(TESTBUILD) -j $(JOBS)
+	ctest --test-dir $(TESTBUILD) -j $(JOBS) --output-on-failure
+
+bench: setup
+	cmake -S . -B $(RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=Release -DPIXADRO_TESTS=OFF -DPIXADRO_BENCH=ON
+	cmake --build $(RELEASE) -j $(JOBS) --target bench_clientdataset
+	$(RELEASE)/bench/bench_clientdataset
+
+format:
+	find src tests bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i
+
+clean:
+	rm -rf build

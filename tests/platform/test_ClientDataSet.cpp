@@ -1,0 +1,497 @@
+#include "DataFixture.h"
+
+#include "Currency.h"
+
+#include <QDate>
+
+using namespace platform::data;
+using platform::Currency;
+using platform::EDatabaseError;
+
+namespace {
+
+QString itemsSql() { return QStringLiteral("select * from T_ITEM order by ID"); }
+
+} // namespace
+
+class ClientDataSetRead : public DataFixture {};
+
+TEST_F(ClientDataSetRead, FieldsCarryTheColumnTypesAndExactValues) {
+    auto c = chain(itemsSql());
+    TClientDataSet& cds = c->cds;
+    cds.Open();
+    ASSERT_EQ(cds.RecordCount(), 3);
+    EXPECT_EQ(cds.FieldByName("nome").DataType(), TFieldType::ftString);
+    EXPECT_EQ(cds.FieldByName("NOME").Size(), 10);
+    EXPECT_EQ(cds.FieldByName("TIPO").DataType(), TFieldType::ftFixedChar);
+    EXPECT_EQ(cds.FieldByName("QTDE").DataType(), TFieldType::ftFMTBcd);
+    EXPECT_EQ(cds.FieldByName("QTDE").Scale(), 4);
+    EXPECT_EQ(cds.FieldByName("DATA").DataType(), TFieldType::ftDate);
+    EXPECT_EQ(cds.FieldByName("MOMENTO").DataType(), TFieldType::ftTimeStamp);
+    EXPECT_EQ(cds.FieldByName("NOTA").DataType(), TFieldType::ftMemo);
+    EXPECT_EQ(cds.FieldByName("DADOS").DataType(), TFieldType::ftBlob);
+    EXPECT_TRUE(cds.FieldByName("ID").Required);
+
+    EXPECT_EQ(cds.FieldByName("NOME").AsString(), QStringLiteral("Café"));
+    // Fixed text keeps its width, not the client character set's padding.
+    EXPECT_EQ(cds.FieldByName("TIPO").AsString(), QStringLiteral("GP "));
+    EXPECT_EQ(cds.FieldByName("QTDE").AsCurrency(), Currency::FromRaw(25000));
+    EXPECT_EQ(cds.FieldByName("DATA").AsDate(), QDate(2024, 3, 1));
+    cds.Next();
+    EXPECT_EQ(cds.FieldByName("NOME").AsString(), QStringLiteral("Açúcar"));
+    EXPECT_EQ(cds.FieldByName("PRECO").AsCurrency(), Currency::FromRaw(41000));
+    EXPECT_EQ(cds.FieldByName("PRECO").AsString(), QStringLiteral("4,1"));
+    cds.Next();
+    EXPECT_TRUE(cds.FieldByName("DATA").IsNull());
+    cds.Next();
+    EXPECT_TRUE(cds.Eof());
+    EXPECT_EQ(cds.RecNo(), 3);
+    EXPECT_THROW(cds.FieldByName("NAO_EXISTE"), EDatabaseError);
+}
+
+TEST_F(ClientDataSetRead, ParametersAreBoundNotPasted) {
+    auto c = chain(QStringLiteral("select ID from T_ITEM where NOME = :NOME"));
+    c->cds.Params.ParamByName("nome").SetAsString(QStringLiteral("x' or '1'='1"));
+    c->cds.Open();
+    EXPECT_EQ(c->cds.RecordCount(), 0);
+    c->cds.Close();
+    c->cds.Params.ParamByName("NOME").SetAsString(QStringLiteral("Arroz"));
+    c->cds.Open();
+    ASSERT_EQ(c->cds.RecordCount(), 1);
+    EXPECT_EQ(c->cds.FieldByName("ID").AsInteger(), 3);
+}
+
+TEST_F(ClientDataSetRead, CommandTextNeedsAProviderThatAllowsIt) {
+    auto closed = chain(itemsSql());
+    closed->cds.SetCommandText(QStringLiteral("select ID from T_ITEM"));
+    EXPECT_THROW(closed->cds.Open(), EDatabaseError);
+
+    auto open = chain({}, true);
+    open->cds.SetCommandText(QStringLiteral("select ID from T_ITEM where ID > :MIN"));
+    open->cds.Params.ParamByName("MIN").SetAsInteger(1);
+    open->cds.Open();
+    EXPECT_EQ(open->cds.RecordCount(), 2);
+    open->cds.Close();
+    open->cds.SetCommandText(QStringLiteral("delete from T_ITEM where ID = :ID"));
+    open->cds.Params.ParamByName("ID").SetAsInteger(3);
+    open->cds.Execute();
+    EXPECT_EQ(db.scalar("select count(*) from T_ITEM").toInt(), 2);
+}
+
+TEST_F(ClientDataSetRead, LocateMatchesExactPartialAndCaseInsensitive) {
+    auto c = chain(itemsSql());
+    c->cds.Open();
+    struct Case {
+        const char* field;
+        QVariant value;
+        unsigned options;
+        int expectedId; // 0: not found
+    } cases[] = {
+        {"ID", 2, 0, 2},
+        {"ID", QStringLiteral("3"), 0, 3},
+        {"NOME", QStringLiteral("Arroz"), 0, 3},
+        {"NOME", QStringLiteral("arroz"), 0, 0},
+        {"NOME", QStringLiteral("arroz"), loCaseInsensitive, 3},
+        {"NOME", QStringLiteral("Aç"), loPartialKey, 2},
+        {"NOME", QStringLiteral("a"), loPartialKey | loCaseInsensitive, 2},
+        {"DATA", QVariant(), 0, 3},
+        {"PRECO", QStringLiteral("4,10"), 0, 2},
+    };
+    for (const Case& k : cases) {
+        c->cds.First();
+        bool found = c->cds.Locate(QString::fromLatin1(k.field), k.value, k.options);
+        EXPECT_EQ(found, k.expectedId != 0) << k.field << " " << k.value.toString().toStdString();
+        if (found)
+            EXPECT_EQ(c->cds.FieldByName("ID").AsInteger(), k.expectedId) << k.field;
+    }
+}
+
+class ClientDataSetView : public DataFixture {};
+
+TEST_F(ClientDataSetView, FilterHidesRowsUntilSwitchedOff) {
+    auto c = chain(itemsSql());
+    TClientDataSet& cds = c->cds;
+    cds.Open();
+    cds.SetFilter(QStringLiteral(" TIPO = 'GP'"));
+    EXPECT_EQ(cds.RecordCount(), 3) << "the filter text alone does not filter";
+    cds.SetFiltered(true);
+    EXPECT_EQ(cds.RecordCount(), 2);
+    QList<int> ids;
+    for (cds.First(); !cds.Eof(); cds.Next())
+        ids << cds.FieldByName("ID").AsInteger();
+    EXPECT_EQ(ids, (QList<int>{1, 3}));
+    cds.SetFilter(QStringLiteral("QTDE > 2 AND PRECO < 5"));
+    EXPECT_EQ(cds.RecordCount(), 1);
+    EXPECT_EQ(cds.FieldByName("ID").AsInteger(), 3);
+    // A posted row that no longer passes leaves the view.
+    cds.Edit();
+    cds.FieldByName("PRECO").SetAsString(QStringLiteral("9"));
+    cds.Post();
+    EXPECT_EQ(cds.RecordCount(), 0);
+    cds.SetFiltered(false);
+    EXPECT_EQ(cds.RecordCount(), 3);
+    EXPECT_THROW(cds.SetFilter(QStringLiteral("TIPO = ")), EDatabaseError);
+}
+
+TEST_F(ClientDataSetView, IndexesOrderAscendingAndDescending) {
+    auto c = chain(itemsSql());
+    TClientDataSet& cds = c->cds;
+    cds.IndexDefs.Add(QStringLiteral("PorNome"), QStringLiteral("NOME"));
+    cds.IndexDefs.Add(QStringLiteral("PorPrecoDesc"), QStringLiteral("PRECO"), ixDescending);
+    cds.IndexDefs.Add(QStringLiteral("PorTipoQtde"), QStringLiteral("TIPO;QTDE"), 0).DescFields = QStringLiteral("QTDE");
+    cds.Open();
+    auto order = [&] {
+        QList<int> ids;
+        for (cds.First(); !cds.Eof(); cds.Next())
+            ids << cds.FieldByName("ID").AsInteger();
+        return ids;
+    };
+    struct Case {
+        const char* index;
+        QList<int> ids;
+    } cases[] = {
+        {"PorNome", {2, 3, 1}},      // Açúcar, Arroz, Café
+        {"PorPrecoDesc", {1, 2, 3}}, // 10.00, 4.10, 0.35
+        {"PorTipoQtde", {3, 1, 2}},  // GP 10, GP 2.5, PR
+        {"", {1, 2, 3}},
+    };
+    for (const Case& k : cases) {
+        cds.SetIndexName(QString::fromLatin1(k.index));
+        EXPECT_EQ(order(), k.ids) << k.index;
+    }
+    cds.SetIndexFieldNames(QStringLiteral("QTDE"));
+    EXPECT_EQ(order(), (QList<int>{2, 1, 3}));
+    EXPECT_THROW(cds.SetIndexName(QStringLiteral("Nenhum")), EDatabaseError);
+}
+
+TEST_F(ClientDataSetView, AggregatesFollowPostedRows) {
+    auto c = chain(itemsSql());
+    TClientDataSet& cds = c->cds;
+    TAggregate& total = cds.Aggregates.Add(QStringLiteral("Total"), QStringLiteral("sum(QTDE * PRECO)"));
+    TAggregate& quantidade = cds.Aggregates.Add(QStringLiteral("Qtde"), QStringLiteral("sum(QTDE)"));
+    cds.SetAggregatesActive(true);
+    cds.Open();
+    // 2.5*10 + 1.25*4.10 + 10*0.35 = 25 + 5.125 + 3.5
+    EXPECT_EQ(qvariant_cast<Currency>(total.Value()), Currency::FromRaw(336250));
+    EXPECT_EQ(qvariant_cast<Currency>(quantidade.Value()), Currency::FromRaw(137500));
+    cds.Edit();
+    cds.FieldByName("QTDE").SetAsInteger(0);
+    EXPECT_EQ(qvariant_cast<Currency>(quantidade.Value()), Currency::FromRaw(137500)) << "value still being edited";
+    cds.Post();
+    EXPECT_EQ(qvariant_cast<Currency>(quantidade.Value()), Currency::FromRaw(112500));
+    cds.SetAggregatesActive(false);
+    EXPECT_FALSE(total.Value().isValid());
+}
+
+class ClientDataSetEdit : public DataFixture {};
+
+TEST_F(ClientDataSetEdit, ApplyWritesInsertsUpdatesAndDeletes) {
+    auto c = chain(itemsSql());
+    TClientDataSet& cds = c->cds;
+    cds.Open();
+    cds.Locate("ID", 1);
+    cds.Edit();
+    cds.FieldByName("NOME").SetAsString(QStringLiteral("Café Forte"));
+    cds.FieldByName("QTDE").SetAsString(QStringLiteral("3,1416"));
+    cds.Post();
+    cds.Locate("ID", 2);
+    cds.Delete();
+    cds.Append();
+    cds.FieldByName("ID").SetAsInteger(4);
+    cds.FieldByName("NOME").SetAsString(QStringLiteral("Feijão preto extra"));
+    cds.FieldByName("NOTA").SetAsString(QStringLiteral("observação"));
+    cds.FieldByName("DADOS").SetValue(QByteArray("\x00\x01\xff", 3));
+    cds.Post();
+    EXPECT_EQ(cds.ChangeCount(), 3);
+    EXPECT_EQ(cds.ApplyUpdates(0), 0);
+    EXPECT_EQ(cds.ChangeCount(), 0);
+
+    auto rows = db.rows("select ID, NOME, QTDE, NOTA, DADOS from T_ITEM order by ID");
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows[0][1].toString(), QStringLiteral("Café Forte"));
+    EXPECT_EQ(rows[0][2].toDouble(), 3.1416);
+    EXPECT_EQ(rows[1][0].toInt(), 3);
+    // The text is cut to the column's width before it is sent.
+    EXPECT_EQ(rows[2][1].toString(), QStringLiteral("Feijão pre"));
+    EXPECT_EQ(QString::fromUtf8(rows[2][3].toByteArray()), QStringLiteral("observação"));
+    EXPECT_EQ(rows[2][4].toByteArray(), QByteArray("\x00\x01\xff", 3));
+}
+
+TEST_F(ClientDataSetEdit, RequiredFieldsAndStatesAreChecked) {
+    auto c = chain(itemsSql());
+    TClientDataSet& cds = c->cds;
+    cds.Open();
+    EXPECT_THROW(cds.FieldByName("NOME").SetAsString("x"), EDatabaseError) << "not in edit mode";
+    cds.Append();
+    cds.FieldByName("NOME").SetAsString(QStringLiteral("Sem id"));
+    EXPECT_THROW(cds.Post(), EDatabaseError);
+    EXPECT_EQ(cds.State(), TDataSetState::dsInsert);
+    cds.Cancel();
+    EXPECT_EQ(cds.RecordCount(), 3);
+    cds.Edit();
+    EXPECT_THROW(cds.FieldByName("QTDE").SetAsString(QStringLiteral("abc")), EDatabaseError);
+    EXPECT_EQ(cds.FieldByName("QTDE").AsCurrency(), Currency::FromRaw(25000)) << "a refused value leaves the old one";
+    cds.Cancel();
+    EXPECT_EQ(cds.ChangeCount(), 0);
+}
+
+TEST_F(ClientDataSetEdit, FieldEventsRunInOrder) {
+    auto c = chain(itemsSql());
+    TClientDataSet& cds = c->cds;
+    cds.Open();
+    QStringList trail;
+    // Validating QTDE writes PRECO; PRECO's own validate runs before QTDE's handler goes on.
+    cds.FieldByName("QTDE").OnValidate = [&](TField& f) {
+        trail << QStringLiteral("QTDE validate %1").arg(f.AsString());
+        cds.FieldByName("PRECO").SetAsCurrency(Currency::FromInt(7));
+        trail << QStringLiteral("QTDE validate done");
+    };
+    cds.FieldByName("QTDE").OnChange = [&](TField&) { trail << QStringLiteral("QTDE change"); };
+    cds.FieldByName("PRECO").OnValidate = [&](TField& f) {
+        trail << QStringLiteral("PRECO validate %1").arg(f.AsString());
+        if (f.AsCurrency() < Currency())
+            throw EDatabaseError(QStringLiteral("preço negativo"));
+    };
+    cds.FieldByName("PRECO").OnChange = [&](TField&) { trail << QStringLiteral("PRECO change"); };
+    int posted = 0;
+    cds.BeforePost = [&](TClientDataSet&) { trail << QStringLiteral("before post"); };
+    cds.AfterPost = [&](TClientDataSet&) { ++posted; };
+
+    cds.Edit();
+    cds.FieldByName("QTDE").SetAsInteger(5);
+    EXPECT_EQ(trail, (QStringList{"QTDE validate 5", "PRECO validate 7", "PRECO change", "QTDE validate done",
+                                  "QTDE change"}));
+    EXPECT_THROW(cds.FieldByName("PRECO").SetAsInteger(-1), EDatabaseError);
+    EXPECT_EQ(cds.FieldByName("PRECO").AsCurrency(), Currency::FromInt(7));
+    cds.Post();
+    EXPECT_EQ(trail.last(), QStringLiteral("before post"));
+    EXPECT_EQ(posted, 1);
+}
+
+TEST_F(ClientDataSetEdit, CancelUpdatesRestoresEveryRow) {
+    auto c = chain(itemsSql());
+    TClientDataSet& cds = c->cds;
+    cds.Open();
+    cds.Edit();
+    cds.FieldByName("NOME").SetAsString(QStringLiteral("Mudado"));
+    cds.Post();
+    cds.Last();
+    cds.Delete();
+    cds.Append();
+    cds.FieldByName("ID").SetAsInteger(9);
+    cds.Post();
+    cds.CancelUpdates();
+    EXPECT_EQ(cds.ChangeCount(), 0);
+    ASSERT_EQ(cds.RecordCount(), 3);
+    cds.First();
+    EXPECT_EQ(cds.FieldByName("NOME").AsString(), QStringLiteral("Café"));
+    cds.Last();
+    EXPECT_EQ(cds.FieldByName("ID").AsInteger(), 3);
+}
+
+TEST_F(ClientDataSetEdit, RefreshIsRefusedWithPendingChangesAndRereadsOtherwise) {
+    auto c = chain(itemsSql());
+    TClientDataSet& cds = c->cds;
+    cds.Open();
+    db.exec("update T_ITEM set NOME = 'Outro' where ID = 1");
+    cds.Edit();
+    cds.FieldByName("QTDE").SetAsInteger(1);
+    cds.Post();
+    EXPECT_THROW(cds.Refresh(), EDatabaseError);
+    cds.CancelUpdates();
+    cds.Refresh();
+    cds.First();
+    EXPECT_EQ(cds.FieldByName("NOME").AsString(), QStringLiteral("Outro"));
+}
+
+class ClientDataSetApply : public DataFixture {
+protected:
+    // Changes row 1 and row 2 in memory, and row 2 behind the dataset's back,
+    // so that applying row 2 finds it changed by another user.
+    void prepareConflict(TClientDataSet& cds) {
+        cds.Open();
+        cds.Locate("ID", 1);
+        cds.Edit();
+        cds.FieldByName("NOME").SetAsString(QStringLiteral("Um"));
+        cds.Post();
+        cds.Locate("ID", 2);
+        cds.Edit();
+        cds.FieldByName("NOME").SetAsString(QStringLiteral("Dois"));
+        cds.Post();
+        db.exec("update T_ITEM set NOME = 'Alheio' where ID = 2");
+    }
+    QString nameInDb(int id) { return db.scalar(QStringLiteral("select NOME from T_ITEM where ID = %1").arg(id)).toString(); }
+};
+
+TEST_F(ClientDataSetApply, NoErrorsAllowedRollsEverythingBackAndKeepsTheLog) {
+    auto c = chain(itemsSql());
+    prepareConflict(c->cds);
+    int reconciled = 0;
+    c->cds.OnReconcileError = [&](TClientDataSet&, const EReconcileError& e, TUpdateKind kind, TReconcileAction& a) {
+        ++reconciled;
+        EXPECT_EQ(kind, TUpdateKind::ukModify);
+        EXPECT_FALSE(e.Message().isEmpty());
+        a = TReconcileAction::raSkip;
+    };
+    EXPECT_EQ(c->cds.ApplyUpdates(0), 1);
+    EXPECT_EQ(reconciled, 1);
+    EXPECT_EQ(nameInDb(1), QStringLiteral("Café")) << "the good row was rolled back with the refused one";
+    EXPECT_EQ(c->cds.ChangeCount(), 2);
+}
+
+TEST_F(ClientDataSetApply, AnyErrorsAllowedKeepsTheGoodRows) {
+    auto c = chain(itemsSql());
+    prepareConflict(c->cds);
+    EXPECT_EQ(c->cds.ApplyUpdates(-1), 1);
+    EXPECT_EQ(nameInDb(1), QStringLiteral("Um"));
+    EXPECT_EQ(nameInDb(2), QStringLiteral("Alheio"));
+    EXPECT_EQ(c->cds.ChangeCount(), 1);
+}
+
+TEST_F(ClientDataSetApply, ReconcileActionsDecideWhatHappensToTheRefusedRow) {
+    struct Case {
+        const char* name;
+        TReconcileAction action;
+        int changesLeft;
+        const char* memoryName; // row 2 in the dataset afterwards
+        bool correct;
+    } cases[] = {
+        {"skip", TReconcileAction::raSkip, 1, "Dois", false},
+        {"abort", TReconcileAction::raAbort, 1, "Dois", false},
+        {"merge", TReconcileAction::raMerge, 0, "Dois", false},
+        {"cancel", TReconcileAction::raCancel, 0, "Açúcar", false},
+        {"refresh", TReconcileAction::raRefresh, 0, "Alheio", false},
+        {"correct", TReconcileAction::raCorrect, 1, "Corrigido", true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        db.exec("update T_ITEM set NOME = 'Açúcar' where ID = 2");
+        db.exec("update T_ITEM set NOME = 'Café' where ID = 1");
+        auto c = chain(itemsSql());
+        prepareConflict(c->cds);
+        QVariant seenCur, seenOld, seenNew;
+        c->cds.OnReconcileError = [&](TClientDataSet& ds, const EReconcileError&, TUpdateKind, TReconcileAction& a) {
+            seenCur = ds.FieldByName("NOME").CurValue();
+            seenOld = ds.FieldByName("NOME").OldValue();
+            seenNew = ds.FieldByName("NOME").NewValue();
+            if (k.correct)
+                ds.FieldByName("NOME").SetNewValue(QStringLiteral("Corrigido"));
+            a = k.action;
+        };
+        EXPECT_EQ(c->cds.ApplyUpdates(-1), 1);
+        EXPECT_EQ(seenCur.toString(), QStringLiteral("Alheio"));
+        EXPECT_EQ(seenOld.toString(), QStringLiteral("Açúcar"));
+        EXPECT_EQ(seenNew.toString(), QStringLiteral("Dois"));
+        EXPECT_EQ(c->cds.ChangeCount(), k.changesLeft);
+        ASSERT_TRUE(c->cds.Locate("ID", 2));
+        EXPECT_EQ(c->cds.FieldByName("NOME").AsString(), QString::fromUtf8(k.memoryName));
+        EXPECT_EQ(nameInDb(1), QStringLiteral("Um"));
+        EXPECT_EQ(nameInDb(2), QStringLiteral("Alheio"));
+    }
+}
+
+TEST_F(ClientDataSetApply, RefusedInsertOfAnExistingKeyShowsTheConflictingRow) {
+    auto c = chain(itemsSql());
+    c->cds.Open();
+    c->cds.Append();
+    c->cds.FieldByName("ID").SetAsInteger(1);
+    c->cds.FieldByName("NOME").SetAsString(QStringLiteral("Duplicado"));
+    c->cds.Post();
+    TUpdateKind seenKind = TUpdateKind::ukModify;
+    QVariant cur;
+    c->cds.OnReconcileError = [&](TClientDataSet& ds, const EReconcileError&, TUpdateKind kind, TReconcileAction& a) {
+        seenKind = kind;
+        cur = ds.FieldByName("NOME").CurValue();
+        a = TReconcileAction::raCancel;
+    };
+    EXPECT_EQ(c->cds.ApplyUpdates(0), 1);
+    EXPECT_EQ(seenKind, TUpdateKind::ukInsert);
+    EXPECT_EQ(cur.toString(), QStringLiteral("Café"));
+    EXPECT_EQ(c->cds.ChangeCount(), 0);
+    EXPECT_EQ(c->cds.RecordCount(), 3);
+}
+
+class ClientDataSetNested : public DataFixture {
+protected:
+    void SetUp() override {
+        DataFixture::SetUp();
+        db.exec("insert into T_PEDIDO values (1, 'Maria')");
+        db.exec("insert into T_PEDIDO_ITEM values (1, 1, 'CAFE', 10)");
+        db.exec("insert into T_PEDIDO_ITEM values (1, 2, 'ARROZ', 5.5)");
+        db.exec("insert into T_PEDIDO values (2, 'José')");
+        db.exec("insert into T_PEDIDO_ITEM values (2, 1, 'SAL', 1)");
+        master = chain(QStringLiteral("select * from T_PEDIDO order by NR"));
+        detail = std::make_unique<TDataSetChain>(&connection, QStringLiteral("Itens"),
+                                                 QStringLiteral("select * from T_PEDIDO_ITEM where NR = :NR order by ITEM"));
+        master->cds.AddNestedDetail(&detail->cds, {QStringLiteral("NR")}, {QStringLiteral("NR")});
+        detail->cds.Aggregates.Add(QStringLiteral("Total"), QStringLiteral("sum(VALOR)"));
+        detail->cds.SetAggregatesActive(true);
+    }
+    std::unique_ptr<TDataSetChain> master, detail;
+};
+
+TEST_F(ClientDataSetNested, DetailRowsFollowTheMasterRow) {
+    master->cds.Open();
+    EXPECT_TRUE(detail->cds.Active());
+    EXPECT_EQ(detail->cds.RecordCount(), 2);
+    EXPECT_EQ(qvariant_cast<Currency>(detail->cds.Aggregates.AggregateByName("Total").Value()), Currency::FromRaw(155000));
+    master->cds.Next();
+    EXPECT_EQ(detail->cds.RecordCount(), 1);
+    EXPECT_EQ(detail->cds.FieldByName("PRODUTO").AsString(), QStringLiteral("SAL"));
+}
+
+TEST_F(ClientDataSetNested, MasterAndDetailsAreSavedTogether) {
+    master->cds.Open();
+    master->cds.Append();
+    master->cds.FieldByName("NR").SetAsInteger(3);
+    master->cds.FieldByName("CLIENTE").SetAsString(QStringLiteral("Ana"));
+    master->cds.Post();
+    EXPECT_EQ(detail->cds.RecordCount(), 0);
+    for (int i = 1; i <= 2; ++i) {
+        detail->cds.Append();
+        detail->cds.FieldByName("ITEM").SetAsInteger(i);
+        detail->cds.FieldByName("PRODUTO").SetAsString(QStringLiteral("P%1").arg(i));
+        detail->cds.Post();
+    }
+    EXPECT_EQ(detail->cds.FieldByName("NR").AsInteger(), 3) << "the link field comes from the master";
+    // The first order loses its items and goes too.
+    master->cds.First();
+    master->cds.Delete();
+    EXPECT_EQ(detail->cds.ApplyUpdates(0), 0) << "a detail applies through its master";
+    EXPECT_EQ(db.scalar("select count(*) from T_PEDIDO_ITEM where NR = 3").toInt(), 2);
+    EXPECT_EQ(db.scalar("select count(*) from T_PEDIDO where NR = 1").toInt(), 0);
+    EXPECT_EQ(db.scalar("select count(*) from T_PEDIDO_ITEM where NR = 1").toInt(), 0);
+    EXPECT_EQ(master->cds.ChangeCount(), 0);
+}
+
+TEST_F(ClientDataSetNested, ARefusedDetailRollsTheMasterBack) {
+    master->cds.Open();
+    master->cds.Append();
+    master->cds.FieldByName("NR").SetAsInteger(3);
+    master->cds.Post();
+    detail->cds.Append();
+    detail->cds.FieldByName("ITEM").SetAsInteger(1);
+    detail->cds.FieldByName("PRODUTO").SetAsString(QStringLiteral("OK"));
+    detail->cds.Post();
+    detail->cds.Append();
+    detail->cds.FieldByName("ITEM").SetAsInteger(1); // same key twice
+    detail->cds.FieldByName("PRODUTO").SetAsString(QStringLiteral("DUP"));
+    detail->cds.Post();
+    EXPECT_EQ(master->cds.ApplyUpdates(0), 1);
+    EXPECT_EQ(db.scalar("select count(*) from T_PEDIDO where NR = 3").toInt(), 0);
+    EXPECT_EQ(master->cds.ChangeCount(), 3);
+}
+
+TEST_F(ClientDataSetNested, InMemoryDataSetWithDeclaredFields) {
+    TClientDataSet cds(QStringLiteral("cdsMemoria"));
+    cds.FieldDefs.push_back({QStringLiteral("CODIGO"), TFieldType::ftInteger});
+    cds.FieldDefs.push_back({QStringLiteral("NOME"), TFieldType::ftString, 5});
+    cds.CreateDataSet();
+    cds.Append();
+    cds.FieldByName("CODIGO").SetAsString(QStringLiteral("12"));
+    cds.FieldByName("NOME").SetAsString(QStringLiteral("abcdefgh"));
+    cds.Post();
+    EXPECT_EQ(cds.FieldByName("CODIGO").AsInteger(), 12);
+    EXPECT_EQ(cds.FieldByName("NOME").AsString(), QStringLiteral("abcde"));
+    EXPECT_THROW(cds.ApplyUpdates(0), EDatabaseError);
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "DORUROR.model.ajustes.h"
+#include "FirebirdFixture.h"
+#include "MessageRecorder.h"
+#include "uDmConexao.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+// The connection module and the adjustments module as the program creates
+// them, over a fresh demo database. Counts the adjustment runs.
+class ModulesFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        conexao = std::make_unique<TDmConexao>();
+        DmConexao = conexao.get();
+        ajustes = std::make_unique<TdmAjustes>();
+        dmAjustes = ajustes.get();
+        auto run = DmConexao->RealizarAjustes;
+        DmConexao->RealizarAjustes = [this, run] {
+            ++runs;
+            run();
+        };
+    }
+    void TearDown() override {
+        DmConexao->FBConnection.Close();
+        dmAjustes = nullptr;
+        ajustes.reset();
+        DmConexao = nullptr;
+        conexao.reset();
+    }
+
+    ScopedExecutableFolder exe;
+    ScopedMessageRecorder messages;
+    FirebirdDatabase db;
+    std::unique_ptr<TDmConexao> conexao;
+    std::unique_ptr<TdmAjustes> ajustes;
+    int runs = 0;
+};
