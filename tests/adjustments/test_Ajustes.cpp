@@ -1,0 +1,166 @@
+#include "ModulesFixture.h"
+
+#include <QMap>
+
+class AjustesTest : public ModulesFixture {
+protected:
+    // Connects the program to the test database (running what is pending) and
+    // lets go of it again, so the test can look at the file on its own.
+    bool conecta() {
+        bool ok = DmConexao->ConectaLocal(db.path());
+        DmConexao->FBConnection.Close();
+        return ok;
+    }
+    // Fixed text comes back padded through a raw connection.
+    QVariant realizado(int id) {
+        QVariant v = db.scalar(QStringLiteral("select REALIZADO from AJUSTE where ID = %1").arg(id));
+        return v.isNull() ? v : QVariant(v.toString().trimmed());
+    }
+    // System-table type code of a column; null when the column does not exist.
+    QVariant tipoCampo(const char* tabela, const char* campo) {
+        return db.scalar(QStringLiteral("select f.rdb$field_type from rdb$relation_fields r join rdb$fields f on "
+                                        "r.rdb$field_source = f.rdb$field_name where r.rdb$relation_name = '%1' and "
+                                        "r.rdb$field_name = '%2'")
+                             .arg(QLatin1String(tabela), QLatin1String(campo)));
+    }
+    bool existeView() {
+        return db.scalar("select count(*) from rdb$relations where rdb$relation_name = 'VWTOTAIS2'").toInt() == 1;
+    }
+    bool existeIndice() {
+        return db.scalar("select count(*) from rdb$indices where rdb$index_name = 'INDEX_CADASTRO_ROTA'").toInt() == 1;
+    }
+    int menusSemRotina() { return db.scalar("select count(*) from MENUCONFIG where ROTINA is null").toInt(); }
+    // Leaves only adjustment 2 pending.
+    void soAjusteRota() { db.exec("update AJUSTE set REALIZADO = 'S' where ID in (1, 3)"); }
+
+    static constexpr int Inteiro = 8;
+    static constexpr int Texto = 37;
+};
+
+TEST_F(AjustesTest, FirstConnectionCarriesOutThePendingAdjustments) {
+    ASSERT_GT(menusSemRotina(), 0);
+    QMap<int, QVariant> rotas;
+    for (const auto& r : db.rows("select CODCAD, ROTA from CADASTRO"))
+        rotas[r[0].toInt()] = r[1];
+
+    ASSERT_TRUE(conecta());
+    EXPECT_EQ(runs, 1);
+    for (int id : {1, 2, 3, 4})
+        EXPECT_EQ(realizado(id).toString(), QStringLiteral("S")) << id;
+    EXPECT_TRUE(realizado(5).isNull()) << "a null REALIZADO is never picked up";
+
+    EXPECT_EQ(menusSemRotina(), 0);
+    EXPECT_EQ(db.scalar("select count(*) from MENUCONFIG where ROTINA = 'MENU'").toInt(), 4);
+
+    EXPECT_EQ(tipoCampo("CADASTRO", "ROTA").toInt(), Inteiro);
+    EXPECT_TRUE(tipoCampo("CADASTRO", "NROTA").isNull());
+    EXPECT_TRUE(existeView());
+    EXPECT_TRUE(existeIndice());
+    for (const auto& r : db.rows("select CODCAD, ROTA from CADASTRO")) {
+        const QVariant antes = rotas[r[0].toInt()];
+        const int esperado = antes.isNull() || antes.toString().trimmed().isEmpty() ? 0 : antes.toInt();
+        EXPECT_EQ(r[1].toInt(), esperado) << "registry entry " << r[0].toInt();
+    }
+    EXPECT_GT(db.scalar("select count(*) from VWTOTAIS2").toInt(), 0) << "the view works on the new column";
+
+    EXPECT_EQ(tipoCampo("PRODUTO", "STATUS").toInt(), 14);
+    EXPECT_EQ(db.scalar("select f.rdb$character_length from rdb$relation_fields r join rdb$fields f on "
+                        "r.rdb$field_source = f.rdb$field_name where r.rdb$relation_name = 'PRODUTO' and "
+                        "r.rdb$field_name = 'STATUS'")
+                  .toInt(),
+              2);
+    EXPECT_EQ(db.scalar("select count(*) from PRODUTO where STATUS is not null").toInt(), 0);
+}
+
+TEST_F(AjustesTest, SecondConnectionRunsNothingTheFirstCompleted) {
+    ASSERT_TRUE(conecta());
+    db.exec("update MENUCONFIG set ROTINA = null where ID = 2");
+    ASSERT_TRUE(conecta());
+    EXPECT_EQ(runs, 2);
+    EXPECT_EQ(menusSemRotina(), 1);
+}
+
+TEST_F(AjustesTest, NothingRunsWhenEveryRowIsDone) {
+    db.exec("update AJUSTE set REALIZADO = 'S'");
+    const int semRotina = menusSemRotina();
+    ASSERT_TRUE(conecta());
+    EXPECT_EQ(menusSemRotina(), semRotina);
+    EXPECT_EQ(tipoCampo("CADASTRO", "ROTA").toInt(), Texto);
+}
+
+TEST_F(AjustesTest, UnknownNumbersStayPending) {
+    db.exec("insert into AJUSTE (ID, NOME, REALIZADO) values (7, 'DESCONHECIDO', 'N')");
+    ASSERT_TRUE(conecta());
+    ASSERT_TRUE(conecta());
+    EXPECT_EQ(realizado(7).toString(), QStringLiteral("N"));
+    EXPECT_EQ(realizado(3).toString(), QStringLiteral("S"));
+}
+
+TEST_F(AjustesTest, StatusAdjustmentFailureFailsTheConnectionAndStaysPending) {
+    db.exec("alter table PRODUTO drop STATUS");
+    EXPECT_FALSE(conecta());
+    EXPECT_EQ(realizado(1).toString(), QStringLiteral("S")) << "the adjustments before it were done";
+    EXPECT_EQ(realizado(3).toString(), QStringLiteral("N"));
+    EXPECT_FALSE(conecta()) << "tried again at the next connection";
+    EXPECT_EQ(runs, 2);
+}
+
+TEST_F(AjustesTest, RouteMigrationKeepsTheRoutes) {
+    soAjusteRota();
+    db.exec("update CADASTRO set ROTA = null");
+    const auto codigos = db.rows("select first 3 CODCAD from CADASTRO order by CODCAD");
+    ASSERT_EQ(codigos.size(), 3);
+    const QString rotas[] = {QStringLiteral("''"), QStringLiteral("'3'"), QStringLiteral("null")};
+    for (int i = 0; i < 3; ++i)
+        db.exec(QStringLiteral("update CADASTRO set ROTA = %1 where CODCAD = %2").arg(rotas[i]).arg(codigos[i][0].toInt()));
+    ASSERT_TRUE(conecta());
+    QList<int> depois;
+    for (int i = 0; i < 3; ++i)
+        depois << db.scalar(QStringLiteral("select ROTA from CADASTRO where CODCAD = %1").arg(codigos[i][0].toInt())).toInt();
+    EXPECT_EQ(depois, (QList<int>{0, 3, 0}));
+    EXPECT_EQ(tipoCampo("CADASTRO", "ROTA").toInt(), Inteiro);
+    EXPECT_TRUE(tipoCampo("CADASTRO", "NROTA").isNull());
+    EXPECT_TRUE(existeView());
+    EXPECT_TRUE(existeIndice());
+    EXPECT_EQ(realizado(2).toString(), QStringLiteral("S"));
+}
+
+struct FalhaRota {
+    const char* name;
+    const char* preparo;
+    bool view, indice, nrota;
+};
+
+class AjusteRotaFalha : public AjustesTest, public ::testing::WithParamInterface<FalhaRota> {};
+
+TEST_P(AjusteRotaFalha, StopsWhereItFailsAndIsMarkedDone) {
+    const FalhaRota& k = GetParam();
+    soAjusteRota();
+    db.exec(QString::fromLatin1(k.preparo));
+    EXPECT_TRUE(conecta()) << "the route adjustment keeps its errors to itself";
+    EXPECT_EQ(realizado(2).toString(), QStringLiteral("S"));
+    EXPECT_EQ(existeView(), k.view);
+    EXPECT_EQ(existeIndice(), k.indice);
+    EXPECT_EQ(!tipoCampo("CADASTRO", "NROTA").isNull(), k.nrota);
+    EXPECT_EQ(tipoCampo("CADASTRO", "ROTA").toInt(), Texto);
+    ASSERT_TRUE(conecta());
+    EXPECT_EQ(existeView(), k.view) << "not tried again";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, AjusteRotaFalha,
+    ::testing::Values(
+        // Without the view the first drop fails and nothing else changes.
+        FalhaRota{"no_view", "drop view VWTOTAIS2", false, true, false},
+        // A route that is no number fails the conversion after the drops and the temporary column.
+        FalhaRota{"route_not_a_number", "update CADASTRO set ROTA = 'X1' where ROTA = '1'", false, false, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(AjustesTest, RouteAlreadyIntegerChangesNoSchema) {
+    ASSERT_TRUE(conecta());
+    db.exec("drop index INDEX_CADASTRO_ROTA");
+    db.exec("update AJUSTE set REALIZADO = 'N' where ID = 2");
+    ASSERT_TRUE(conecta());
+    EXPECT_EQ(realizado(2).toString(), QStringLiteral("S"));
+    EXPECT_FALSE(existeIndice()) << "the migration did not run again";
+}
