@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QProcess>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
@@ -38,17 +39,26 @@ void createDatabase(const QString& path) {
     db.setPassword(QStringLiteral("masterkey"));
     db.open();
     QSqlQuery q(db);
-    q.exec(QStringLiteral("create table LARGA (ID integer not null primary key, CODIGO varchar(15), "
+    auto run = [&](const QString& sql) {
+        if (!q.exec(sql)) {
+            std::fprintf(stderr, "setup failed: %s\n", qPrintable(q.lastError().text()));
+            std::exit(1);
+        }
+    };
+    run(QStringLiteral("create table LARGA (ID integer not null primary key, CODIGO varchar(15), "
                           "DESCRICAO varchar(60), UNIDADE char(3), GRUPO integer, PRECO numeric(18,4), "
                           "CUSTO numeric(18,4), ESTOQUE numeric(18,2), PESO double precision, "
                           "CADASTRO date, ALTERADO timestamp, ATIVO char(1), NCM varchar(10), "
                           "CFOP varchar(5), ORIGEM integer, OBS varchar(100))"));
-    q.exec(QStringLiteral(
+    db.transaction();
+    run(QStringLiteral(
         "execute block as declare i integer = 0; begin while (i < %1) do begin "
         "insert into LARGA values (:i, 'P' || :i, 'Produto de demonstração número ' || :i, 'UN', mod(:i, 50), "
         ":i * 1.2345, :i * 0.9, mod(:i, 1000) + 0.25, :i / 7.0, dateadd(mod(:i, 3000) day to date '2015-01-01'), "
         "current_timestamp, 'S', '0901.21.00', '5102', 0, 'observação ' || :i); i = i + 1; end end")
                .arg(Rows));
+    q.finish();
+    db.commit();
     db.close();
     db = QSqlDatabase();
     QSqlDatabase::removeDatabase(QStringLiteral("setup"));
@@ -73,8 +83,10 @@ void BM_QSqlQueryIterate(benchmark::State& state) {
                 benchmark::DoNotOptimize(q.value(i));
             ++rows;
         }
-        if (rows != Rows)
+        if (rows != Rows) {
             state.SkipWithError("wrong row count");
+            break;
+        }
     }
     db.close();
     db = QSqlDatabase();
@@ -96,8 +108,10 @@ void BM_ClientDataSetOpen(benchmark::State& state) {
         chain.cds.Open();
         size_t after = heapInUse();
         bytesPerRow = double(after - before) / Rows;
-        if (chain.cds.RecordCount() != Rows)
+        if (chain.cds.RecordCount() != Rows) {
             state.SkipWithError("wrong row count");
+            break;
+        }
         state.PauseTiming();
         chain.cds.Close();
         state.ResumeTiming();
