@@ -100,7 +100,10 @@ int TSQLQuery::ExecSQL() {
     prepareAndBind(query);
     if (!query.exec())
         throw EDatabaseError(errorText(query.lastError()));
-    return query.numRowsAffected();
+    // Only data changes count rows; the drivers complain when asked about others.
+    static const QRegularExpression dml(QStringLiteral("^\\s*(insert|update|delete|merge)\\b"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    return dml.match(m_parsed.text).hasMatch() ? query.numRowsAffected() : 0;
 }
 
 bool TSQLQuery::Next() { return m_query && m_query->next(); }
