@@ -56,7 +56,7 @@ QString odbcValue(const QString& value) {
 }
 } // namespace
 
-QString TSQLConnection::odbcConnectionString() const {
+QString odbcConnectionString(const TConnectionParams& Params) {
     QString host = Params.Values(QStringLiteral("HostName"));
     QString port;
     // "host,port" as SQL Server tools write it.
@@ -92,7 +92,7 @@ void TSQLConnection::Open() {
             db.setConnectOptions(QStringLiteral("ISC_DPB_SQL_ROLE_NAME=") + role);
     } else {
         db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), m_qtName);
-        db.setDatabaseName(odbcConnectionString());
+        db.setDatabaseName(odbcConnectionString(Params));
     }
     if (!db.isValid())
         throw EDatabaseError(QStringLiteral("The database driver for %1 is not available.").arg(DriverName));

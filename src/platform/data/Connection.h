@@ -26,6 +26,10 @@ private:
     std::vector<std::pair<QString, QString>> m_items;
 };
 
+// The ODBC connection text for a SQL Server reached through FreeTDS. Every
+// value is braced so that no ';' or '}' in it can add attributes.
+QString odbcConnectionString(const TConnectionParams& params);
+
 // One connection to the business database.
 //
 // With KeepConnection off it closes by itself when the last statement using it
@@ -75,7 +79,6 @@ public:
 
 private:
     void closeIfIdle();
-    QString odbcConnectionString() const;
 
     QString m_qtName;
     bool m_connected = false;

@@ -1,0 +1,93 @@
+#include "DataFixture.h"
+
+#include "DataSetModel.h"
+
+#include <QSignalSpy>
+
+using namespace platform::data;
+using platform::EDatabaseError;
+
+TEST(SqlParams, NamedParametersOutsideQuotesAndComments) {
+    struct Case {
+        const char* sql;
+        const char* text;
+        QStringList names;
+    } cases[] = {
+        {"select * from T where A = :A and B = :b", "select * from T where A = ? and B = ?", {"A", "b"}},
+        {"select ':X' from T where C = :C", "select ':X' from T where C = ?", {"C"}},
+        {"select \"A:B\" from T -- :no\nwhere D = :D /* :nao */", "select \"A:B\" from T -- :no\nwhere D = ? /* :nao */", {"D"}},
+        {"update T set A = :V, B = :V", "update T set A = ?, B = ?", {"V", "V"}},
+        {"select 'it''s :q' from T", "select 'it''s :q' from T", {}},
+    };
+    for (const Case& k : cases) {
+        ParsedSql p = parseSqlParams(QString::fromUtf8(k.sql));
+        EXPECT_EQ(p.text, QString::fromUtf8(k.text)) << k.sql;
+        EXPECT_EQ(p.positions, k.names) << k.sql;
+    }
+}
+
+TEST(OdbcConnectionText, ValuesCannotAddAttributes) {
+    TConnectionParams p;
+    p.SetValues("HostName", "servidor,1433");
+    p.SetValues("Database", "LOJA");
+    p.SetValues("User_Name", "sa");
+    p.SetValues("Password", "a;b}c;DRIVER={Outro}");
+    EXPECT_EQ(odbcConnectionString(p),
+              QStringLiteral("DRIVER={FreeTDS};SERVER={servidor};PORT={1433};DATABASE={LOJA};UID={sa};"
+                             "PWD={a;b}}c;DRIVER={Outro}}};TDS_Version=7.4;ClientCharset=UTF-8;"));
+}
+
+class StoredProcTest : public DataFixture {};
+
+TEST_F(StoredProcTest, InputAndOutputParametersByName) {
+    db.exec("create procedure SOMA_TESTE (A integer, B integer) returns (TOTAL integer, TEXTO varchar(20)) as "
+            "begin TOTAL = A + B; TEXTO = 'soma ' || TOTAL; end");
+    TSQLStoredProc proc(&connection);
+    proc.StoredProcName = QStringLiteral("soma_teste");
+    proc.Prepare();
+    ASSERT_EQ(proc.Params.Count(), 4);
+    EXPECT_EQ(proc.ParamByName("a").ParamType, TParamType::ptInput);
+    EXPECT_EQ(proc.ParamByName("TOTAL").ParamType, TParamType::ptOutput);
+    proc.ParamByName("A").SetAsInteger(40);
+    proc.ParamByName("B").SetAsInteger(2);
+    proc.ExecProc();
+    EXPECT_EQ(proc.ParamByName("TOTAL").AsInteger(), 42);
+    EXPECT_EQ(proc.ParamByName("TEXTO").AsString(), QStringLiteral("soma 42"));
+
+    TSQLStoredProc missing(&connection);
+    missing.StoredProcName = QStringLiteral("NAO_EXISTE");
+    EXPECT_THROW(missing.ExecProc(), EDatabaseError);
+    TSQLStoredProc bad(&connection);
+    bad.StoredProcName = QStringLiteral("X; drop table T_ITEM");
+    EXPECT_THROW(bad.ExecProc(), EDatabaseError);
+    EXPECT_EQ(db.scalar("select count(*) from T_ITEM").toInt(), 3);
+}
+
+class DataSetModelTest : public DataFixture {};
+
+TEST_F(DataSetModelTest, GridShowsRowsAndFollowsTheCurrentRow) {
+    auto c = chain(QStringLiteral("select ID, NOME, PRECO from T_ITEM order by ID"));
+    c->cds.Open();
+    c->cds.FieldByName("PRECO").DisplayFormat = QStringLiteral("#,##0.00");
+    c->cds.FieldByName("NOME").DisplayLabel = QStringLiteral("Descrição");
+    TDataSetModel model(&c->cds);
+    QSignalSpy moved(&model, &TDataSetModel::currentRowChanged);
+    EXPECT_EQ(model.rowCount(), 3);
+    EXPECT_EQ(model.columnCount(), 3);
+    EXPECT_EQ(model.headerData(1, Qt::Horizontal).toString(), QStringLiteral("Descrição"));
+    EXPECT_EQ(model.data(model.index(1, 1)).toString(), QStringLiteral("Açúcar"));
+    EXPECT_EQ(model.data(model.index(1, 2)).toString(), QStringLiteral("4,10"));
+    EXPECT_EQ(c->cds.RecNo(), 1) << "reading a cell does not move the dataset";
+
+    c->cds.Last();
+    ASSERT_EQ(moved.count(), 1);
+    EXPECT_EQ(moved.last().at(0).toInt(), 2);
+    model.setCurrentRow(1);
+    EXPECT_EQ(c->cds.FieldByName("ID").AsInteger(), 2);
+
+    c->cds.SetFilter(QStringLiteral("PRECO > 1"));
+    c->cds.SetFiltered(true);
+    EXPECT_EQ(model.rowCount(), 2);
+    c->cds.Close();
+    EXPECT_EQ(model.rowCount(), 0);
+}
