@@ -1,0 +1,40 @@
+#include "Application.h"
+
+#include "Errors.h"
+#include "MessageService.h"
+
+namespace platform::widgets {
+
+namespace {
+bool gTerminated = false;
+}
+
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) { gTerminated = false; }
+
+bool TApplication::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& e) {
+        ShowException(e);
+    } catch (...) {
+        ShowException(Exception(QStringLiteral("Erro desconhecido.")));
+    }
+    return false;
+}
+
+void TApplication::ShowException(const std::exception& e) { messages().Msg(MsgStyle::Error, errorMessage(e)); }
+
+void TApplication::Terminate() {
+    gTerminated = true;
+    QCoreApplication::exit(0);
+}
+
+bool TApplication::Terminated() { return gTerminated; }
+
+int TApplication::Run() {
+    if (gTerminated)
+        return 0;
+    return QApplication::exec();
+}
+
+} // namespace platform::widgets

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QApplication>
+
+#include <exception>
+
+namespace platform::widgets {
+
+// The application object. An error that escapes an event handler is shown in
+// the standard error box and the event loop goes on. Terminate asks the program
+// to end: a running loop ends as soon as control returns to it, and a loop
+// started later ends at once.
+class TApplication : public QApplication {
+    Q_OBJECT
+public:
+    TApplication(int& argc, char** argv);
+
+    bool notify(QObject* receiver, QEvent* event) override;
+
+    // The standard error box for an error nobody caught.
+    static void ShowException(const std::exception& e);
+
+    static void Terminate();
+    static bool Terminated();
+    // Runs the event loop unless the program was asked to end.
+    static int Run();
+};
+
+} // namespace platform::widgets
