@@ -3,7 +3,9 @@
 #include "DORUROR.model.ajustes.h"
 #include "FirebirdFixture.h"
 #include "MessageRecorder.h"
+#include "RECEBER.model.DiaCreditoCobranca.h"
 #include "uDmConexao.h"
+#include "uDmRegras.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +20,10 @@ protected:
         DmConexao = conexao.get();
         ajustes = std::make_unique<TdmAjustes>();
         dmAjustes = ajustes.get();
+        diaCredito = std::make_unique<TdmDiaCreditoCobranca>();
+        dmDiaCreditoCobranca = diaCredito.get();
+        regras = std::make_unique<TdmRegras>();
+        dmRegras = regras.get();
         auto run = DmConexao->RealizarAjustes;
         DmConexao->RealizarAjustes = [this, run] {
             ++runs;
@@ -26,6 +32,10 @@ protected:
     }
     void TearDown() override {
         DmConexao->FBConnection.Close();
+        dmRegras = nullptr;
+        regras.reset();
+        dmDiaCreditoCobranca = nullptr;
+        diaCredito.reset();
         dmAjustes = nullptr;
         ajustes.reset();
         DmConexao = nullptr;
@@ -37,5 +47,7 @@ protected:
     FirebirdDatabase db;
     std::unique_ptr<TDmConexao> conexao;
     std::unique_ptr<TdmAjustes> ajustes;
+    std::unique_ptr<TdmDiaCreditoCobranca> diaCredito;
+    std::unique_ptr<TdmRegras> regras;
     int runs = 0;
 };

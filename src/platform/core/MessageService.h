@@ -28,4 +28,14 @@ std::shared_ptr<MessageService> installMessageService(std::shared_ptr<MessageSer
 
 QString msgStyleName(MsgStyle style);
 
+// A message component as the data modules and dialogs hold one: the four styles
+// of the shared message service.
+class TMsgComponent {
+public:
+    void Error(const QString& text) const { messages().Msg(MsgStyle::Error, text); }
+    void Warning(const QString& text) const { messages().Msg(MsgStyle::Warning, text); }
+    void Information(const QString& text) const { messages().Msg(MsgStyle::Information, text); }
+    bool Confirmation(const QString& text) const { return messages().Msg(MsgStyle::Confirmation, text); }
+};
+
 } // namespace platform

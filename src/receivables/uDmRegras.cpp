@@ -1,0 +1,89 @@
+#include "uDmRegras.h"
+
+#include "Errors.h"
+#include "RECEBER.controller.DiaCreditoCobranca.h"
+#include "uDmConexao.h"
+
+#include <memory>
+
+TdmRegras* dmRegras = nullptr;
+
+using platform::data::TClientDataSet;
+
+namespace {
+platform::data::TSQLConnection* conexao() { return &DmConexao->FBConnection; }
+} // namespace
+
+TdmRegras::TdmRegras()
+    : Aux(conexao(), QStringLiteral("Aux"), {}, true), Aux2(conexao(), QStringLiteral("Aux2"), {}, true),
+      Aux3(conexao(), QStringLiteral("Aux3"), {}, true),
+      Config(conexao(), QStringLiteral("Config"),
+             QStringLiteral("select ID, SESSAO, CONTEUDO, VALOR, DESCRICAO, TIPO_VALOR from CONFIG "
+                            "where SESSAO = :SESSAO and CONTEUDO = :CONTEUDO order by ID")),
+      qryNrNota(conexao()), SPNrInteg(conexao()), SPTotalPedido(conexao()), qryRateio(conexao()),
+      PesqProduto(conexao(), QStringLiteral("PesqProduto"),
+                  QStringLiteral("select CODIGO, ESTOQUE_MIM, COD_BARRA, COD_REDUZ, COD_GRUPO, DESCRICAO, PC_CUSTO, "
+                                 "PRECO, SALDO, TIPO_PROD, UNIDADE, NCM, CFOP, ORIGEM, TRIB_ICMS, MARCA, MODELO, "
+                                 "ENCOMENDA, APL_DESC, NR_INTEG, INTEGRA_ET, TIPO_ALIQ, PESO_BRUTO, PESO_LIQ, "
+                                 "COMISSAO, MOD_PIS, MOD_COFINS, CODANP, COD_BENEFICIO, CEST from PRODUTO "
+                                 "where CODIGO = :CODIGO")),
+      NotasAux(conexao(), QStringLiteral("NotasAux"),
+               QStringLiteral("select NR_NOTA, NR_PEDIDO, NR_INTEG from NOTASAUX where NR_NOTA = :NR_NOTA")),
+      IntegReceber(conexao(), QStringLiteral("IntegReceber"),
+                   QStringLiteral("select * from RECEBER where NR_INTEG = :NR_INTEG")),
+      AuxEstoque(conexao(), QStringLiteral("AuxEstoque"), {}, true),
+      CondiPgto(conexao(), QStringLiteral("CondiPgto"),
+                QStringLiteral("select * from CONDI_PGTO where NR_INTEG = :NR_INTEG")) {
+    SPNrInteg.StoredProcName = QStringLiteral("CRIANRINTEG");
+    SPTotalPedido.StoredProcName = QStringLiteral("TOTAL_PEDIDO");
+    cdsIntegReceber.BeforePost = [this](TClientDataSet& ds) { cdsIntegReceberBeforePost(ds); };
+    cdsCondiPgto.OnReconcileError = [this](TClientDataSet& ds, const platform::data::EReconcileError& e,
+                                           platform::data::TUpdateKind k, platform::data::TReconcileAction& a) {
+        cdsCondiPgtoReconcileError(ds, e, k, a);
+    };
+    DataModuleCreate();
+}
+
+void TdmRegras::AbrirEstoqueProducao(const QString& vDoc) {
+    cdsAuxEstoque.Close();
+    cdsAuxEstoque.SetCommandText(
+        QStringLiteral("select TIPO_LAN, ITEM, COD_SETOR, COD_FUNC, COD_PRO, DESC_PROD, QTDE, QTDE_E, QTDE_S, "
+                       "DATA_EMI, STATUS, UNIDADE, PERIODO, NR_INTEG, E_S, DOCUMENTO, DT_PRODUCAO from ESTOQUE "
+                       "where DOCUMENTO = :DOCUMENTO and TIPO_LAN = 'PR'"));
+    cdsAuxEstoque.Params.ParamByName(QStringLiteral("DOCUMENTO")).SetAsString(vDoc);
+    cdsAuxEstoque.Open();
+}
+
+void TdmRegras::cdsIntegReceberBeforePost(TClientDataSet& DataSet) {
+    auto calculo = std::make_unique<TDiaCreditoCobranca>();
+    calculo->SetVencimento(DataSet.FieldByName(QStringLiteral("DATA_VEN")).AsDateTime());
+    calculo->SetCodBanco(DataSet.FieldByName(QStringLiteral("COD_BANCO")).AsString());
+    DataSet.FieldByName(QStringLiteral("DATA_LIB")).SetAsDateTime(calculo->RetornaDataLiberacao());
+    DataSet.FieldByName(QStringLiteral("DIASCOBRANCA")).SetAsInteger(calculo->DiasCobranca());
+}
+
+QString fLerConfig(const QString& vSessao, const QString& vConteudo) {
+    if (!dmRegras)
+        throw platform::Exception(QStringLiteral("fLerConfig: the rules module does not exist yet"));
+    try {
+        TClientDataSet& cds = dmRegras->cdsConfig;
+        dmRegras->qryConfig.SQLConnection = &DmConexao->FBConnection;
+        cds.Close();
+        cds.Params.ParamByName(QStringLiteral("SESSAO")).SetAsString(vSessao);
+        cds.Params.ParamByName(QStringLiteral("CONTEUDO")).SetAsString(vConteudo);
+        cds.Open();
+        if (cds.IsEmpty()) {
+            cds.Close();
+            dmRegras->msg.Warning(QStringLiteral("Configuração [") + vSessao + QStringLiteral(" - ") + vConteudo +
+                                  QStringLiteral("] não foi encontrada. Contate o suporte técnico."));
+            return {};
+        }
+        cds.First();
+        QString valor = cds.FieldByName(QStringLiteral("VALOR")).AsString();
+        cds.Close();
+        return valor;
+    } catch (const std::exception& e) {
+        dmRegras->msg.Error(QStringLiteral("Erro na função [fLerConfig] : ") + platform::errorMessage(e));
+        return {};
+    }
+}
