@@ -1,0 +1,3 @@
+#pragma once
+
+// Shared routines of the business modules.
