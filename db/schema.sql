@@ -1,0 +1,678 @@
+/*
+ * Pixadro business database: the tables, view and indexes this program reads
+ * and writes, as they stand before the one-time adjustments listed in AJUSTE
+ * have run. The first connection carries those adjustments out, so some
+ * objects here are deliberately in their old form:
+ *   - CADASTRO.ROTA is a text column (the route adjustment turns it into an
+ *     integer), with the index INDEX_CADASTRO_ROTA and the view VWTOTAIS2
+ *     depending on it;
+ *   - PRODUTO.STATUS is a one-character text column (the status adjustment
+ *     drops it and adds it back as CHAR(2));
+ *   - some MENUCONFIG rows have no ROTINA yet.
+ * Nothing else may depend on CADASTRO.ROTA or PRODUTO.STATUS, or those
+ * adjustments could not drop the columns.
+ *
+ * Run by scripts/create-database inside a database created with dialect 3 and
+ * default character set WIN1252. Names are upper-case and unquoted. The suite
+ * declares no foreign keys; neither do we.
+ */
+
+SET AUTODDL ON;
+
+/* ------------------------------------------------------------------ */
+/* One-time adjustments and menu configuration                          */
+/* ------------------------------------------------------------------ */
+
+CREATE TABLE AJUSTE (
+    ID          INTEGER NOT NULL,
+    NOME        VARCHAR(25),
+    REALIZADO   CHAR(1),
+    CONSTRAINT PK_AJUSTE PRIMARY KEY (ID)
+);
+
+CREATE TABLE MENUCONFIG (
+    ID          INTEGER NOT NULL,
+    MENU        VARCHAR(60),
+    DESCRICAO   VARCHAR(100),
+    ROTINA      VARCHAR(20),
+    NIVEL       INTEGER,
+    VISIVEL     CHAR(1),
+    CONSTRAINT PK_MENUCONFIG PRIMARY KEY (ID)
+);
+
+/* ------------------------------------------------------------------ */
+/* Stored configuration, users, counters                                */
+/* ------------------------------------------------------------------ */
+
+/* One value per section (SESSAO) and key (CONTEUDO). The pair is not declared
+   unique: the reader takes the first row when there are several. */
+CREATE TABLE CONFIG (
+    ID          INTEGER NOT NULL,
+    SESSAO      VARCHAR(20),
+    CONTEUDO    VARCHAR(50),
+    VALOR       VARCHAR(100),
+    DESCRICAO   VARCHAR(200),
+    TIPO_VALOR  CHAR(1),
+    CONSTRAINT PK_CONFIG PRIMARY KEY (ID)
+);
+CREATE INDEX IDX_CONFIG_SESSAO ON CONFIG (SESSAO, CONTEUDO);
+
+/* Users of the suite; one column per permission holding 'S' when granted. */
+CREATE TABLE USUARIO (
+    CODUSUARIO  INTEGER NOT NULL,
+    NOME        VARCHAR(15),
+    SENHA       VARCHAR(20),
+    ADM         CHAR(1),
+    CADASTROS   CHAR(1),
+    VENDAS      CHAR(1),
+    FINANCEIRO  CHAR(1),
+    ESTOQUE     CHAR(1),
+    RELATORIOS  CHAR(1),
+    CONSTRAINT PK_USUARIO PRIMARY KEY (CODUSUARIO)
+);
+
+/* One row of counters: last integration number and last order number. */
+CREATE TABLE CONTROLE (
+    ID          INTEGER NOT NULL,
+    NR_INTEG    INTEGER,
+    NR_PEDIDO   INTEGER,
+    CONSTRAINT PK_CONTROLE PRIMARY KEY (ID)
+);
+
+/* Searchable and displayable columns of the lookups, per named search. */
+CREATE TABLE PESQUISAS (
+    ID            INTEGER NOT NULL,
+    NOME_PESQUISA VARCHAR(20),
+    TABELA        VARCHAR(20),
+    CAMPO         VARCHAR(15),
+    NOMECAMPO     VARCHAR(30),
+    CHAVEP        CHAR(1),
+    CHAVEE        CHAR(1),
+    CAMPOCHAVEE   VARCHAR(15),
+    TELA          CHAR(1),
+    PESQ          CHAR(1),
+    TABELACHAVEE  VARCHAR(30),
+    TIPOPESQ      VARCHAR(10),
+    CONSTRAINT PK_PESQUISAS PRIMARY KEY (ID)
+);
+
+/* ------------------------------------------------------------------ */
+/* Companies                                                            */
+/* ------------------------------------------------------------------ */
+
+CREATE TABLE EMPRESA (
+    CODEMPRESA        INTEGER NOT NULL,
+    RAZAOSOCIAL       VARCHAR(80),
+    NOMEFANTASIA      VARCHAR(60),
+    ENDERECO          VARCHAR(80),
+    NUMERO            VARCHAR(10),
+    ENDCOMPL          VARCHAR(40),
+    BAIRRO            VARCHAR(40),
+    CIDADE            VARCHAR(40),
+    UF                CHAR(2),
+    CEP               VARCHAR(9),
+    FONE              VARCHAR(20),
+    FAX               VARCHAR(20),
+    WEBSITE           VARCHAR(80),
+    CNPJ              VARCHAR(18),
+    IE                VARCHAR(20),
+    IM                VARCHAR(20),
+    REGTRIB           CHAR(1),
+    CST               VARCHAR(4),
+    PIS               NUMERIC(9,4),
+    COFINS            NUMERIC(9,4),
+    PERC_ISS          NUMERIC(9,4),
+    ALIQ_CRED         NUMERIC(9,4),
+    JUROS             NUMERIC(9,4),
+    R_IRRF            CHAR(1),
+    R_PIS             CHAR(1),
+    R_COFINS          CHAR(1),
+    R_CSLL            CHAR(1),
+    R_ISS             CHAR(1),
+    R_INSS            CHAR(1),
+    R_OUTROS          CHAR(1),
+    P_PIS             NUMERIC(9,4),
+    P_COFINS          NUMERIC(9,4),
+    P_CSLL            NUMERIC(9,4),
+    P_ISS             NUMERIC(9,4),
+    P_IRPJ            NUMERIC(9,4),
+    NUMCERTIF         VARCHAR(60),
+    SENHACERTIF       VARCHAR(60),
+    FOREMINORMAL      CHAR(1),
+    FOREMICONTIG      CHAR(1),
+    FOREMIDPEC        CHAR(1),
+    FOREMIFSDA        CHAR(1),
+    FOREMISCAN        CHAR(1),
+    CAMINHOARQ        VARCHAR(200),
+    UFDEST            CHAR(2),
+    HOMOLOGA          CHAR(1),
+    PRODUCAO          CHAR(1),
+    TIPEMINORM        CHAR(1),
+    TIPEMICOMPLM      CHAR(1),
+    TIPOEMIAJUST      CHAR(1),
+    VISUALMENSAG      CHAR(1),
+    CNAEEMP           VARCHAR(10),
+    CODCIDADE         VARCHAR(7),
+    ARQUJPGLOGOMARCA  VARCHAR(200),
+    EMAIL             VARCHAR(80),
+    IMPRIDESCPROP     CHAR(1),
+    IMPRITOTLIQU      CHAR(1),
+    MOSTRSTAT         CHAR(1),
+    MOSTRPREVIEW      CHAR(1),
+    FORMULCONTINUO    CHAR(1),
+    TIPOPAGINA        CHAR(1),
+    NUMVIAS           INTEGER,
+    PRODPORPAGIN      INTEGER,
+    MARGINF           NUMERIC(9,2),
+    MARGESQ           NUMERIC(9,2),
+    ESPESSBORDA       NUMERIC(9,2),
+    FONTE             VARCHAR(40),
+    MARGSUPERIOR      NUMERIC(9,2),
+    MARGDIREITA       NUMERIC(9,2),
+    TAMFONTE          INTEGER,
+    IMPRDETALHAESPEC  CHAR(1),
+    EXIBIRRESCANHOT   CHAR(1),
+    EXPANDIRLOGO      CHAR(1),
+    CAMINHSALVARQ     VARCHAR(200),
+    OBSNOTA           VARCHAR(500),
+    HOST              VARCHAR(80),
+    SENHA             VARCHAR(60),
+    PORTA             INTEGER,
+    TIMEOUT           INTEGER,
+    CONSTRAINT PK_EMPRESA PRIMARY KEY (CODEMPRESA)
+);
+
+/* Invoice series. */
+CREATE TABLE SERIE_NF (
+    ID_SERIE    INTEGER NOT NULL,
+    SERIE       VARCHAR(3),
+    CONSTRAINT PK_SERIE_NF PRIMARY KEY (ID_SERIE)
+);
+
+/* Banks and the days a bank-collected receivable takes to be credited. */
+CREATE TABLE BANCOS (
+    ID            INTEGER NOT NULL,
+    CODBANCO      VARCHAR(5),
+    NOMEBANCO     VARCHAR(50),
+    COD_AGEN      VARCHAR(10),
+    CONTA         VARCHAR(20),
+    DIASCOBRANCA  INTEGER,
+    CONSTRAINT PK_BANCOS PRIMARY KEY (ID)
+);
+CREATE INDEX IDX_BANCOS_CODBANCO ON BANCOS (CODBANCO);
+
+/* ------------------------------------------------------------------ */
+/* General registry (customers, suppliers, carriers) and routes         */
+/* ------------------------------------------------------------------ */
+
+CREATE TABLE CAD_ROTA (
+    ID          INTEGER NOT NULL,
+    DESCRICAO   VARCHAR(50),
+    ID_VEICULO  INTEGER,
+    DESC_LINHA  VARCHAR(50),
+    EMBALADO    CHAR(1),
+    CONSTRAINT PK_CAD_ROTA PRIMARY KEY (ID)
+);
+
+/* TIPO: 'CL' customer, 'FO' supplier, 'TR' carrier.
+   ROTA: route number kept as text (see the header). */
+CREATE TABLE CADASTRO (
+    CODCAD         INTEGER NOT NULL,
+    NOME           VARCHAR(80),
+    FANTASIA       VARCHAR(60),
+    ENDERECO       VARCHAR(80),
+    NUMERO         VARCHAR(10),
+    ENDCOMPL       VARCHAR(40),
+    BAIRRO         VARCHAR(40),
+    CIDADE         VARCHAR(40),
+    COD_IBGE       VARCHAR(7),
+    UF             CHAR(2),
+    CEP            VARCHAR(9),
+    TELEFONE       VARCHAR(20),
+    CELULAR        VARCHAR(20),
+    FAX            VARCHAR(20),
+    EMAIL          VARCHAR(80),
+    WEBSITE        VARCHAR(80),
+    CNPJ           VARCHAR(18),
+    IE             VARCHAR(20),
+    IM             VARCHAR(20),
+    DATA           DATE,
+    TIPO           VARCHAR(2),
+    TP_JUR         CHAR(1),
+    ATIVIDADE      VARCHAR(40),
+    LIMITE_CRED    NUMERIC(15,2),
+    CLASFIC        VARCHAR(10),
+    SUFRAMA        VARCHAR(10),
+    SIMPLES        CHAR(1),
+    NR_INTEG       VARCHAR(10),
+    PERC_DESC      NUMERIC(9,2),
+    PERC_COMI      NUMERIC(9,2),
+    COD_TRANS      INTEGER,
+    NOME_TRANS     VARCHAR(80),
+    NR_PARCELAS    INTEGER,
+    COND_PGTO      VARCHAR(30),
+    ATIVO          CHAR(1),
+    SEQU_ROTA      INTEGER,
+    DIA_SEMA_AC    VARCHAR(10),
+    TIPO_FECHAM    VARCHAR(10),
+    CFOP           VARCHAR(5),
+    ROTA           VARCHAR(10),
+    INDFINAL       CHAR(1),
+    COD_VEND       INTEGER,
+    NOME_VEND      VARCHAR(80),
+    TABPRECO       VARCHAR(30),
+    ID_TABPRECO    INTEGER,
+    FORMUL_NF      VARCHAR(10),
+    CODPLCONTA     VARCHAR(5),
+    CODCENTROCUST  VARCHAR(5),
+    OBS            VARCHAR(500),
+    CODEMP         INTEGER,
+    NF_PERC        NUMERIC(9,2),
+    NOME_CON       VARCHAR(60),
+    CONSTRAINT PK_CADASTRO PRIMARY KEY (CODCAD)
+);
+CREATE INDEX IDX_CADASTRO_NOME ON CADASTRO (NOME);
+CREATE INDEX INDEX_CADASTRO_ROTA ON CADASTRO (ROTA);
+
+/* ------------------------------------------------------------------ */
+/* Products                                                             */
+/* ------------------------------------------------------------------ */
+
+/* TIPO 'GP' marks a product group; other kinds share the table. */
+CREATE TABLE GRUPOPROD (
+    ID          INTEGER NOT NULL,
+    CODIGO      VARCHAR(5),
+    NOME        VARCHAR(50),
+    PERC_COMI   NUMERIC(15,2),
+    TIPO        CHAR(2),
+    CONSTRAINT PK_GRUPOPROD PRIMARY KEY (ID)
+);
+
+/* TIPO_PROD: 'PR' finished product, 'MP' raw material.
+   STATUS: one-character text (see the header). */
+CREATE TABLE PRODUTO (
+    ID              INTEGER NOT NULL,
+    CODIGO          VARCHAR(15) NOT NULL,
+    DESCRICAO       VARCHAR(100),
+    DESCR_REDUZ     VARCHAR(30),
+    COD_BARRA       VARCHAR(20),
+    COD_REDUZ       VARCHAR(10),
+    COD_ORIGINAL    VARCHAR(20),
+    COD_GRUPO       VARCHAR(5),
+    TIPO_PROD       CHAR(2),
+    UNIDADE         VARCHAR(6),
+    ESTOQUE_MIM     NUMERIC(18,2),
+    LOCALIZACAO     VARCHAR(30),
+    SEQUENCIA       INTEGER,
+    OBS             VARCHAR(300),
+    PC_CUSTO        NUMERIC(15,4),
+    ULT_PCCUSTO     NUMERIC(15,4),
+    CUSTO_MEDIO     NUMERIC(15,4),
+    PRECO           NUMERIC(15,4),
+    PRECO_PROMO     NUMERIC(15,4),
+    VALIDADE_PROMO  DATE,
+    PRECO_ATACADO   NUMERIC(15,4),
+    PERC_DESC       NUMERIC(9,2),
+    MARG_CONTR      NUMERIC(9,2),
+    COMISSAO        NUMERIC(9,2),
+    SALDO           NUMERIC(15,4),
+    SALDO_PD        NUMERIC(15,4),
+    SALDO_PC        NUMERIC(15,4),
+    SALDO_INV       NUMERIC(15,4),
+    RESERVA         NUMERIC(15,4),
+    REDU7           NUMERIC(9,4),
+    REDU12          NUMERIC(9,4),
+    REDU18          NUMERIC(9,4),
+    NCM             VARCHAR(10),
+    CEST            VARCHAR(9),
+    ORIGEM          VARCHAR(1),
+    TRIB_ICMS       VARCHAR(4),
+    CFOP            VARCHAR(5),
+    TRIB_ICMS_SAT   VARCHAR(4),
+    CFOPSAT         VARCHAR(5),
+    TIPO_ALIQ       VARCHAR(2),
+    PERC_ICMS       NUMERIC(9,2),
+    PERC_SUBS       NUMERIC(9,2),
+    IPI             NUMERIC(9,2),
+    MOD_PIS         VARCHAR(2),
+    MOD_COFINS      VARCHAR(2),
+    ALIQ_CRED       NUMERIC(9,2),
+    CODANP          VARCHAR(10),
+    COD_BENEFICIO   VARCHAR(10),
+    MARCA           VARCHAR(30),
+    MODELO          VARCHAR(30),
+    NR_SERIE        VARCHAR(30),
+    PESO_BRUTO      NUMERIC(15,4),
+    PESO_LIQ        NUMERIC(15,4),
+    VALIDADE        DATE,
+    ENCOMENDA       CHAR(1),
+    APL_DESC        CHAR(1),
+    INTEGRA_ET      CHAR(1),
+    RETORNO         CHAR(1),
+    NR_INTEG        VARCHAR(10),
+    STATUS          VARCHAR(1),
+    ATIVO           CHAR(1),
+    CONSTRAINT PK_PRODUTO PRIMARY KEY (CODIGO),
+    CONSTRAINT UNQ_PRODUTO_ID UNIQUE (ID)
+);
+CREATE INDEX IDX_PRODUTO_DESCRICAO ON PRODUTO (DESCRICAO);
+CREATE INDEX IDX_PRODUTO_COD_BARRA ON PRODUTO (COD_BARRA);
+CREATE INDEX IDX_PRODUTO_COD_GRUPO ON PRODUTO (COD_GRUPO);
+
+/* Application notes of a product. */
+CREATE TABLE OBSPRO (
+    ID          INTEGER NOT NULL,
+    COD_PRO     VARCHAR(15),
+    OBS         VARCHAR(300),
+    CONSTRAINT PK_OBSPRO PRIMARY KEY (ID)
+);
+CREATE INDEX IDX_OBSPRO_COD_PRO ON OBSPRO (COD_PRO);
+
+/* Manufacturers' references of a product. */
+CREATE TABLE FABRICANTES (
+    ID          INTEGER NOT NULL,
+    COD_PRO     VARCHAR(15),
+    NOME_PRO    VARCHAR(100),
+    NUMERO      VARCHAR(30),
+    MARCA       VARCHAR(30),
+    PRECO       NUMERIC(15,2),
+    CUSTO       NUMERIC(15,2),
+    SALDO       NUMERIC(15,4),
+    COD_BARRA   VARCHAR(20),
+    CONSTRAINT PK_FABRICANTES PRIMARY KEY (ID)
+);
+CREATE INDEX IDX_FABRICANTES_COD_PRO ON FABRICANTES (COD_PRO);
+CREATE INDEX IDX_FABRICANTES_NUMERO ON FABRICANTES (NUMERO);
+
+/* Free-text comment of a product, keyed by the product's NR_INTEG. */
+CREATE TABLE COMENTARIOS (
+    NR_INTEG    VARCHAR(10) NOT NULL,
+    TEXTO       BLOB SUB_TYPE TEXT,
+    CONSTRAINT PK_COMENTARIOS PRIMARY KEY (NR_INTEG)
+);
+
+/* Minimum stock and storage location per product and company. */
+CREATE TABLE CADESTLOJA (
+    ID           INTEGER NOT NULL,
+    CODIGO       VARCHAR(15),
+    ESTOQUE_MIM  NUMERIC(18,2),
+    LOCALIZACAO  VARCHAR(30),
+    CODEMPRESA   INTEGER,
+    CONSTRAINT PK_CADESTLOJA PRIMARY KEY (ID)
+);
+
+/* Tax origin data per product code, copied into PRODUTO on demand. */
+CREATE TABLE ORIGEM (
+    CODIGO         VARCHAR(15) NOT NULL,
+    ORIGEM         VARCHAR(1),
+    TRIB_ICMS      VARCHAR(4),
+    NCM            VARCHAR(10),
+    CFOP           VARCHAR(5),
+    TRIB_ICMS_SAT  VARCHAR(4),
+    CFOPSAT        VARCHAR(5),
+    CONSTRAINT PK_ORIGEM PRIMARY KEY (CODIGO)
+);
+
+/* ------------------------------------------------------------------ */
+/* Pictures                                                             */
+/* ------------------------------------------------------------------ */
+
+/* IMG holds the picture as one line of Base64 text, one byte per character.
+   SIST: 'PR' product, 'GP' product group, 'CG' general registry.
+   TIPO: 'PR' main picture, 'NM' normal picture. */
+CREATE TABLE IMG (
+    ID          INTEGER NOT NULL,
+    CODIGO      VARCHAR(10),
+    DESCRICAO   VARCHAR(100),
+    TIPO        VARCHAR(2),
+    IMG         BLOB SUB_TYPE BINARY,
+    SIST        VARCHAR(2),
+    CONSTRAINT PK_IMG PRIMARY KEY (ID)
+);
+
+/* ------------------------------------------------------------------ */
+/* Sales orders, invoices, purchases, receivables and payables          */
+/* ------------------------------------------------------------------ */
+
+CREATE TABLE PEDIDO (
+    NR_INTEG         VARCHAR(10) NOT NULL,
+    NR_PEDIDO        VARCHAR(10),
+    STATUS           VARCHAR(2),
+    NR_NOTA          VARCHAR(10),
+    CODEMPRESA       INTEGER,
+    COD_CLI          INTEGER,
+    NOM_CLI          VARCHAR(80),
+    CNPJ_CLI         VARCHAR(18),
+    ENDE_CLI         VARCHAR(80),
+    BAIRRO_CLI       VARCHAR(40),
+    NUMERO_CLI       VARCHAR(10),
+    CID_CLI          VARCHAR(40),
+    CEP_CLI          VARCHAR(9),
+    UF_CLI           CHAR(2),
+    IE_CLI           VARCHAR(20),
+    FONE_CLI         VARCHAR(20),
+    CEL_CLI          VARCHAR(20),
+    FAX_CLI          VARCHAR(20),
+    COD_VEND         INTEGER,
+    NOME_VEND        VARCHAR(80),
+    DATA_EMI         DATE,
+    DT_ENTREG        DATE,
+    DT_NOTA          DATE,
+    DATA_BX          DATE,
+    VLR_TOT_PR       NUMERIC(15,2),
+    VLR_TOT_SE       NUMERIC(15,2),
+    VLR_TOT_NF       NUMERIC(15,2),
+    VLR_CUSTO        NUMERIC(15,2),
+    VR_CUSTOAD       NUMERIC(15,2),
+    VLR_TOTAL        NUMERIC(15,2),
+    PERC_DESC        NUMERIC(9,2),
+    VLR_DESC         NUMERIC(15,2),
+    DESC_FINANCEIRO  NUMERIC(15,2),
+    VLR_ACRESS       NUMERIC(15,2),
+    VLR_FRETE        NUMERIC(15,2),
+    PERC_COMI        NUMERIC(9,2),
+    VLR_COMI         NUMERIC(15,2),
+    VLR_REC          NUMERIC(15,2),
+    VLR_TROCO        NUMERIC(15,2),
+    DOC              VARCHAR(20),
+    COD_PGTO         INTEGER,
+    FORMA_PGTO       VARCHAR(30),
+    PRAZO_PGTO       VARCHAR(30),
+    CODBANCO         VARCHAR(5),
+    CODCCUSTO        VARCHAR(5),
+    COD_PLCONTA      VARCHAR(5),
+    STATUS_RC        VARCHAR(2),
+    STATUS_VD        VARCHAR(2),
+    ENTREGA          CHAR(1),
+    ENCERRADO        CHAR(1),
+    ST_VASILHAME     CHAR(1),
+    ST_POSVENDA      CHAR(1),
+    NOTSPOS          VARCHAR(200),
+    FORMULARIO       VARCHAR(10),
+    CFOP             VARCHAR(5),
+    TIPO_NF          VARCHAR(2),
+    ID_SERIE         INTEGER,
+    COD_TRANS        INTEGER,
+    QTDE_VOL         INTEGER,
+    PRAZO_ENT        VARCHAR(30),
+    END_ENT          VARCHAR(80),
+    BAIRRO_ENT       VARCHAR(40),
+    NUMERO_ENT       VARCHAR(10),
+    CID_ENT          VARCHAR(40),
+    CEP_ENT          VARCHAR(9),
+    UF_ENT           CHAR(2),
+    OBS              VARCHAR(500),
+    CONSTRAINT PK_PEDIDO PRIMARY KEY (NR_INTEG)
+);
+CREATE INDEX IDX_PEDIDO_COD_CLI ON PEDIDO (COD_CLI);
+CREATE INDEX IDX_PEDIDO_DATA_EMI ON PEDIDO (DATA_EMI);
+
+CREATE TABLE ITENS_PD (
+    ID          INTEGER NOT NULL,
+    NR_INTEG    VARCHAR(10) NOT NULL,
+    ITEM        INTEGER,
+    COD_PRO     VARCHAR(15),
+    DESCRICAO   VARCHAR(100),
+    UNIDADE     VARCHAR(6),
+    QTDE        NUMERIC(15,4),
+    PC_UNIT     NUMERIC(15,4),
+    PC_TOTAL    NUMERIC(15,2),
+    PC_CUSTO    NUMERIC(15,4),
+    PERC_DESC   NUMERIC(9,2),
+    VLR_DESC    NUMERIC(15,2),
+    CFOP        VARCHAR(5),
+    EMBALADO    CHAR(1),
+    CONSTRAINT PK_ITENS_PD PRIMARY KEY (ID)
+);
+CREATE INDEX IDX_ITENS_PD_NR_INTEG ON ITENS_PD (NR_INTEG);
+CREATE INDEX IDX_ITENS_PD_COD_PRO ON ITENS_PD (COD_PRO);
+
+CREATE TABLE NOTAS (
+    NR_INTEG     VARCHAR(10) NOT NULL,
+    NR_NOTA      VARCHAR(10),
+    TIPO_NF      VARCHAR(2),
+    ID_SERIE     INTEGER,
+    CODEMPRESA   INTEGER,
+    STATUS       VARCHAR(2),
+    NR_PEDIDO    VARCHAR(10),
+    CODCAD       INTEGER,
+    NOME         VARCHAR(80),
+    CIDADE       VARCHAR(40),
+    COD_IBGE     VARCHAR(7),
+    DATA_EMI     DATE,
+    DATA_SAIDA   DATE,
+    CFOP         VARCHAR(5),
+    VLR_TOT_PR   NUMERIC(15,2),
+    VLR_TOT_NF   NUMERIC(15,2),
+    COD_PLCONTA  VARCHAR(5),
+    ARQUIVONF    VARCHAR(200),
+    CONSTRAINT PK_NOTAS PRIMARY KEY (NR_INTEG)
+);
+CREATE INDEX IDX_NOTAS_NR_NOTA ON NOTAS (TIPO_NF, NR_NOTA);
+CREATE INDEX IDX_NOTAS_CODCAD ON NOTAS (CODCAD);
+
+CREATE TABLE COMPRAS (
+    NR_INTEG       VARCHAR(10) NOT NULL,
+    ID             INTEGER,
+    STATUS         VARCHAR(2),
+    NR_NOTA        VARCHAR(10),
+    NR_PEDIDO      VARCHAR(10),
+    ENTRADA        DATE,
+    DATA_EMI       DATE,
+    DT_ENTREGA     DATE,
+    CFOP           VARCHAR(5),
+    COD_CLI        INTEGER,
+    NOME           VARCHAR(80),
+    CNPJ           VARCHAR(18),
+    BASE_ICMS      NUMERIC(15,2),
+    VLR_ICMS       NUMERIC(15,2),
+    BASE_IPI       NUMERIC(15,2),
+    PERC_IPI       NUMERIC(9,2),
+    VLR_IPI        NUMERIC(15,2),
+    VLR_PIS        NUMERIC(15,2),
+    VLR_COFINS     NUMERIC(15,2),
+    VLR_TOT_PR     NUMERIC(15,2),
+    VLR_TOT_SE     NUMERIC(15,2),
+    VLR_FRETE      NUMERIC(15,2),
+    VLR_SEGURO     NUMERIC(15,2),
+    PERC_DESCONTO  NUMERIC(9,2),
+    VLR_DESCONTO   NUMERIC(15,2),
+    VLR_TOT_NF     NUMERIC(15,2),
+    VLR_LIQ        NUMERIC(15,2),
+    COND_PGTO      VARCHAR(30),
+    COD_PLCONTA    VARCHAR(5),
+    CODCCUSTO      VARCHAR(5),
+    INTEGRADO      CHAR(1),
+    ARQUIVONF      VARCHAR(200),
+    OBS            VARCHAR(500),
+    CONSTRAINT PK_COMPRAS PRIMARY KEY (NR_INTEG)
+);
+CREATE INDEX IDX_COMPRAS_COD_CLI ON COMPRAS (COD_CLI);
+
+/* DATA_LIB and DIASCOBRANCA: credit release date of a bank-collected
+   receivable and the collection days used to compute it. */
+CREATE TABLE RECEBER (
+    NR_INTEG      VARCHAR(10) NOT NULL,
+    DOC           VARCHAR(20),
+    NR_ORDEM      VARCHAR(10),
+    TP_DOC        VARCHAR(3),
+    SIGLA_SIS     VARCHAR(3),
+    STATUS        VARCHAR(2),
+    SITUACAO      VARCHAR(20),
+    CODEMPRESA    INTEGER,
+    COD_CLI       INTEGER,
+    NOME_CLI      VARCHAR(80),
+    COD_VEND      INTEGER,
+    NOM_VEND      VARCHAR(80),
+    DATA_EMI      DATE,
+    DATA_VEN      DATE,
+    DATA_REC      DATE,
+    DATA_LIB      DATE,
+    DIASCOBRANCA  INTEGER,
+    COD_BANCO     VARCHAR(5),
+    NR_BOLETO     VARCHAR(20),
+    NR_CHEQUE     VARCHAR(20),
+    VALOR         NUMERIC(15,2),
+    VALOR_REC     NUMERIC(15,2),
+    VALOR_AB      NUMERIC(15,2),
+    VALOR_VD      NUMERIC(15,2),
+    JUROS         NUMERIC(15,2),
+    DESCONTO      NUMERIC(15,2),
+    PERCDESCONTO  NUMERIC(9,2),
+    DESPESAS      NUMERIC(15,2),
+    PERC_COMI     NUMERIC(9,2),
+    COMISSAO      NUMERIC(15,2),
+    NR_INTVD      VARCHAR(10),
+    COD_CAIXA     INTEGER,
+    COD_PGTO      INTEGER,
+    COD_PLCONTA   VARCHAR(5),
+    CODCCUSTO     VARCHAR(5),
+    OBS           VARCHAR(200),
+    CONSTRAINT PK_RECEBER PRIMARY KEY (NR_INTEG)
+);
+CREATE INDEX IDX_RECEBER_COD_CLI ON RECEBER (COD_CLI);
+CREATE INDEX IDX_RECEBER_DATA_VEN ON RECEBER (DATA_VEN);
+
+CREATE TABLE PAGAR (
+    NR_INTEG      VARCHAR(10) NOT NULL,
+    DOC           VARCHAR(20),
+    NR_ORDEM      VARCHAR(10),
+    TP_DOC        VARCHAR(3),
+    SIGLA_SIS     VARCHAR(3),
+    STATUS        VARCHAR(2),
+    CODEMPRESA    INTEGER,
+    COD_CLI       INTEGER,
+    NOM_CLI       VARCHAR(80),
+    DATA_EMI      DATE,
+    DATA_VEN      DATE,
+    DATA_REC      DATE,
+    COD_BANCO     VARCHAR(5),
+    BCO_BAIXA     VARCHAR(5),
+    NR_CHEQUE     VARCHAR(20),
+    VALOR         NUMERIC(15,2),
+    VALOR_REC     NUMERIC(15,2),
+    VALOR_AB      NUMERIC(15,2),
+    JUROS         NUMERIC(15,2),
+    DESCONTOS     NUMERIC(15,2),
+    NR_INTVD      VARCHAR(10),
+    COD_PGTO      INTEGER,
+    COD_PLCONTA   VARCHAR(5),
+    CODCCUSTO     VARCHAR(5),
+    CHECK_BOLETO  CHAR(1),
+    OBS           VARCHAR(200),
+    OBS_REC       VARCHAR(200),
+    CONSTRAINT PK_PAGAR PRIMARY KEY (NR_INTEG)
+);
+CREATE INDEX IDX_PAGAR_COD_CLI ON PAGAR (COD_CLI);
+
+/* ------------------------------------------------------------------ */
+/* Views                                                                */
+/* ------------------------------------------------------------------ */
+
+/* Ordered quantities per product, day, packing, company, sequence, order
+   status and delivery route. D.ROTA is still text here; the engine converts
+   it to a number to compare it with E.ID. The route adjustment drops this
+   view and creates it again over the integer column. */
+CREATE OR ALTER VIEW VWTOTAIS2(  COD_PRO, DESCRICAO, QTDE, DATA_EMI, EMBALADO, CODEMPRESA, SEQUENCIA, STATUS, COD_ROTA, ROTA)AS select a.cod_pro,a.descricao,sum(a.qtde),b.data_emi,a.embalado,b.codempresa,c.sequencia,b.status ,e.id as COD_ROTA, e.descricao as rota from itens_pd a inner join pedido b on a.nr_integ = b.nr_integ inner join produto c on a.cod_pro =c.codigo inner join cadastro d on b.cod_cli = d.codcad   inner join cad_rota e on d.rota = e.id group by a.cod_pro,a.descricao,b.data_emi,a.embalado,b.codempresa,c.sequencia,b.status  ,e.id, e.descricao order by e.id, c.sequencia;
+
+COMMIT;
