@@ -666,6 +666,66 @@ CREATE TABLE PAGAR (
 CREATE INDEX IDX_PAGAR_COD_CLI ON PAGAR (COD_CLI);
 
 /* ------------------------------------------------------------------ */
+/* Rules module: invoice links, payment terms, stock entries            */
+/* ------------------------------------------------------------------ */
+
+/* Orders merged into an invoice. */
+CREATE TABLE NOTASAUX (
+    NR_NOTA     VARCHAR(10) NOT NULL,
+    NR_PEDIDO   VARCHAR(10) NOT NULL,
+    NR_INTEG    VARCHAR(10),
+    CONSTRAINT PK_NOTASAUX PRIMARY KEY (NR_NOTA, NR_PEDIDO)
+);
+
+/* Instalments of a document's payment terms. */
+CREATE TABLE CONDI_PGTO (
+    ID          INTEGER NOT NULL,
+    NR_INTEG    VARCHAR(10) NOT NULL,
+    PARCELA     INTEGER,
+    DIAS        INTEGER,
+    DATA_VEN    DATE,
+    VALOR       NUMERIC(15,2),
+    COD_PGTO    INTEGER,
+    CONSTRAINT PK_CONDI_PGTO PRIMARY KEY (ID)
+);
+CREATE INDEX IDX_CONDI_PGTO_NR_INTEG ON CONDI_PGTO (NR_INTEG);
+
+/* Stock entries; TIPO_LAN 'PR' marks production. */
+CREATE TABLE ESTOQUE (
+    ID          INTEGER NOT NULL,
+    TIPO_LAN    VARCHAR(2),
+    ITEM        INTEGER,
+    COD_SETOR   INTEGER,
+    COD_FUNC    INTEGER,
+    COD_PRO     VARCHAR(15),
+    DESC_PROD   VARCHAR(100),
+    QTDE        NUMERIC(15,4),
+    QTDE_E      NUMERIC(15,4),
+    QTDE_S      NUMERIC(15,4),
+    DATA_EMI    DATE,
+    STATUS      VARCHAR(2),
+    UNIDADE     VARCHAR(6),
+    PERIODO     VARCHAR(7),
+    NR_INTEG    VARCHAR(10),
+    E_S         CHAR(1),
+    DOCUMENTO   VARCHAR(20),
+    DT_PRODUCAO DATE,
+    CONSTRAINT PK_ESTOQUE PRIMARY KEY (ID)
+);
+CREATE INDEX IDX_ESTOQUE_DOCUMENTO ON ESTOQUE (DOCUMENTO);
+
+/* Total of an order's items. */
+SET TERM ^ ;
+CREATE OR ALTER PROCEDURE TOTAL_PEDIDO (VNRINTEG VARCHAR(10))
+RETURNS (VPCTOTAL NUMERIC(12,2))
+AS
+BEGIN
+    SELECT COALESCE(SUM(PC_TOTAL), 0) FROM ITENS_PD WHERE NR_INTEG = :VNRINTEG INTO :VPCTOTAL;
+    SUSPEND;
+END^
+SET TERM ; ^
+
+/* ------------------------------------------------------------------ */
 /* Views                                                                */
 /* ------------------------------------------------------------------ */
 

@@ -1,6 +1,14 @@
 #include "DORUROR.controller.ajustes.h"
 
 #include "DORUROR.model.ajustes.h"
+#include "Errors.h"
+#include "MessageService.h"
+#include "RECEBER.controller.DiaCreditoCobranca.h"
+#include "RECEBER.model.DiaCreditoCobranca.h"
+
+#include <mutex>
+#include <thread>
+#include <vector>
 
 using platform::data::TClientDataSet;
 
@@ -141,4 +149,235 @@ void TAjuste::CriaDependencia() {
                 "= d.codcad   inner join cad_rota e on d.rota = e.id group by a.cod_pro,a.descricao,b.data_emi,"
                 "a.embalado,b.codempresa,c.sequencia,b.status  ,e.id, e.descricao order by e.id, c.sequencia"));
     Executa(dmAjustes->cdsAux, QStringLiteral("create index INDEX_CADASTRO_ROTA on CADASTRO(ROTA)"));
+}
+
+// ---- on demand -----------------------------------------------------------------
+
+QString TAjuste::FormataTelefone(const QString& numero, bool celular) {
+    QString limpo;
+    for (QChar c : numero)
+        if (c.isDigit() || c == u'(' || c == u')' || c == u'-')
+            limpo += c;
+    // Already in the finished form.
+    if (limpo.size() == (celular ? 14 : 13))
+        return limpo;
+    QString digitos;
+    for (QChar c : limpo)
+        if (c.isDigit())
+            digitos += c;
+    if (digitos.startsWith(u'0'))
+        digitos = digitos.mid(1, 20);
+    const int local = celular ? 9 : 8;
+    const int meio = celular ? 5 : 4;
+    if (digitos.size() == local)
+        return QStringLiteral("(11)") + digitos.left(meio) + u'-' + digitos.mid(meio);
+    if (digitos.size() == local + 2)
+        return u'(' + digitos.left(2) + u')' + digitos.mid(2, meio) + u'-' + digitos.mid(2 + meio);
+    return digitos;
+}
+
+void TAjuste::AjustaFormatacaoTElCelCadastroGeral() {
+    TClientDataSet& cds = dmAjustes->cdsAux;
+    Abre(cds, QStringLiteral("select codcad, telefone, celular, fax from cadastro order by codcad"));
+    cds.First();
+    while (!cds.Eof()) {
+        cds.Edit();
+        cds.FieldByName(QStringLiteral("TELEFONE"))
+            .SetAsString(FormataTelefone(cds.FieldByName(QStringLiteral("TELEFONE")).AsString(), false));
+        cds.FieldByName(QStringLiteral("CELULAR"))
+            .SetAsString(FormataTelefone(cds.FieldByName(QStringLiteral("CELULAR")).AsString(), true));
+        cds.Post();
+        cds.Next();
+    }
+    if (cds.ApplyUpdates(0) > 0)
+        cds.CancelUpdates();
+    cds.Close();
+}
+
+void TAjuste::AtualizaConta(const QString& tabela, const QString& campoCliente, int Codigo, const QString& Conta) {
+    TClientDataSet& cds = dmAjustes->cdsAtualizaContas;
+    cds.Close();
+    // Table and column names are this routine's own; the values are bound.
+    cds.SetCommandText(QStringLiteral("update %1 set cod_plconta = :CONTA where %2 = :CODIGO").arg(tabela, campoCliente));
+    cds.Params.ParamByName(QStringLiteral("CONTA")).SetAsString(Conta);
+    cds.Params.ParamByName(QStringLiteral("CODIGO")).SetAsInteger(Codigo);
+    cds.Execute();
+}
+
+void TAjuste::AtualizaContasPedidoVendas(int Codigo, const QString& Conta) {
+    AtualizaConta(QStringLiteral("pedido"), QStringLiteral("cod_cli"), Codigo, Conta);
+}
+void TAjuste::AtualizaContasNotaFiscal(int Codigo, const QString& Conta) {
+    AtualizaConta(QStringLiteral("notas"), QStringLiteral("codcad"), Codigo, Conta);
+}
+void TAjuste::AtualizaContasGestaoCompras(int Codigo, const QString& Conta) {
+    AtualizaConta(QStringLiteral("compras"), QStringLiteral("cod_cli"), Codigo, Conta);
+}
+void TAjuste::AtualizaContasReceber(int Codigo, const QString& Conta) {
+    AtualizaConta(QStringLiteral("receber"), QStringLiteral("cod_cli"), Codigo, Conta);
+}
+void TAjuste::AtualizaContasPagar(int Codigo, const QString& Conta) {
+    AtualizaConta(QStringLiteral("pagar"), QStringLiteral("cod_cli"), Codigo, Conta);
+}
+
+void TAjuste::AjustaContas() {
+    TClientDataSet& contas = dmAjustes->cdsCadastroConta;
+    contas.Close();
+    contas.Open();
+    if (contas.IsEmpty()) {
+        contas.Close();
+        throw platform::Exception(QStringLiteral("Não existem contas informadas no cadastro geral."));
+    }
+    for (contas.First(); !contas.Eof(); contas.Next()) {
+        const int Codigo = contas.FieldByName(QStringLiteral("CODCAD")).AsInteger();
+        const QString Conta = contas.FieldByName(QStringLiteral("CODPLCONTA")).AsString();
+        AtualizaContasPedidoVendas(Codigo, Conta);
+        AtualizaContasNotaFiscal(Codigo, Conta);
+        AtualizaContasGestaoCompras(Codigo, Conta);
+        AtualizaContasReceber(Codigo, Conta);
+        AtualizaContasPagar(Codigo, Conta);
+    }
+    contas.Close();
+    platform::messages().ShowMessage(QStringLiteral("Rotina Concluída."));
+}
+
+void TAjuste::AjustaCadastroArquivoOrigem() {
+    TClientDataSet& origem = dmAjustes->cdsOrigem;
+    TClientDataSet& destino = dmAjustes->cdsDestino;
+    Abre(origem, QStringLiteral("select * from origem"));
+    Abre(destino, QStringLiteral("select codigo, origem, trib_icms, ncm, cfop, trib_icms_sat, cfopsat from produto "
+                                 "order by codigo"));
+    const QStringList copiados = {QStringLiteral("TRIB_ICMS"), QStringLiteral("CFOP"), QStringLiteral("TRIB_ICMS_SAT"),
+                                  QStringLiteral("CFOPSAT"), QStringLiteral("ORIGEM")};
+    for (destino.First(); !destino.Eof(); destino.Next()) {
+        if (!origem.Locate(QStringLiteral("CODIGO"), destino.FieldByName(QStringLiteral("CODIGO")).Value()))
+            continue;
+        destino.Edit();
+        for (const QString& campo : copiados)
+            destino.FieldByName(campo).SetValue(origem.FieldByName(campo).Value());
+        destino.Post();
+    }
+    if (destino.ApplyUpdates(0) > 0)
+        destino.CancelUpdates();
+    origem.Close();
+    destino.Close();
+    platform::messages().ShowMessage(QStringLiteral("Rotina concluida!"));
+}
+
+void TAjuste::AjustaCadastroAuxProduto() {
+    TClientDataSet& estoque = dmAjustes->cdsCadastroAuxEstoque;
+    TClientDataSet& empresas = dmAjustes->cdsEmpresas;
+    TClientDataSet& produtos = dmAjustes->cdsProduto;
+    estoque.Close();
+    estoque.Open();
+    TClientDataSet& aux = dmAjustes->cdsAux;
+    Abre(aux, QStringLiteral("select coalesce(max(id),0) as id from cadestloja"));
+    int proximo = aux.FieldByName(QStringLiteral("ID")).AsInteger() + 1;
+    aux.Close();
+    empresas.Close();
+    empresas.Open();
+    produtos.Close();
+    produtos.Open();
+    for (empresas.First(); !empresas.Eof(); empresas.Next()) {
+        const QVariant empresa = empresas.FieldByName(QStringLiteral("CODEMPRESA")).Value();
+        for (produtos.First(); !produtos.Eof(); produtos.Next()) {
+            const QVariant codigo = produtos.FieldByName(QStringLiteral("CODIGO")).Value();
+            if (estoque.Locate(QStringLiteral("CODIGO;CODEMPRESA"), {codigo, empresa}))
+                continue;
+            estoque.Append();
+            estoque.FieldByName(QStringLiteral("ID")).SetAsInteger(proximo++);
+            estoque.FieldByName(QStringLiteral("CODIGO")).SetValue(codigo);
+            estoque.FieldByName(QStringLiteral("ESTOQUE_MIM")).SetValue(produtos.FieldByName(QStringLiteral("ESTOQUE_MIM")).Value());
+            estoque.FieldByName(QStringLiteral("LOCALIZACAO")).SetValue(produtos.FieldByName(QStringLiteral("LOCALIZACAO")).Value());
+            estoque.FieldByName(QStringLiteral("CODEMPRESA")).SetValue(empresa);
+            estoque.Post();
+        }
+    }
+    if (estoque.ApplyUpdates(0) > 0)
+        estoque.CancelUpdates();
+    estoque.Close();
+    empresas.Close();
+    produtos.Close();
+    platform::messages().ShowMessage(QStringLiteral("Rotina Concluida"));
+}
+
+bool TAjuste::VerificaCadastroProduto() {
+    TClientDataSet& produtos = dmAjustes->cdsProduto;
+    produtos.Close();
+    produtos.Open();
+    const bool vazio = produtos.IsEmpty();
+    produtos.Close();
+    return vazio;
+}
+
+namespace {
+
+std::mutex gTarefasMutex;
+std::vector<std::thread> gTarefas;
+
+// The receivables run on a connection of their own, so the program's
+// connection is never used from two threads.
+void recalculaLiberacoes(platform::data::TConnectionParams params, QString driver) {
+    try {
+        platform::data::TSQLConnection conexao(QStringLiteral("AjDtLiberacaoReceber"));
+        conexao.DriverName = driver;
+        conexao.Params = params;
+        conexao.KeepConnection = true;
+        conexao.Open();
+        TdmDiaCreditoCobranca modulo(&conexao);
+        platform::data::TDataSetChain receber(
+            &conexao, QStringLiteral("AjDtLiberacaoReceber"),
+            QStringLiteral("Select nr_integ, cod_banco, data_ven, data_lib, diascobranca from receber"));
+        platform::data::TDataSetChain config(
+            &conexao, QStringLiteral("Config"),
+            QStringLiteral("select VALOR from CONFIG where SESSAO = :SESSAO and CONTEUDO = :CONTEUDO order by ID"));
+        TDiaCreditoCobranca calculo(&modulo);
+        // Nobody is told about this task: a missing setting simply ends it.
+        calculo.LerConfig = [&config](const QString& sessao, const QString& conteudo) {
+            config.cds.Close();
+            config.cds.Params.ParamByName(QStringLiteral("SESSAO")).SetAsString(sessao);
+            config.cds.Params.ParamByName(QStringLiteral("CONTEUDO")).SetAsString(conteudo);
+            config.cds.Open();
+            QString valor = config.cds.IsEmpty() ? QString() : config.cds.FieldByName(QStringLiteral("VALOR")).AsString();
+            config.cds.Close();
+            return valor;
+        };
+        TClientDataSet& cds = receber.cds;
+        cds.Open();
+        for (cds.First(); !cds.Eof(); cds.Next()) {
+            calculo.SetVencimento(cds.FieldByName(QStringLiteral("DATA_VEN")).AsDateTime());
+            calculo.SetCodBanco(cds.FieldByName(QStringLiteral("COD_BANCO")).AsString());
+            cds.Edit();
+            cds.FieldByName(QStringLiteral("DATA_LIB")).SetAsDateTime(calculo.RetornaDataLiberacao());
+            cds.FieldByName(QStringLiteral("DIASCOBRANCA")).SetAsInteger(calculo.DiasCobranca());
+            cds.Post();
+        }
+        if (cds.ApplyUpdates(0) > 0)
+            cds.CancelUpdates();
+        cds.Close();
+        conexao.Close();
+    } catch (...) {
+        // The task ends; nothing was written unless the apply had succeeded.
+    }
+}
+
+} // namespace
+
+void TAjuste::AjustaDataLibReceber() {
+    const auto& origem = dmAjustes->cdsAjDtLiberacaoReceber.Provider()->Connection();
+    platform::data::TConnectionParams params = origem->Params;
+    QString driver = origem->DriverName;
+    std::lock_guard lock(gTarefasMutex);
+    gTarefas.emplace_back(recalculaLiberacoes, std::move(params), std::move(driver));
+}
+
+void TAjuste::AguardarTarefas() {
+    std::vector<std::thread> tarefas;
+    {
+        std::lock_guard lock(gTarefasMutex);
+        tarefas.swap(gTarefas);
+    }
+    for (auto& t : tarefas)
+        if (t.joinable())
+            t.join();
 }

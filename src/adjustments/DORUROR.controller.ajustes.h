@@ -24,6 +24,32 @@ public:
     // Adjustment 3: PRODUTO.STATUS recreated as two fixed characters.
     void ExcluiCampoStatus();
 
+    // Run on demand.
+    // Telephone and mobile numbers of the registry in one mask.
+    void AjustaFormatacaoTElCelCadastroGeral();
+    // Each registry entry's account code into its orders, invoices, purchases, receivables and payables.
+    void AjustaContas();
+    void AtualizaContasPedidoVendas(int Codigo, const QString& Conta);
+    void AtualizaContasNotaFiscal(int Codigo, const QString& Conta);
+    void AtualizaContasGestaoCompras(int Codigo, const QString& Conta);
+    void AtualizaContasReceber(int Codigo, const QString& Conta);
+    void AtualizaContasPagar(int Codigo, const QString& Conta);
+    // Tax origin data from table origem into produto.
+    void AjustaCadastroArquivoOrigem();
+    // The missing per-company stock rows.
+    void AjustaCadastroAuxProduto();
+    // Recomputes the release date of every receivable on a worker thread of its own;
+    // returns at once.
+    void AjustaDataLibReceber();
+    // Yes when table produto has no row.
+    bool VerificaCadastroProduto();
+
+    // Waits for background work still running (at program end, and in tests).
+    static void AguardarTarefas();
+
+    // The telephone (celular false) or mobile number in the registry's mask.
+    static QString FormataTelefone(const QString& numero, bool celular);
+
 private:
     // Steps of the route migration.
     void ExcluiObjetoRota();
@@ -34,6 +60,7 @@ private:
     void ExcluiCampoTem();
     void CriaDependencia();
 
+    static void AtualizaConta(const QString& tabela, const QString& campoCliente, int Codigo, const QString& Conta);
     static void Executa(platform::data::TClientDataSet& cds, const QString& sql);
     static void Abre(platform::data::TClientDataSet& cds, const QString& sql);
 };

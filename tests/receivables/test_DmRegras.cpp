@@ -74,7 +74,7 @@ TEST_F(DmRegrasTest, SavingAReceivableFillsTheReleaseDate) {
 }
 
 TEST_F(DmRegrasTest, ProductionEntriesOfADocument) {
-    dmRegras->AbrirEstoqueProducao(QStringLiteral("NAO-EXISTE' or '1'='1"));
+    dmRegras->AbrirEstoqueProducao(QStringLiteral("X' or '1'='1"));
     EXPECT_TRUE(dmRegras->cdsAuxEstoque.Active());
     EXPECT_TRUE(dmRegras->cdsAuxEstoque.IsEmpty());
     EXPECT_NE(dmRegras->cdsAuxEstoque.FindField("DT_PRODUCAO"), nullptr);
