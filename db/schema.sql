@@ -726,6 +726,31 @@ END^
 SET TERM ; ^
 
 /* ------------------------------------------------------------------ */
+/* Numbers handed out by the database                                   */
+/* ------------------------------------------------------------------ */
+
+/* Integration numbers continue after the demo's counter; a sequence never
+   hands out the same number twice, whatever the number of workstations. */
+CREATE SEQUENCE SEQ_NR_INTEG START WITH 1000;
+CREATE SEQUENCE SEQ_NR_ITENSNF START WITH 0;
+
+SET TERM ^ ;
+CREATE OR ALTER PROCEDURE CRIANRINTEG
+RETURNS (VNRINTEG INTEGER)
+AS
+BEGIN
+    VNRINTEG = NEXT VALUE FOR SEQ_NR_INTEG;
+END^
+
+CREATE OR ALTER PROCEDURE CRIANRITENSNF
+RETURNS (VNRITENSNF INTEGER)
+AS
+BEGIN
+    VNRITENSNF = NEXT VALUE FOR SEQ_NR_ITENSNF;
+END^
+SET TERM ; ^
+
+/* ------------------------------------------------------------------ */
 /* Views                                                                */
 /* ------------------------------------------------------------------ */
 

@@ -1,3 +1,81 @@
 #pragma once
 
-// Shared routines of the business modules.
+#include "DataSetChain.h"
+
+#include <QString>
+
+#include <memory>
+
+using platform::data::TClientDataSet;
+
+// ---- auxiliary command datasets ------------------------------------------------
+
+// The program-wide auxiliary chains; empty until a TCriaCds creates them.
+extern platform::data::TDataSetChain* ChainAux;  // provider "dspAux"
+extern platform::data::TDataSetChain* ChainAux2; // provider "dspAux2"
+
+// Creates the auxiliary chains for one piece of work and frees them with itself.
+class TCriaCds {
+public:
+    TCriaCds() = default;
+    ~TCriaCds();
+    TCriaCds(const TCriaCds&) = delete;
+    TCriaCds& operator=(const TCriaCds&) = delete;
+
+    void CriarCds();
+    void ManterConex();
+};
+
+// ---- saving and opening records ------------------------------------------------
+
+// Posts, applies every pending update, discards them all when one fails, closes.
+// Errors go to the shared message component's error box.
+bool fGravaRegistros(TClientDataSet& vCds);
+
+class TCadastro {
+public:
+    // As fGravaRegistros, with errors in a plain message box.
+    bool fGravaRegistros(TClientDataSet& vCds);
+    // Opens vCds for one record (first parameter = vParam, an integer when vTipoParam
+    // is "I") and edits it ("E") or appends a new one ("I").
+    void pAbrirCadastro(TClientDataSet& vCds, const QString& vOperacao, const QString& vTipoParam,
+                        const QString& vParam);
+};
+
+// ---- numbers ---------------------------------------------------------------------
+
+// The current company and invoice series for invoice numbers.
+extern int vCodEmpresaAtual;
+extern QString vIdSerieAtual;
+
+// The number padded on the left with "0" to the width; a longer number stays whole.
+QString fZeroEsquerda(qlonglong numero, int largura);
+
+// Largest value of a column plus 1; 1 for an empty table; 0 after an error.
+int fGeraCodigo(const QString& vTabela, const QString& vCampo);
+// Next product code of a type, zero-padded to the width; empty after an error.
+QString fGeraCodigoPro(const QString& vTipo, int vTamanho);
+// Next invoice number of an invoice type, zero-padded to 6.
+QString fGeraNrNota(const QString& vTipoNF);
+// Next integration number from the database's procedure, zero-padded to 10.
+QString fCriaNrInteg();
+// Next invoice item number from the database's procedure.
+int fCriaNrItensNF();
+
+// Runs a stored procedure that hands out a number.
+class ExecProd {
+public:
+    explicit ExecProd(bool createsuspend = false);
+    int ExecutaProc(const QString& vProc, const QString& vParam);
+
+    std::unique_ptr<platform::data::TSQLStoredProc> SPGeraNumeros;
+};
+
+class TGerarCodigos {
+public:
+    int fGeraCodigo(const QString& vTabela, const QString& vCampo);
+    // Advances CONTROLE.NR_INTEG; a number is handed out only once it is stored.
+    QString fCriaNrInteg();
+    // Advances CONTROLE.NR_PEDIDO through vCds (which takes command texts).
+    QString fCriaNrPedido(TClientDataSet& vCds);
+};

@@ -3,6 +3,7 @@
 #include "uConfigINI.h"
 
 TDmConexao* DmConexao = nullptr;
+QString vTipoConexao;
 
 using platform::data::TSQLConnection;
 

@@ -37,6 +37,9 @@ private:
 
 extern TDmConexao* DmConexao;
 
+// The connection type recorded at the end of start-up: "LOCAL", "WEB", another text or empty.
+extern QString vTipoConexao;
+
 // Re-opens a connection to test it.
 class TTesteConexao {
 public:

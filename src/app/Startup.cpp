@@ -1,0 +1,189 @@
+#include "Startup.h"
+
+#include "Application.h"
+#include "DORUROR.model.ajustes.h"
+#include "Imagens.Model.h"
+#include "Imagens.View.h"
+#include "MessageDialogs.h"
+#include "RECEBER.model.DiaCreditoCobranca.h"
+#include "uConfigINI.h"
+#include "uDmCadastro.h"
+#include "uDmCadastroSerie.h"
+#include "uDmConexao.h"
+#include "uDmNota.h"
+#include "uDmPesquisa.h"
+#include "uDmRegras.h"
+#include "uDmRegras2.h"
+#include "uDmRelatorios.h"
+#include "uFrConfigConexao.h"
+
+#include <algorithm>
+
+namespace {
+
+TAplicacao* gAplicacao = nullptr;
+
+// Creates an object owned by the application and points its global reference at it.
+template <typename T>
+void criar(std::unique_ptr<T>& dono, T*& referencia) {
+    dono = std::make_unique<T>();
+    referencia = dono.get();
+}
+
+template <typename T>
+void destruir(std::unique_ptr<T>& dono, T*& referencia) {
+    referencia = nullptr;
+    dono.reset();
+}
+
+QString conexao(const char* chave) { return ConfigINI(QStringLiteral("CONEXAO"), QString::fromLatin1(chave)); }
+
+void mensagem(const QString& texto) { dmRegras->msg.Error(texto); }
+
+// Shows a fresh configuration dialog modally and answers whether it connected.
+bool mostrarDialogo() {
+    TfrConfigConexao* dialogo = TAplicacao::Instancia()->CriarDialogoConexao();
+    dialogo->exec();
+    return dialogo->wConectado;
+}
+
+} // namespace
+
+TAplicacao::TAplicacao() { gAplicacao = this; }
+
+TAplicacao::~TAplicacao() {
+    m_dialogos.clear();
+    frConfigConexao = nullptr;
+    destruir(m_janela, FrImagensSistema);
+    destruir(m_relatorios, dmRelatorios);
+    destruir(m_nota, dmNota);
+    destruir(m_regras2, dmRegras2);
+    destruir(m_cadastroGeral, dmCadastroGeral);
+    destruir(m_cadastro, dmCadastro);
+    destruir(m_pesquisa, dmPesquisa);
+    destruir(m_regras, dmRegras);
+    destruir(m_diaCredito, dmDiaCreditoCobranca);
+    destruir(m_cadastroSerie, dmCadastroSerie);
+    destruir(m_ajustes, dmAjustes);
+    destruir(m_imagens, dmImagens);
+    if (m_conexao)
+        m_conexao->FBConnection.Close();
+    destruir(m_conexao, DmConexao);
+    if (gAplicacao == this)
+        gAplicacao = nullptr;
+}
+
+TAplicacao* TAplicacao::Instancia() { return gAplicacao; }
+
+void TAplicacao::CriarModulos() {
+    criar(m_conexao, DmConexao);
+    criar(m_imagens, dmImagens);
+    criar(m_ajustes, dmAjustes);
+    criar(m_cadastroSerie, dmCadastroSerie);
+    criar(m_diaCredito, dmDiaCreditoCobranca);
+    criar(m_regras, dmRegras);
+    criar(m_pesquisa, dmPesquisa);
+    criar(m_cadastro, dmCadastro);
+    criar(m_cadastroGeral, dmCadastroGeral);
+    criar(m_regras2, dmRegras2);
+    criar(m_nota, dmNota);
+    criar(m_relatorios, dmRelatorios);
+    criar(m_janela, FrImagensSistema);
+}
+
+TfrConfigConexao* TAplicacao::CriarDialogoConexao() {
+    m_dialogos.push_back(std::make_unique<TfrConfigConexao>());
+    frConfigConexao = m_dialogos.back().get();
+    return frConfigConexao;
+}
+
+void TAplicacao::LiberarDialogoConexao(TfrConfigConexao* dialogo) {
+    auto it = std::find_if(m_dialogos.begin(), m_dialogos.end(), [dialogo](const auto& d) { return d.get() == dialogo; });
+    if (it != m_dialogos.end())
+        m_dialogos.erase(it);
+    if (frConfigConexao == dialogo)
+        frConfigConexao = nullptr;
+}
+
+bool fIniciaConexao() {
+    bool result = false;
+
+    if (conexao("TIPO").isEmpty()) {
+        mensagem(QStringLiteral("As configurações do Banco de Dados não foram encontradas. Configure para iniciar o "
+                                "sistema."));
+        if (mostrarDialogo())
+            result = true;
+    }
+
+    if (conexao("TIPO") == QLatin1String("WEB")) {
+        const QString host = conexao("HOSTNAME"), usuario = conexao("USUARIO"), senha = conexao("SENHA");
+        if (!host.isEmpty() && !usuario.isEmpty() && !senha.isEmpty()) {
+            if (DmConexao->ConectaServer(host, conexao("DATABASE"), usuario, QStringLiteral("getsqldrivermssql"), senha)) {
+                result = true;
+            } else {
+                mensagem(QStringLiteral("Não foi possível estabelecer uma conexão com o Servidor Web. Verifique sua "
+                                        "conexão."));
+                if (mostrarDialogo())
+                    result = true;
+            }
+        } else {
+            mensagem(QStringLiteral("Configuração do servidor Web não encontrada. Configure para iniciar a aplicação."));
+            if (mostrarDialogo())
+                result = true;
+        }
+    }
+
+    if (conexao("TIPO") != QLatin1String("LOCAL")) {
+        // Whatever the connection holds now; an error here ends start-up.
+        DmConexao->FBConnection.Open();
+        result = true;
+    } else {
+        const QString caminho = conexao("CAMINHO");
+        if (!caminho.isEmpty()) {
+            if (DmConexao->ConectaLocal(caminho)) {
+                result = true;
+            } else {
+                mensagem(QStringLiteral("Não foi possível estabelecer uma conexão com o Servidor local. Verifique sua "
+                                        "conexão."));
+                TfrConfigConexao* dialogo = TAplicacao::Instancia()->CriarDialogoConexao();
+                dialogo->exec();
+                if (dialogo->wConectado) {
+                    TAplicacao::Instancia()->LiberarDialogoConexao(dialogo);
+                    result = true;
+                }
+            }
+        } else {
+            mensagem(QStringLiteral("Configuração do servidor local não encontrada. Configure para iniciar a "
+                                    "aplicação."));
+            if (mostrarDialogo())
+                result = true;
+        }
+    }
+
+    vTipoConexao = conexao("TIPO");
+    return result;
+}
+
+int ExecutarPrograma(int& argc, char** argv) {
+    platform::widgets::TApplication app(argc, argv);
+    platform::widgets::TApplication::setApplicationDisplayName(QStringLiteral("Pixadro"));
+    platform::installMessageService(std::make_shared<platform::widgets::DialogMessageService>());
+
+    TAplicacao aplicacao;
+    aplicacao.CriarModulos();
+
+    bool liberado = false;
+    try {
+        liberado = fIniciaConexao();
+    } catch (const std::exception& e) {
+        // The opening of step 4 failed: show why and end without the main window.
+        platform::widgets::TApplication::ShowException(e);
+        return 1;
+    }
+    if (!liberado) {
+        platform::widgets::TApplication::Terminate();
+        return 0;
+    }
+    FrImagensSistema->showMaximized();
+    return platform::widgets::TApplication::Run();
+}

@@ -1,0 +1,3 @@
+#include "Imagens.Model.h"
+
+TdmImagens* dmImagens = nullptr;

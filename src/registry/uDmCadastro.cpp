@@ -1,0 +1,4 @@
+#include "uDmCadastro.h"
+
+TdmCadastro* dmCadastro = nullptr;
+TdmCadastroGeral* dmCadastroGeral = nullptr;

@@ -1,0 +1,3 @@
+#include "uDmPesquisa.h"
+
+TdmPesquisa* dmPesquisa = nullptr;

@@ -1,0 +1,3 @@
+#include "uDmRelatorios.h"
+
+TdmRelatorios* dmRelatorios = nullptr;

@@ -1,0 +1,3 @@
+#include "uDmNota.h"
+
+TdmNota* dmNota = nullptr;

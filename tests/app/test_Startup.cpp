@@ -1,0 +1,170 @@
+#include "FirebirdFixture.h"
+#include "MessageRecorder.h"
+#include "ModalDriver.h"
+
+#include "Application.h"
+#include "EditBtn.h"
+#include "Imagens.View.h"
+#include "Startup.h"
+#include "uConfigINI.h"
+#include "uDmConexao.h"
+#include "uDmRegras.h"
+#include "uFrConfigConexao.h"
+
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <gtest/gtest.h>
+
+using platform::MsgStyle;
+
+namespace {
+const QString M1 = QStringLiteral("As configurações do Banco de Dados não foram encontradas. Configure para iniciar o sistema.");
+const QString M2 = QStringLiteral("Não foi possível estabelecer uma conexão com o Servidor Web. Verifique sua conexão.");
+const QString M3 = QStringLiteral("Configuração do servidor Web não encontrada. Configure para iniciar a aplicação.");
+const QString M4 = QStringLiteral("Não foi possível estabelecer uma conexão com o Servidor local. Verifique sua conexão.");
+const QString M5 = QStringLiteral("Configuração do servidor local não encontrada. Configure para iniciar a aplicação.");
+} // namespace
+
+class StartupTest : public ::testing::Test {
+protected:
+    void SetUp() override { aplicacao.CriarModulos(); }
+    void TearDown() override { vTipoConexao.clear(); }
+
+    void config(const QString& texto) {
+        QFile f(exe.file("config.ini"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(texto.toUtf8());
+    }
+    // Errors the gate showed, in order.
+    QStringList erros() {
+        QStringList l;
+        for (const auto& e : messages->entries)
+            if (e.style == MsgStyle::Error)
+                l << e.text;
+        return l;
+    }
+    // Drives the next configuration dialog: connects locally to the test database.
+    void dialogoConectaLocal() {
+        quandoModal([this](QWidget* w) {
+            auto* d = qobject_cast<TfrConfigConexao*>(w);
+            ASSERT_NE(d, nullptr);
+            d->findChild<QRadioButton*>("rbLocal")->click();
+            d->findChild<platform::widgets::TEditBtn*>("edtCaminho")->setText(db.path());
+            d->findChild<QPushButton*>("btnConectar")->click();
+        });
+    }
+    void dialogoCancela() {
+        quandoModal([](QWidget* w) { qobject_cast<QDialog*>(w)->findChild<QPushButton*>("btnCancel")->click(); });
+    }
+
+    ScopedExecutableFolder exe;
+    ScopedMessageRecorder messages;
+    FirebirdDatabase db;
+    TAplicacao aplicacao;
+};
+
+TEST_F(StartupTest, ModulesAreCreatedWithTheConnectionClosed) {
+    EXPECT_NE(DmConexao, nullptr);
+    EXPECT_NE(dmRegras, nullptr);
+    EXPECT_NE(FrImagensSistema, nullptr);
+    EXPECT_FALSE(DmConexao->FBConnection.Connected());
+    EXPECT_EQ(DmConexao->FBConnection.OpenCount(), 0);
+}
+
+TEST_F(StartupTest, LocalSettingsThatWorkOpenDirectly) {
+    config(QStringLiteral("[CONEXAO]\nTIPO=LOCAL\nCAMINHO=%1\n").arg(db.path()));
+    EXPECT_TRUE(fIniciaConexao());
+    EXPECT_TRUE(messages->entries.empty());
+    EXPECT_EQ(vTipoConexao, QStringLiteral("LOCAL"));
+    EXPECT_EQ(frConfigConexao, nullptr);
+}
+
+TEST_F(StartupTest, NoConfigurationShowsM1ThenTheDialogAndRemembersTheChoice) {
+    dialogoConectaLocal();
+    EXPECT_TRUE(fIniciaConexao());
+    EXPECT_EQ(erros(), QStringList{M1});
+    EXPECT_EQ(vTipoConexao, QStringLiteral("LOCAL"));
+    EXPECT_EQ(ConfigINI("CONEXAO", "CAMINHO"), db.path());
+    EXPECT_NE(frConfigConexao, nullptr) << "the dialog stays until the program ends";
+    EXPECT_FALSE(platform::widgets::TApplication::Terminated());
+
+    // The next start opens directly.
+    messages->entries.clear();
+    EXPECT_TRUE(fIniciaConexao());
+    EXPECT_TRUE(messages->entries.empty());
+}
+
+TEST_F(StartupTest, NoConfigurationAndTheDialogCancelledEndsOnTheBuiltInSettings) {
+    dialogoCancela();
+    EXPECT_THROW(fIniciaConexao(), platform::Exception) << "the built-in database cannot be opened here";
+    EXPECT_EQ(erros(), QStringList{M1});
+    EXPECT_TRUE(platform::widgets::TApplication::Terminated()) << "the dialog asked the program to end";
+}
+
+TEST_F(StartupTest, LocalFailureShowsM4AndADialogThatConnectsIsFreed) {
+    config(QStringLiteral("[CONEXAO]\nTIPO=LOCAL\nCAMINHO=%1/nao-existe.fdb\n").arg(db.folder()));
+    dialogoConectaLocal();
+    EXPECT_TRUE(fIniciaConexao());
+    EXPECT_EQ(erros(), QStringList{M4});
+    EXPECT_EQ(frConfigConexao, nullptr);
+    EXPECT_TRUE(DmConexao->FBConnection.Connected());
+}
+
+struct FalhaLocal {
+    const char* name;
+    bool comCaminho;
+    const QString* mensagem;
+};
+
+// One case per process run: a cancelled dialog that cannot reconnect asks the program to end.
+class StartupFalhaLocal : public StartupTest, public ::testing::WithParamInterface<FalhaLocal> {};
+
+TEST_P(StartupFalhaLocal, CancelledDialogDoesNotRun) {
+    const FalhaLocal& k = GetParam();
+    config(k.comCaminho ? QStringLiteral("[CONEXAO]\nTIPO=LOCAL\nCAMINHO=%1/nao-existe.fdb\n").arg(db.folder())
+                        : QStringLiteral("[CONEXAO]\nTIPO=LOCAL\n"));
+    dialogoCancela();
+    EXPECT_FALSE(fIniciaConexao());
+    EXPECT_EQ(erros(), QStringList{*k.mensagem});
+    EXPECT_NE(frConfigConexao, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, StartupFalhaLocal,
+                         ::testing::Values(FalhaLocal{"bad_path", true, &M4}, FalhaLocal{"no_path", false, &M5}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(StartupTest, WebSettingsThatFailShowM2AndMayBeReconfiguredAsLocal) {
+    // DATABASE may be empty: the server is still tried (nothing listens on this port).
+    config(QStringLiteral("[CONEXAO]\nTIPO=WEB\nHOSTNAME=127.0.0.1,1\nUSUARIO=sa\nSENHA=segredo\n"));
+    dialogoConectaLocal();
+    EXPECT_TRUE(fIniciaConexao());
+    EXPECT_EQ(erros(), QStringList{M2});
+    EXPECT_EQ(vTipoConexao, QStringLiteral("LOCAL")) << "recorded after the dialog changed it";
+}
+
+TEST_F(StartupTest, IncompleteWebSettingsShowM3) {
+    // Host, user or password missing; one is enough to show the path (a cancelled dialog ends the program).
+    const QString inis[] = {QStringLiteral("[CONEXAO]\nTIPO=WEB\nHOSTNAME=srv\nUSUARIO=sa\n")};
+    for (const QString& ini : inis) {
+        messages->entries.clear();
+        config(ini);
+        dialogoCancela();
+        // Step 4 then opens whatever the connection holds: the built-in database, not here.
+        EXPECT_THROW(fIniciaConexao(), platform::Exception);
+        EXPECT_EQ(erros(), QStringList{M3});
+    }
+}
+
+TEST_F(StartupTest, AnyOtherTypeOpensTheBuiltInSettingsWithoutMessages) {
+    config(QStringLiteral("[CONEXAO]\nTIPO=web\n"));
+    EXPECT_THROW(fIniciaConexao(), platform::Exception);
+    EXPECT_TRUE(messages->entries.empty());
+    // With built-in settings that reach a database, the program runs.
+    DmConexao->FBConnection.Params.SetValues("Database", db.path());
+    EXPECT_TRUE(fIniciaConexao());
+    EXPECT_EQ(vTipoConexao, QStringLiteral("web"));
+    EXPECT_TRUE(messages->entries.empty());
+}
