@@ -1,0 +1,197 @@
+#include "DataGrid.h"
+
+#include <QHeaderView>
+#include <QStyledItemDelegate>
+
+namespace platform::widgets {
+
+using platform::data::TClientDataSet;
+using platform::data::TDataSetModel;
+using platform::data::TField;
+
+namespace {
+
+// Paints each row's background in the grid's colour for it; the active row drops the selection
+// highlight and shows its text in black.
+class RowColorDelegate final : public QStyledItemDelegate {
+public:
+    explicit RowColorDelegate(TDataGrid* grid) : QStyledItemDelegate(grid), m_grid(grid) {}
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const QColor color = m_grid->RowColor(index.row());
+        if (!color.isValid())
+            return;
+        option->backgroundBrush = color;
+        const TDataSetModel* model = m_grid->DataModel();
+        if (model && index.row() == model->currentRow() && m_grid->ColorActiveRow().isValid()) {
+            option->state &= ~QStyle::State_Selected;
+            option->palette.setColor(QPalette::Text, Qt::black);
+            option->palette.setColor(QPalette::HighlightedText, Qt::black);
+        }
+    }
+
+private:
+    TDataGrid* m_grid;
+};
+
+} // namespace
+
+TDataGrid::TDataGrid(QWidget* parent) : QTableView(parent) {
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setItemDelegate(new RowColorDelegate(this));
+    horizontalHeader()->setSectionsClickable(true);
+    horizontalHeader()->setSectionsMovable(true);
+    connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int logical) {
+        const int column = shownColumnOf(logical);
+        if (column < 0)
+            return;
+        emit titleClick(column);
+        if (OnTitleClick)
+            OnTitleClick(column);
+    });
+}
+
+TDataGrid::~TDataGrid() = default;
+
+void TDataGrid::SetDataSet(TClientDataSet* dataSet) {
+    if (m_model && m_model->DataSet() == dataSet)
+        return;
+    TDataSetModel* old = m_model;
+    m_model = nullptr;
+    setModel(nullptr);
+    delete old;
+    if (!dataSet)
+        return;
+    m_model = new TDataSetModel(dataSet, this);
+    setModel(m_model);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &TDataGrid::hideDeletedColumns);
+    connect(m_model, &TDataSetModel::currentRowChanged, this, &TDataGrid::followDataSet);
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current, const QModelIndex&) {
+                if (m_following || !m_model || !current.isValid())
+                    return;
+                m_model->setCurrentRow(current.row());
+                viewport()->update();
+            });
+    hideDeletedColumns();
+    followDataSet(m_model->currentRow());
+}
+
+TClientDataSet* TDataGrid::DataSet() const {
+    return m_model ? m_model->DataSet() : nullptr;
+}
+
+void TDataGrid::SetColorEven(const QColor& color) {
+    m_colorEven = color;
+    viewport()->update();
+}
+
+void TDataGrid::SetColorOdd(const QColor& color) {
+    m_colorOdd = color;
+    viewport()->update();
+}
+
+void TDataGrid::SetColorActiveRow(const QColor& color) {
+    m_colorActiveRow = color;
+    viewport()->update();
+}
+
+QColor TDataGrid::RowColor(int row) const {
+    if (row < 0)
+        return {};
+    if (m_model && row == m_model->currentRow() && m_colorActiveRow.isValid())
+        return m_colorActiveRow;
+    const int recNo = row + 1;
+    return recNo % 2 == 0 ? m_colorEven : m_colorOdd;
+}
+
+int TDataGrid::shownColumnOf(int logical) const {
+    if (!m_model || logical < 0 || isColumnHidden(logical))
+        return -1;
+    int shown = 0;
+    for (int visual = 0; visual < horizontalHeader()->count(); ++visual) {
+        const int l = horizontalHeader()->logicalIndex(visual);
+        if (l == logical)
+            return shown;
+        if (!isColumnHidden(l))
+            ++shown;
+    }
+    return -1;
+}
+
+int TDataGrid::logicalColumnOf(int column) const {
+    if (!m_model || column < 0)
+        return -1;
+    int shown = 0;
+    for (int visual = 0; visual < horizontalHeader()->count(); ++visual) {
+        const int l = horizontalHeader()->logicalIndex(visual);
+        if (isColumnHidden(l))
+            continue;
+        if (shown++ == column)
+            return l;
+    }
+    return -1;
+}
+
+int TDataGrid::ColumnCount() const {
+    if (!m_model)
+        return 0;
+    int count = 0;
+    for (int l = 0; l < m_model->columnCount(); ++l)
+        if (!isColumnHidden(l))
+            ++count;
+    return count;
+}
+
+TField* TDataGrid::ColumnField(int column) const {
+    const int logical = logicalColumnOf(column);
+    return logical < 0 ? nullptr : m_model->FieldAt(logical);
+}
+
+void TDataGrid::DeleteColumn(int column) {
+    const int logical = logicalColumnOf(column);
+    if (logical < 0)
+        return;
+    if (TField* field = m_model->FieldAt(logical))
+        m_deletedFields << field->FieldName().toUpper();
+    setColumnHidden(logical, true);
+}
+
+int TDataGrid::Col() const {
+    const QModelIndex current = currentIndex();
+    if (!current.isValid())
+        return 0;
+    return shownColumnOf(current.column()) + 1;
+}
+
+void TDataGrid::hideDeletedColumns() {
+    if (!m_model)
+        return;
+    // Columns follow their fields: a field of another position after a new layout keeps its state.
+    for (int l = 0; l < m_model->columnCount(); ++l) {
+        const TField* field = m_model->FieldAt(l);
+        setColumnHidden(l, field && m_deletedFields.contains(field->FieldName().toUpper()));
+    }
+}
+
+void TDataGrid::followDataSet(int row) {
+    if (!m_model)
+        return;
+    m_following = true;
+    if (row >= 0 && row < m_model->rowCount()) {
+        int column = currentIndex().isValid() && !isColumnHidden(currentIndex().column()) ? currentIndex().column()
+                                                                                          : logicalColumnOf(0);
+        if (column >= 0)
+            setCurrentIndex(m_model->index(row, column));
+    } else {
+        selectionModel()->clearCurrentIndex();
+    }
+    m_following = false;
+    viewport()->update();
+}
+
+} // namespace platform::widgets
