@@ -1,6 +1,7 @@
 #include "Startup.h"
 
 #include "Application.h"
+#include "DORUROR.controller.ajustes.h"
 #include "DORUROR.model.ajustes.h"
 #include "Imagens.Model.h"
 #include "Imagens.View.h"
@@ -185,5 +186,8 @@ int ExecutarPrograma(int& argc, char** argv) {
         return 0;
     }
     FrImagensSistema->showMaximized();
-    return platform::widgets::TApplication::Run();
+    const int resultado = platform::widgets::TApplication::Run();
+    // Background work still running finishes before the modules go.
+    TAjuste::AguardarTarefas();
+    return resultado;
 }
