@@ -91,3 +91,35 @@ TEST_F(DataSetModelTest, GridShowsRowsAndFollowsTheCurrentRow) {
     c->cds.Close();
     EXPECT_EQ(model.rowCount(), 0);
 }
+
+TEST(DisplayFormat, SectionsDigitsAndThousands) {
+    TClientDataSet cds(QStringLiteral("cdsFormato"));
+    cds.FieldDefs.push_back({QStringLiteral("VALOR"), TFieldType::ftFloat});
+    cds.FieldDefs.push_back({QStringLiteral("PRECO"), TFieldType::ftFMTBcd, 0, 18, 4});
+    cds.CreateDataSet();
+    struct Case {
+        const char* formato;
+        double valor;
+        const char* texto;
+    } cases[] = {
+        {",0.00;-,0.00", 1234.5, "1.234,50"},
+        {",0.00;-,0.00", -1234567.126, "-1.234.567,13"},
+        {"#,##0.00", 1234567.5, "1.234.567,50"},
+        {"0.00", 0.005, "0,01"},
+        {"0.##", 2.5, "2,5"},
+        {"0", -7.4, "-7"},
+        {"R$ 0.00", 3, "R$ 3,00"},
+        {"0.00;(0.00);zero", -2, "(2,00)"},
+        {"0.00;(0.00);zero", 0, "zero"},
+    };
+    for (const Case& k : cases) {
+        cds.Append();
+        cds.FieldByName("VALOR").SetAsFloat(k.valor);
+        cds.FieldByName("PRECO").SetAsFloat(k.valor);
+        cds.Post();
+        for (const char* campo : {"VALOR", "PRECO"}) {
+            cds.FieldByName(campo).DisplayFormat = QString::fromLatin1(k.formato);
+            EXPECT_EQ(cds.FieldByName(campo).DisplayText(), QString::fromLatin1(k.texto)) << campo << " " << k.formato << " " << k.valor;
+        }
+    }
+}

@@ -59,24 +59,54 @@ void TField::SetNewValue(const QVariant& value) {
 QVariant TField::CurValue() const { return m_dataSet->FieldCurValue(m_index); }
 
 namespace {
-// Formats a decimal with a display format such as "0.00" or "#,##0.00".
+// Formats a number with a display format such as "0.00", "#,##0.00" or
+// ",0.00;-,0.00" (a section for positive, negative and zero values; digits
+// come from '0' and '#', ',' asks for thousands, text around them is kept).
 QString formatNumber(long double value, const QString& format) {
-    int dot = format.indexOf(u'.');
-    int decimals = dot < 0 ? 0 : int(format.size()) - dot - 1;
-    bool thousands = format.contains(u',');
-    QString text = QString::number(double(value), 'f', decimals);
-    QString sign;
-    if (text.startsWith(u'-')) {
-        sign = QStringLiteral("-");
-        text.remove(0, 1);
+    const QStringList sections = format.split(u';');
+    QString section = sections.value(0);
+    bool negative = value < 0;
+    bool signInSection = false;
+    if (negative && sections.size() > 1 && !sections[1].isEmpty()) {
+        section = sections[1];
+        signInSection = true;
+    } else if (value == 0 && sections.size() > 2 && !sections[2].isEmpty()) {
+        section = sections[2];
     }
-    QString whole = dot < 0 || decimals == 0 ? text : text.left(text.indexOf(u'.'));
-    QString frac = decimals == 0 ? QString() : text.mid(text.indexOf(u'.') + 1);
+    auto isPattern = [](QChar c) { return c == u'0' || c == u'#' || c == u',' || c == u'.'; };
+    int first = -1, last = -1;
+    for (int i = 0; i < section.size(); ++i)
+        if (isPattern(section[i])) {
+            if (first < 0)
+                first = i;
+            last = i;
+        }
+    if (first < 0)
+        return section;
+    const QString prefix = section.left(first), suffix = section.mid(last + 1);
+    const QString pattern = section.mid(first, last - first + 1);
+    const int dot = pattern.indexOf(u'.');
+    int decimals = 0, minDecimals = 0;
+    if (dot >= 0)
+        for (QChar c : pattern.mid(dot + 1)) {
+            if (c == u'0' || c == u'#')
+                ++decimals;
+            if (c == u'0')
+                minDecimals = decimals;
+        }
+    const bool thousands = pattern.left(dot < 0 ? pattern.size() : dot).contains(u',');
+    QString text = QString::number(double(negative ? -value : value), 'f', decimals);
+    QString whole = decimals ? text.left(text.indexOf(u'.')) : text;
+    QString frac = decimals ? text.mid(text.indexOf(u'.') + 1) : QString();
+    while (frac.size() > minDecimals && frac.endsWith(u'0'))
+        frac.chop(1);
+    const FormatSettings& fs = formatSettings();
     if (thousands)
         for (int i = int(whole.size()) - 3; i > 0; i -= 3)
             whole.insert(i, u'.');
-    const FormatSettings& fs = formatSettings();
-    return sign + whole + (decimals ? QString(fs.DecimalSeparator) + frac : QString());
+    const bool showsSign = negative && !signInSection && (whole.toLongLong() != 0 || frac.toLongLong() != 0);
+    return (showsSign ? QStringLiteral("-") : QString()) + prefix + whole +
+           (frac.isEmpty() ? QString() : QString(fs.DecimalSeparator) + frac) + suffix;
 }
 } // namespace
 
