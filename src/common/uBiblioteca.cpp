@@ -39,6 +39,16 @@ qlonglong proximo(TClientDataSet& cds) {
     return valor + 1;
 }
 
+// "select max(campo) as codigo from tabela" through cds, plus 1.
+qlonglong maxMaisUm(TClientDataSet& cds, const QString& vTabela, const QString& vCampo) {
+    cds.Close();
+    cds.SetCommandText(QStringLiteral("select max(%1) as codigo from %2").arg(nome(vCampo), nome(vTabela)));
+    cds.Open();
+    const qlonglong n = proximo(cds);
+    cds.Close();
+    return n;
+}
+
 // How often a counter is read again after another workstation stored its number first.
 constexpr int TentativasContador = 50;
 
@@ -124,14 +134,8 @@ QString fZeroEsquerda(qlonglong numero, int largura) {
 
 int fGeraCodigo(const QString& vTabela, const QString& vCampo) {
     try {
-        TClientDataSet& cds = dmRegras->cdsAux;
         dmRegras->Aux.qry.SQLConnection = &DmConexao->FBConnection;
-        cds.Close();
-        cds.SetCommandText(QStringLiteral("select max(%1) as codigo from %2").arg(nome(vCampo), nome(vTabela)));
-        cds.Open();
-        const qlonglong n = proximo(cds);
-        cds.Close();
-        return int(n);
+        return int(maxMaisUm(dmRegras->cdsAux, vTabela, vCampo));
     } catch (const std::exception& e) {
         dmRegras->msg.Error(QStringLiteral("Erro na função [fGeraCodigo]:  ") + platform::errorMessage(e));
         return 0;
@@ -214,12 +218,7 @@ int TGerarCodigos::fGeraCodigo(const QString& vTabela, const QString& vCampo) {
     try {
         TCriaCds cria;
         cria.CriarCds();
-        TClientDataSet& cds = ChainAux->cds;
-        cds.SetCommandText(QStringLiteral("select max(%1) as codigo from %2").arg(nome(vCampo), nome(vTabela)));
-        cds.Open();
-        const qlonglong n = proximo(cds);
-        cds.Close();
-        return int(n);
+        return int(maxMaisUm(ChainAux->cds, vTabela, vCampo));
     } catch (const std::exception& e) {
         platform::messages().ShowMessage(QStringLiteral("Erro na função [fGeraCodigo]:  ") + platform::errorMessage(e));
         return 0;

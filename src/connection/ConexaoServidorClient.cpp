@@ -2,6 +2,7 @@
 
 #include "Errors.h"
 #include "uConfigINI.h"
+#include "TextHelpers.h"
 
 #include <QEventLoop>
 #include <QJsonArray>
@@ -17,16 +18,6 @@
 
 namespace {
 
-QString trimControl(const QString& text) {
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text.at(begin).unicode() <= 32)
-        ++begin;
-    while (end > begin && text.at(end - 1).unicode() <= 32)
-        --end;
-    return text.mid(begin, end - begin);
-}
-
 QString setting(const QString& key) {
     return LerConfiguracaoInstalacao(TConexaoServidorClient::SecaoConfiguracao(), key, QString());
 }
@@ -34,7 +25,7 @@ QString setting(const QString& key) {
 } // namespace
 
 TRespostaServico TConexaoServidorClient::Execute() {
-    const QString base = trimControl(setting(QStringLiteral("URL")));
+    const QString base = platform::Trim(setting(QStringLiteral("URL")));
     if (base.isEmpty())
         throw platform::Exception(QStringLiteral("O endereço do serviço de conexão não está configurado "
                                                  "(chave URL da seção [SERVICO_CONEXAO] do arquivo pixadro.ini)."));
@@ -107,5 +98,5 @@ TCaminhoServidor fCaminhoDaResposta(const QByteArray& content) {
     const QJsonValue caminho = value.toObject().value(QLatin1String("caminho"));
     if (!caminho.isString())
         return {TLeituraCaminho::SemCaminho, {}};
-    return {TLeituraCaminho::Caminho, trimControl(caminho.toString()).replace(QLatin1Char('-'), QLatin1Char('\\'))};
+    return {TLeituraCaminho::Caminho, platform::Trim(caminho.toString()).replace(QLatin1Char('-'), QLatin1Char('\\'))};
 }

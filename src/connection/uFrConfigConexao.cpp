@@ -5,6 +5,7 @@
 #include "MessageService.h"
 #include "uConfigINI.h"
 #include "uDmConexao.h"
+#include "TextHelpers.h"
 
 #include <QFileDialog>
 #include <QFormLayout>
@@ -32,17 +33,6 @@ using platform::MsgStyle;
 namespace {
 
 const QString kConexao = QStringLiteral("CONEXAO");
-
-// Leading and trailing characters of code 32 or less removed.
-QString trimControl(const QString& text) {
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text.at(begin).unicode() <= 32)
-        ++begin;
-    while (end > begin && text.at(end - 1).unicode() <= 32)
-        --end;
-    return text.mid(begin, end - begin);
-}
 
 // A radio button whose caption wraps at blanks when the button is narrower than the caption. Its
 // text stays the caption as written; only the drawing breaks it into lines.
@@ -403,11 +393,11 @@ void TfrConfigConexao::btnConectarClick() {
                 return;
             }
         }
-        const QString host = trimControl(edtHost->text());
-        const QString dataBase = trimControl(edtDataBase->text());
-        const QString usuario = trimControl(edtUsuario->text());
-        const QString getDriver = trimControl(edtGetDriver->text());
-        const QString senha = trimControl(edtSenha->text());
+        const QString host = platform::Trim(edtHost->text());
+        const QString dataBase = platform::Trim(edtDataBase->text());
+        const QString usuario = platform::Trim(edtUsuario->text());
+        const QString getDriver = platform::Trim(edtGetDriver->text());
+        const QString senha = platform::Trim(edtSenha->text());
         if (DmConexao->ConectaServer(host, dataBase, usuario, getDriver, senha)) {
             GravaINI(kConexao, QStringLiteral("USUARIO"), usuario);
             GravaINI(kConexao, QStringLiteral("SENHA"), senha); // stored in protected form by GravaINI

@@ -650,27 +650,19 @@ void TClientDataSet::Insert() {
     CheckBrowseMode();
     if (m_master && m_master->RecordCount() == 0 && m_master->State() != TDataSetState::dsInsert)
         throw EDatabaseError(QStringLiteral("%1: the master dataset has no current row").arg(Name));
-    if (BeforeInsert)
-        BeforeInsert(*this);
-    m_insertBefore = currentRow();
-    m_buffer.assign(m_fields.size(), QVariant());
-    m_editRow = nullptr;
-    m_state = TDataSetState::dsInsert;
-    fillLinkFields();
-    detailsFollowMaster();
-    if (OnNewRecord)
-        OnNewRecord(*this);
-    notify(TDataEvent::deUpdateState);
-    if (AfterInsert)
-        AfterInsert(*this);
+    beginInsert(currentRow());
 }
 
 void TClientDataSet::Append() {
     checkActive();
     CheckBrowseMode();
+    beginInsert(nullptr);
+}
+
+void TClientDataSet::beginInsert(Row* before) {
     if (BeforeInsert)
         BeforeInsert(*this);
-    m_insertBefore = nullptr;
+    m_insertBefore = before;
     m_buffer.assign(m_fields.size(), QVariant());
     m_editRow = nullptr;
     m_state = TDataSetState::dsInsert;

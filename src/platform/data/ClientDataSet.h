@@ -257,6 +257,7 @@ private:
     void reconcile(const Change& change, const EReconcileError& error, bool& abort);
     void detailsFollowMaster();
     void fillLinkFields();
+    void beginInsert(Row* before);
     std::vector<int> fieldIndexes(const QString& names) const;
     TUpdateKind kindOf(const Row* row) const;
 
