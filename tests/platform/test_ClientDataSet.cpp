@@ -101,8 +101,9 @@ TEST_F(ClientDataSetRead, LocateMatchesExactPartialAndCaseInsensitive) {
         c->cds.First();
         bool found = c->cds.Locate(QString::fromLatin1(k.field), k.value, k.options);
         EXPECT_EQ(found, k.expectedId != 0) << k.field << " " << k.value.toString().toStdString();
-        if (found)
+        if (found) {
             EXPECT_EQ(c->cds.FieldByName("ID").AsInteger(), k.expectedId) << k.field;
+        }
     }
 }
 
@@ -484,8 +485,8 @@ TEST_F(ClientDataSetNested, ARefusedDetailRollsTheMasterBack) {
 
 TEST_F(ClientDataSetNested, InMemoryDataSetWithDeclaredFields) {
     TClientDataSet cds(QStringLiteral("cdsMemoria"));
-    cds.FieldDefs.push_back({QStringLiteral("CODIGO"), TFieldType::ftInteger});
-    cds.FieldDefs.push_back({QStringLiteral("NOME"), TFieldType::ftString, 5});
+    cds.FieldDefs.push_back(fieldDef(QStringLiteral("CODIGO"), TFieldType::ftInteger));
+    cds.FieldDefs.push_back(fieldDef(QStringLiteral("NOME"), TFieldType::ftString, 5));
     cds.CreateDataSet();
     cds.Append();
     cds.FieldByName("CODIGO").SetAsString(QStringLiteral("12"));

@@ -94,8 +94,8 @@ TEST_F(DataSetModelTest, GridShowsRowsAndFollowsTheCurrentRow) {
 
 TEST(DisplayFormat, SectionsDigitsAndThousands) {
     TClientDataSet cds(QStringLiteral("cdsFormato"));
-    cds.FieldDefs.push_back({QStringLiteral("VALOR"), TFieldType::ftFloat});
-    cds.FieldDefs.push_back({QStringLiteral("PRECO"), TFieldType::ftFMTBcd, 0, 18, 4});
+    cds.FieldDefs.push_back(fieldDef(QStringLiteral("VALOR"), TFieldType::ftFloat));
+    cds.FieldDefs.push_back(fieldDef(QStringLiteral("PRECO"), TFieldType::ftFMTBcd, 0, 18, 4));
     cds.CreateDataSet();
     struct Case {
         const char* formato;

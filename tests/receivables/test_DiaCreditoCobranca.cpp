@@ -69,8 +69,9 @@ TEST_F(DiaCreditoCobrancaTest, MissingOrBadConfigurationFailsTheComputation) {
         calculo.SetCodBanco("000");
         EXPECT_THROW(calculo.RetornaDataLiberacao(), platform::Exception) << k.preparo;
         EXPECT_EQ(!messages->entries.empty(), k.warning);
-        if (k.warning)
+        if (k.warning) {
             EXPECT_EQ(messages->entries.front().text,
                       QStringLiteral("Configuração [RECEBER - DLIBERACAO_COB] não foi encontrada. Contate o suporte técnico."));
+        }
     }
 }

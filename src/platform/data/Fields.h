@@ -30,6 +30,17 @@ struct TFieldDef {
     unsigned ProviderFlags = pfInUpdate | pfInWhere;
 };
 
+// A declared field for a dataset built in memory.
+inline TFieldDef fieldDef(const QString& name, TFieldType type, int size = 0, int precision = 0, int scale = 0) {
+    TFieldDef d;
+    d.Name = name;
+    d.DataType = type;
+    d.Size = size;
+    d.Precision = precision;
+    d.Scale = scale;
+    return d;
+}
+
 class TField {
 public:
     TField(TClientDataSet* dataSet, const TFieldDef& def, int index);
