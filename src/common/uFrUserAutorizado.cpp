@@ -88,7 +88,8 @@ bool fSenhaADM(const QString& vPermissao) {
         // The support account: its password is an installation setting; without one it is off.
         const QString senhaSuporte =
             LerConfiguracaoInstalacao(QStringLiteral("SUPORTE"), QStringLiteral("SENHA"), QString());
-        if (nome == QLatin1String("SUPORTE") && !senhaSuporte.isEmpty() && senha == senhaSuporte)
+        // The password box gives capitals only; the setting is compared the same way.
+        if (nome == QLatin1String("SUPORTE") && !senhaSuporte.isEmpty() && senha == senhaSuporte.toUpper())
             return true;
 
         auto& cds = dmRegras->cdsAux;

@@ -34,7 +34,8 @@ TRespostaServico TConexaoServidorClient::Execute() {
     // Credentials come from the settings only; none travel in the address.
     url.setUserInfo(QString());
     if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty())
-        throw platform::Exception(QStringLiteral("O endereço do serviço de conexão é inválido: ") + base);
+        throw platform::Exception(QStringLiteral("O endereço do serviço de conexão é inválido: ") +
+                                  QUrl(base).toDisplayString(QUrl::RemoveUserInfo));
 
     QByteArray query;
     for (const auto& [name, value] : m_params) {

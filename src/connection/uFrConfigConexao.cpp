@@ -7,6 +7,7 @@
 #include "uDmConexao.h"
 #include "TextHelpers.h"
 
+#include <QRegularExpression>
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -340,7 +341,12 @@ void TfrConfigConexao::rbServerClick() {
 void TfrConfigConexao::edtCaminhoBtnClick() {
     if (!OpenDialog1.Execute(this))
         return;
-    QString caminho = OpenDialog1.FileName.toUpper();
+    // Windows names (a drive letter or a network share) are taken in capitals;
+    // a name of this machine's own file system keeps its case, which matters here.
+    QString caminho = OpenDialog1.FileName;
+    static const QRegularExpression windows(QStringLiteral("^([A-Za-z]:|\\\\)"));
+    if (windows.match(caminho).hasMatch())
+        caminho = caminho.toUpper();
     if (caminho.startsWith(QLatin1String("\\\\"))) {
         // A share named after a drive letter becomes the Firebird network form with the drive letter.
         for (const char* letra : {"C", "D", "E", "F", "G"}) {

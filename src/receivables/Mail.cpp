@@ -460,6 +460,9 @@ void TSmtpClient::Send(const TMailMessage& vMensagem) {
         throw Exception(QStringLiteral("O servidor de e-mail não foi informado."));
     const TSslSocketHandler defaults;
     const TSslSocketHandler& io = IOHandler ? *IOHandler : defaults;
+    // A user name and password never travel in clear text.
+    if (!Username.isEmpty() && io.Mode == TTlsMode::NotSet)
+        throw Exception(QStringLiteral("Falha ao enviar o e-mail: a autenticação exige uma conexão TLS."));
 
     QUrl url;
     url.setScheme(io.Mode == TTlsMode::Implicit ? QStringLiteral("smtps") : QStringLiteral("smtp"));

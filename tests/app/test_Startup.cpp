@@ -5,6 +5,7 @@
 #include "Application.h"
 #include "EditBtn.h"
 #include "Imagens.View.h"
+#include "MessageDialogs.h"
 #include "Startup.h"
 #include "uConfigINI.h"
 #include "uDmConexao.h"
@@ -13,6 +14,7 @@
 
 #include <QFile>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -30,7 +32,10 @@ const QString M5 = QStringLiteral("Configuração do servidor local não encontr
 
 class StartupTest : public ::testing::Test {
 protected:
-    void SetUp() override { aplicacao.CriarModulos(); }
+    void SetUp() override {
+        platform::widgets::TApplication::ResetTerminated();
+        aplicacao.CriarModulos();
+    }
     void TearDown() override { vTipoConexao.clear(); }
 
     void config(const QString& texto) {
@@ -146,16 +151,51 @@ TEST_F(StartupTest, WebSettingsThatFailShowM2AndMayBeReconfiguredAsLocal) {
 }
 
 TEST_F(StartupTest, IncompleteWebSettingsShowM3) {
-    // Host, user or password missing; one is enough to show the path (a cancelled dialog ends the program).
-    const QString inis[] = {QStringLiteral("[CONEXAO]\nTIPO=WEB\nHOSTNAME=srv\nUSUARIO=sa\n")};
+    // With built-in settings that reach a database, cancelling the dialog leaves
+    // the program running on them.
+    DmConexao->FBConnection.Params.SetValues("Database", db.path());
+    const QString inis[] = {QStringLiteral("[CONEXAO]\nTIPO=WEB\nUSUARIO=sa\nSENHA=x\n"),
+                            QStringLiteral("[CONEXAO]\nTIPO=WEB\nHOSTNAME=srv\nSENHA=x\n"),
+                            QStringLiteral("[CONEXAO]\nTIPO=WEB\nHOSTNAME=srv\nUSUARIO=sa\n")};
     for (const QString& ini : inis) {
+        SCOPED_TRACE(ini.toStdString());
         messages->entries.clear();
         config(ini);
         dialogoCancela();
-        // Step 4 then opens whatever the connection holds: the built-in database, not here.
-        EXPECT_THROW(fIniciaConexao(), platform::Exception);
+        EXPECT_TRUE(fIniciaConexao());
         EXPECT_EQ(erros(), QStringList{M3});
+        EXPECT_FALSE(platform::widgets::TApplication::Terminated());
     }
+}
+
+TEST_F(StartupTest, AFailedOpeningAfterTheDialogIsShownBeforeTheProgramEnds) {
+    // The real error box: the dialog's end request must not close it unseen.
+    auto anterior = platform::installMessageService(std::make_shared<platform::widgets::DialogMessageService>());
+    QStringList vistos;
+    std::function<void()> olha = [&] {
+        quandoModal([&](QWidget* w) {
+            if (auto* d = qobject_cast<TfrConfigConexao*>(w)) {
+                d->findChild<QPushButton*>("btnCancel")->click();
+            } else if (auto* box = qobject_cast<QMessageBox*>(w)) {
+                vistos << box->text();
+                box->accept();
+            }
+            if (vistos.size() < 2)
+                olha();
+        });
+    };
+    olha();
+    EXPECT_THROW(fIniciaConexao(), platform::Exception);
+    EXPECT_TRUE(platform::widgets::TApplication::Terminated());
+    try {
+        DmConexao->FBConnection.Open();
+    } catch (const std::exception& e) {
+        platform::widgets::TApplication::ShowException(e);
+    }
+    platform::installMessageService(anterior);
+    ASSERT_EQ(vistos.size(), 2);
+    EXPECT_EQ(vistos[0], M1);
+    EXPECT_FALSE(vistos[1].isEmpty()) << "the opening error was shown";
 }
 
 TEST_F(StartupTest, AnyOtherTypeOpensTheBuiltInSettingsWithoutMessages) {

@@ -74,7 +74,7 @@ TEST_F(SenhaADMTest, AnswersByUserPasswordAndPermission) {
 }
 
 TEST_F(SenhaADMTest, SupportAccountNeedsNoUserRow) {
-    senhaSuporte("SUP123");
+    senhaSuporte("sup123");
     responde(QStringLiteral("suporte"), QStringLiteral("sup123"));
     EXPECT_TRUE(fSenhaADM(QStringLiteral("PERMISSAO_QUE_NAO_EXISTE")));
     EXPECT_TRUE(messages->entries.empty());

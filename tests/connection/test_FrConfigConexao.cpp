@@ -34,19 +34,6 @@ using platform::widgets::TApplication;
 
 namespace {
 
-// Whether the program was asked to end: an event loop started now ends at once.
-bool exitRequested() {
-    QEventLoop loop;
-    QTimer::singleShot(0, &loop, [&loop] { loop.exit(1); });
-    return loop.exec() == -1;
-}
-
-// Lets later event loops run again after a test asked the program to end.
-void clearExitRequest() {
-    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
-    QCoreApplication::exec();
-}
-
 QByteArray readFile(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -61,6 +48,10 @@ void clickRadio(QRadioButton* rb) {
 
 class FrConfigConexaoTest : public ModulesFixture {
 protected:
+    void SetUp() override {
+        TApplication::ResetTerminated();
+        ModulesFixture::SetUp();
+    }
     void TearDown() override {
         dialog.reset();
         ModulesFixture::TearDown();
@@ -254,6 +245,8 @@ TEST_F(FrConfigConexaoTest, BrowseButtonPutsTheChosenFileInNetworkForm) {
         {R"(\\SERVIDOR\DADOS\X.FDB)", R"(\\SERVIDOR\DADOS\X.FDB)"},
         {R"(\\SERVIDOR\H\X.FDB)", R"(\\SERVIDOR\H\X.FDB)"},
         {R"(C:\A\C\X.FDB)", R"(C:\A\C\X.FDB)"},
+        // A file of this machine keeps its case, or it could not be opened.
+        {"/home/op/dados/banco.fdb", "/home/op/dados/banco.fdb"},
         {"", "ANTIGO.FDB"}, // cancelled
     };
     for (const auto& c : cases) {
@@ -351,7 +344,7 @@ TEST_F(FrConfigConexaoTest, LocalConnectionIsStoredAndClosesTheDialog) {
 
     EXPECT_EQ(DmConexao->FBConnection.Params.Values("DATABASE"), db.path());
     EXPECT_EQ(runs, 2) << "the connection, then the closing test";
-    EXPECT_FALSE(exitRequested());
+    EXPECT_FALSE(TApplication::Terminated());
 }
 
 TEST_F(FrConfigConexaoTest, FailedLocalConnectionKeepsTheSettings) {
@@ -415,7 +408,6 @@ TEST_F(FrConfigConexaoTest, FailedWebAttemptWritesNothingAndLocalStillConnects) 
 }
 
 TEST_F(FrConfigConexaoTest, ClosingTestsTheConnectionAndEndsTheProgramWhenItFails) {
-    const bool terminatedBefore = TApplication::Terminated();
 
     // A connection that opens: "Cancelar" only closes the dialog.
     ASSERT_TRUE(DmConexao->ConectaLocal(db.path()));
@@ -424,8 +416,7 @@ TEST_F(FrConfigConexaoTest, ClosingTestsTheConnectionAndEndsTheProgramWhenItFail
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_FALSE(dialog->wConectado);
     EXPECT_EQ(runs, 2) << "the closing test reopened the connection";
-    EXPECT_FALSE(exitRequested());
-    EXPECT_EQ(TApplication::Terminated(), terminatedBefore);
+    EXPECT_FALSE(TApplication::Terminated());
 
     // A connection that cannot be opened: closing the window ends the program.
     EXPECT_FALSE(DmConexao->ConectaLocal(db.folder() + "/nao-existe.fdb"));
@@ -433,8 +424,6 @@ TEST_F(FrConfigConexaoTest, ClosingTestsTheConnectionAndEndsTheProgramWhenItFail
     dialog->close();
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_TRUE(TApplication::Terminated());
-    EXPECT_TRUE(exitRequested());
-    clearExitRequest();
     EXPECT_TRUE(messages->entries.empty());
 }
 

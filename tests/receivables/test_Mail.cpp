@@ -476,8 +476,11 @@ TEST(MailSmtp, FailuresRaiseAndNothingIsDelivered) {
         TinySmtpServer server(c.server);
         ASSERT_TRUE(server.listening());
         Client client(c.serverDown ? TinySmtpServer::closedPort() : server.port(), c.mode);
-        client.smtp.Username = QStringLiteral("cobranca");
-        client.smtp.Password = QStringLiteral("s3nha-secreta");
+        // Credentials only go with TLS; over plain SMTP they are refused before connecting (below).
+        if (c.mode != TTlsMode::NotSet) {
+            client.smtp.Username = QStringLiteral("cobranca");
+            client.smtp.Password = QStringLiteral("s3nha-secreta");
+        }
         try {
             client.smtp.Send(sampleMessage());
             ADD_FAILURE() << "no error raised";
@@ -493,6 +496,22 @@ TEST(MailSmtp, FailuresRaiseAndNothingIsDelivered) {
         EXPECT_TRUE(client.work.empty());
         EXPECT_EQ(client.workEnds, 1);
     }
+}
+
+TEST(MailSmtp, CredentialsNeverTravelOverPlainSmtp) {
+    TinySmtpServer server;
+    ASSERT_TRUE(server.listening());
+    Client client(server.port(), TTlsMode::NotSet);
+    client.smtp.Username = QStringLiteral("cobranca");
+    client.smtp.Password = QStringLiteral("s3nha-secreta");
+    try {
+        client.smtp.Send(sampleMessage());
+        ADD_FAILURE() << "no error raised";
+    } catch (const platform::Exception& e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("TLS"))) << e.what();
+        EXPECT_FALSE(e.Message().contains(QStringLiteral("s3nha"))) << e.what();
+    }
+    EXPECT_TRUE(server.commands().isEmpty()) << "nothing was sent";
 }
 
 TEST(MailSmtp, InvalidMessagesAreRefusedBeforeConnecting) {

@@ -7,6 +7,7 @@ namespace platform::widgets {
 
 namespace {
 bool gTerminated = false;
+bool gRunning = false;
 }
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) { gTerminated = false; }
@@ -26,15 +27,23 @@ void TApplication::ShowException(const std::exception& e) { messages().Msg(MsgSt
 
 void TApplication::Terminate() {
     gTerminated = true;
-    QCoreApplication::exit(0);
+    // Before the main loop runs, the request only stands: it keeps the loop
+    // from starting, while a last error box can still be shown.
+    if (gRunning)
+        QCoreApplication::exit(0);
 }
 
 bool TApplication::Terminated() { return gTerminated; }
 
+void TApplication::ResetTerminated() { gTerminated = false; }
+
 int TApplication::Run() {
     if (gTerminated)
         return 0;
-    return QApplication::exec();
+    gRunning = true;
+    const int result = QApplication::exec();
+    gRunning = false;
+    return result;
 }
 
 } // namespace platform::widgets

@@ -8,8 +8,8 @@ namespace platform::widgets {
 
 // The application object. An error that escapes an event handler is shown in
 // the standard error box and the event loop goes on. Terminate asks the program
-// to end: a running loop ends as soon as control returns to it, and a loop
-// started later ends at once.
+// to end: the running main loop ends as soon as control returns to it, and a
+// main loop asked to run afterwards does not start.
 class TApplication : public QApplication {
     Q_OBJECT
 public:
@@ -22,6 +22,8 @@ public:
 
     static void Terminate();
     static bool Terminated();
+    // A fresh run: forgets an earlier request to end (tests run many starts in one process).
+    static void ResetTerminated();
     // Runs the event loop unless the program was asked to end.
     static int Run();
 };
