@@ -5,6 +5,8 @@
 #include "MessageService.h"
 #include "RECEBER.controller.DiaCreditoCobranca.h"
 #include "RECEBER.model.DiaCreditoCobranca.h"
+#include "SqlQuery.h"
+#include "uDmConexao.h"
 
 #include <mutex>
 #include <thread>
@@ -177,6 +179,7 @@ QString TAjuste::FormataTelefone(const QString& numero, bool celular) {
 }
 
 void TAjuste::AjustaFormatacaoTElCelCadastroGeral() {
+    platform::data::TConnectionUse uso(&DmConexao->FBConnection);
     TClientDataSet& cds = dmAjustes->cdsAux;
     Abre(cds, QStringLiteral("select codcad, telefone, celular, fax from cadastro order by codcad"));
     cds.First();
@@ -221,6 +224,7 @@ void TAjuste::AtualizaContasPagar(int Codigo, const QString& Conta) {
 }
 
 void TAjuste::AjustaContas() {
+    platform::data::TConnectionUse uso(&DmConexao->FBConnection);
     TClientDataSet& contas = dmAjustes->cdsCadastroConta;
     contas.Close();
     contas.Open();
@@ -242,6 +246,7 @@ void TAjuste::AjustaContas() {
 }
 
 void TAjuste::AjustaCadastroArquivoOrigem() {
+    platform::data::TConnectionUse uso(&DmConexao->FBConnection);
     TClientDataSet& origem = dmAjustes->cdsOrigem;
     TClientDataSet& destino = dmAjustes->cdsDestino;
     Abre(origem, QStringLiteral("select * from origem"));
@@ -265,6 +270,7 @@ void TAjuste::AjustaCadastroArquivoOrigem() {
 }
 
 void TAjuste::AjustaCadastroAuxProduto() {
+    platform::data::TConnectionUse uso(&DmConexao->FBConnection);
     TClientDataSet& estoque = dmAjustes->cdsCadastroAuxEstoque;
     TClientDataSet& empresas = dmAjustes->cdsEmpresas;
     TClientDataSet& produtos = dmAjustes->cdsProduto;
@@ -302,6 +308,7 @@ void TAjuste::AjustaCadastroAuxProduto() {
 }
 
 bool TAjuste::VerificaCadastroProduto() {
+    platform::data::TConnectionUse uso(&DmConexao->FBConnection);
     TClientDataSet& produtos = dmAjustes->cdsProduto;
     produtos.Close();
     produtos.Open();

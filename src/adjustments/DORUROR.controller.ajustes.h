@@ -24,7 +24,9 @@ public:
     // Adjustment 3: PRODUTO.STATUS recreated as two fixed characters.
     void ExcluiCampoStatus();
 
-    // Run on demand.
+    // Run on demand. Each holds the connection open for its whole run: if
+    // opening it carries out pending adjustments, they finish before the
+    // routine touches the datasets it shares with them.
     // Telephone and mobile numbers of the registry in one mask.
     void AjustaFormatacaoTElCelCadastroGeral();
     // Each registry entry's account code into its orders, invoices, purchases, receivables and payables.

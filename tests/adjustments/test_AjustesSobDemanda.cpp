@@ -55,9 +55,8 @@ TEST_F(AjustesSobDemandaTest, TelephonesOfEveryRowTakeTheMask) {
     EXPECT_EQ(um[0].toString(), QStringLiteral("(11)5555-1234"));
     EXPECT_EQ(um[1].toString(), QStringLiteral("(11)95555-1234"));
     EXPECT_EQ(um[2].toString(), QStringLiteral("5555 0000"));
-    auto dois = db.rows("select TELEFONE, CELULAR from CADASTRO where CODCAD = 2").first();
-    EXPECT_EQ(dois[0].toString(), QStringLiteral("12345"));
-    EXPECT_EQ(dois[1].toString(), QString());
+    EXPECT_EQ(db.scalar("select TELEFONE from CADASTRO where CODCAD = 2").toString(), QStringLiteral("12345"));
+    EXPECT_EQ(db.scalar("select count(*) from CADASTRO where CODCAD = 2 and CELULAR is null").toInt(), 1);
 }
 
 TEST_F(AjustesSobDemandaTest, AccountCodesReachEveryDocument) {
@@ -142,4 +141,13 @@ TEST_F(AjustesSobDemandaTest, ProductCheck) {
     EXPECT_FALSE(ajuste.VerificaCadastroProduto());
     db.exec("delete from PRODUTO");
     EXPECT_TRUE(ajuste.VerificaCadastroProduto());
+}
+
+TEST_F(AjustesSobDemandaTest, PendingAdjustmentsRunBeforeARoutineThatSharesTheirDatasets) {
+    DmConexao->FBConnection.Close();
+    db.exec("update AJUSTE set REALIZADO = 'N' where ID = 3");
+    db.exec("update CADASTRO set TELEFONE = '5555-1234' where CODCAD = 1");
+    ajuste.AjustaFormatacaoTElCelCadastroGeral();
+    EXPECT_EQ(db.scalar("select TELEFONE from CADASTRO where CODCAD = 1").toString(), QStringLiteral("(11)5555-1234"));
+    EXPECT_EQ(db.scalar("select REALIZADO from AJUSTE where ID = 3").toString().trimmed(), QStringLiteral("S"));
 }

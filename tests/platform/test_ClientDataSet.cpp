@@ -1,6 +1,7 @@
 #include "DataFixture.h"
 
 #include "Currency.h"
+#include "DataSetModel.h"
 
 #include <QDate>
 
@@ -495,4 +496,117 @@ TEST_F(ClientDataSetNested, InMemoryDataSetWithDeclaredFields) {
     EXPECT_EQ(cds.FieldByName("CODIGO").AsInteger(), 12);
     EXPECT_EQ(cds.FieldByName("NOME").AsString(), QStringLiteral("abcde"));
     EXPECT_THROW(cds.ApplyUpdates(0), EDatabaseError);
+}
+
+// ---- paths that once left dangling rows or a held connection ---------------------
+
+TEST_F(ClientDataSetApply, AHandlerThatRaisesLeavesTheConnectionFree) {
+    auto c = chain(itemsSql());
+    prepareConflict(c->cds);
+    c->cds.OnReconcileError = [](TClientDataSet&, const EReconcileError&, TUpdateKind, TReconcileAction&) {
+        throw platform::Exception(QStringLiteral("falha no tratamento"));
+    };
+    EXPECT_THROW(c->cds.ApplyUpdates(-1), platform::Exception);
+    EXPECT_FALSE(connection.Connected()) << "nothing holds the link any more";
+    EXPECT_EQ(c->cds.RecordCount(), 3);
+    EXPECT_EQ(nameInDb(1), QStringLiteral("Um"));
+    connection.Open();
+    connection.Close();
+}
+
+TEST_F(ClientDataSetApply, ReconcileSeesAConsistentViewAfterEarlierRowsLeft) {
+    auto c = chain(itemsSql());
+    TClientDataSet& cds = c->cds;
+    cds.Open();
+    cds.Append();
+    cds.FieldByName("ID").SetAsInteger(1); // refused: the key exists
+    cds.Post();
+    cds.Locate("ID", 2);
+    cds.Edit();
+    cds.FieldByName("NOME").SetAsString(QStringLiteral("Dois"));
+    cds.Post();
+    db.exec("update T_ITEM set NOME = 'Alheio' where ID = 2");
+    TDataSetModel grade(&cds);
+    QStringList vistos;
+    cds.OnReconcileError = [&](TClientDataSet&, const EReconcileError&, TUpdateKind kind, TReconcileAction& a) {
+        // A grid repaints while the operator decides.
+        for (int r = 0; r < grade.rowCount(); ++r)
+            vistos << grade.data(grade.index(r, 1)).toString();
+        a = kind == TUpdateKind::ukInsert ? TReconcileAction::raCancel : TReconcileAction::raSkip;
+    };
+    EXPECT_EQ(cds.ApplyUpdates(-1), 2);
+    EXPECT_EQ(cds.RecordCount(), 3);
+    EXPECT_EQ(vistos.size(), 4 + 3) << "four rows while the insert was pending, three after it was cancelled";
+}
+
+TEST_F(ClientDataSetApply, RefreshTakesAColumnTheOtherUserCleared) {
+    auto c = chain(itemsSql());
+    prepareConflict(c->cds);
+    db.exec("update T_ITEM set NOME = null where ID = 2");
+    QVariant cur;
+    c->cds.OnReconcileError = [&](TClientDataSet& ds, const EReconcileError&, TUpdateKind, TReconcileAction& a) {
+        cur = ds.FieldByName("NOME").CurValue();
+        a = TReconcileAction::raRefresh;
+    };
+    EXPECT_EQ(c->cds.ApplyUpdates(-1), 1);
+    EXPECT_TRUE(cur.isValid()) << "a conflict to NULL is a conflict";
+    EXPECT_TRUE(cur.isNull());
+    ASSERT_TRUE(c->cds.Locate("ID", 2));
+    EXPECT_TRUE(c->cds.FieldByName("NOME").IsNull());
+    EXPECT_EQ(c->cds.ChangeCount(), 0);
+}
+
+TEST_F(ClientDataSetApply, OneApplyOpensTheConnectionOnce) {
+    auto c = chain(itemsSql());
+    c->cds.Open();
+    const int antes = connection.OpenCount();
+    for (c->cds.First(); !c->cds.Eof(); c->cds.Next()) {
+        c->cds.Edit();
+        c->cds.FieldByName("QTDE").SetAsInteger(1);
+        c->cds.Post();
+    }
+    EXPECT_EQ(c->cds.ApplyUpdates(0), 0);
+    EXPECT_EQ(connection.OpenCount(), antes + 1);
+    EXPECT_FALSE(connection.Connected());
+}
+
+TEST_F(ClientDataSetNested, ADetailBeingEditedIsSavedWithItsMaster) {
+    master->cds.Open();
+    detail->cds.Edit();
+    detail->cds.FieldByName("VALOR").SetAsInteger(99);
+    EXPECT_EQ(master->cds.ApplyUpdates(0), 0);
+    EXPECT_EQ(db.scalar("select VALOR from T_PEDIDO_ITEM where NR = 1 and ITEM = 1").toInt(), 99);
+}
+
+TEST_F(ClientDataSetNested, ClosingADetailKeepsItsChanges) {
+    master->cds.Open();
+    detail->cds.Append();
+    detail->cds.FieldByName("ITEM").SetAsInteger(9);
+    detail->cds.FieldByName("PRODUTO").SetAsString(QStringLiteral("NOVO"));
+    detail->cds.Post();
+    detail->cds.Close();
+    EXPECT_EQ(master->cds.ChangeCount(), 1);
+    detail->cds.Open();
+    EXPECT_EQ(detail->cds.RecordCount(), 3);
+    EXPECT_EQ(master->cds.ApplyUpdates(0), 0);
+    EXPECT_EQ(db.scalar("select count(*) from T_PEDIDO_ITEM where NR = 1").toInt(), 3);
+}
+
+TEST_F(ClientDataSetNested, PaintingTheMasterDoesNotMoveItsDetails) {
+    master->cds.Open();
+    master->cds.FieldByName("NR").DisplayFormat = QStringLiteral("000");
+    int rolagens = 0;
+    detail->cds.AfterScroll = [&](TClientDataSet&) { ++rolagens; };
+    TDataSetModel grade(&master->cds);
+    EXPECT_EQ(grade.data(grade.index(1, 0)).toString(), QStringLiteral("002"));
+    EXPECT_EQ(rolagens, 0);
+    EXPECT_EQ(master->cds.RecNo(), 1);
+    EXPECT_EQ(detail->cds.RecordCount(), 2);
+}
+
+TEST(ClientDataSetMemory, RefreshWithoutAProviderIsAnError) {
+    TClientDataSet cds(QStringLiteral("cdsMemoria"));
+    cds.FieldDefs.push_back(fieldDef(QStringLiteral("CODIGO"), TFieldType::ftInteger));
+    cds.CreateDataSet();
+    EXPECT_THROW(cds.Refresh(), EDatabaseError);
 }

@@ -211,7 +211,11 @@ void TClientDataSet::Open() {
     if (m_master) {
         if (!m_master->Active())
             throw EDatabaseError(QStringLiteral("%1: the master dataset is not open").arg(Name));
-        // Rows arrive with the master; a detail opened alone reads the current master row's rows.
+        // Rows arrive with the master; a detail closed and opened again keeps them.
+        if (!m_loadedWithMaster) {
+            TConnectionUse use(m_master->m_provider ? m_master->m_provider->Connection() : nullptr);
+            m_master->loadDetail(this);
+        }
     } else {
         if (!m_provider)
             throw EDatabaseError(QStringLiteral("%1: Missing data provider or data packet").arg(Name));
@@ -233,51 +237,46 @@ void TClientDataSet::Open() {
 }
 
 void TClientDataSet::openDetails() {
-    TSQLConnection* connection = m_provider ? m_provider->Connection() : nullptr;
     // One use of the link for all the detail reads, so it is not reopened per master row.
-    TSQLQuery holder(connection);
-    if (connection)
-        connection->Acquire(&holder);
-    try {
-        for (TClientDataSet* d : m_details) {
-            if (!d->m_provider)
-                throw EDatabaseError(QStringLiteral("%1: Missing data provider").arg(d->Name));
-            d->m_rows.clear();
-            std::vector<int> columns;
-            bool fieldsMade = false;
-            auto readFor = [&](const std::vector<QVariant>* masterValues) {
-                TParams params;
-                for (const TParam& p : d->m_provider->DataSet->Params) {
-                    TParam& np = params.CreateParam(p.Name);
-                    int mi = FieldIndex(p.Name);
-                    if (masterValues && mi >= 0) {
-                        np.DataType = m_fields[size_t(mi)]->DataType();
-                        np.SetValue((*masterValues)[size_t(mi)]);
-                    }
-                }
-                TDataPacket packet = d->m_provider->GetRecords(QString(), params);
-                if (!fieldsMade) {
-                    d->createFields(packet.defs, columns);
-                    fieldsMade = true;
-                }
-                d->loadRows(std::move(packet.rows), columns, packet.defs, true);
-            };
-            for (auto& row : m_rows)
-                readFor(&row->values);
-            if (!fieldsMade)
-                readFor(nullptr);
-            d->m_state = TDataSetState::dsBrowse;
-            d->m_changeSeq = 0;
-            if (!d->m_details.empty())
-                d->openDetails();
+    TConnectionUse use(m_provider ? m_provider->Connection() : nullptr);
+    for (TClientDataSet* d : m_details)
+        loadDetail(d);
+}
+
+void TClientDataSet::loadDetail(TClientDataSet* d) {
+    if (!d->m_provider)
+        throw EDatabaseError(QStringLiteral("%1: Missing data provider").arg(d->Name));
+    d->Cancel();
+    d->m_rows.clear();
+    d->m_view.clear();
+    std::vector<int> columns;
+    bool fieldsMade = false;
+    auto readFor = [&](const std::vector<QVariant>* masterValues) {
+        TParams params;
+        for (const TParam& p : d->m_provider->DataSet->Params) {
+            TParam& np = params.CreateParam(p.Name);
+            int mi = FieldIndex(p.Name);
+            if (masterValues && mi >= 0) {
+                np.DataType = m_fields[size_t(mi)]->DataType();
+                np.SetValue((*masterValues)[size_t(mi)]);
+            }
         }
-    } catch (...) {
-        if (connection)
-            connection->Release(&holder);
-        throw;
-    }
-    if (connection)
-        connection->Release(&holder);
+        TDataPacket packet = d->m_provider->GetRecords(QString(), params);
+        if (!fieldsMade) {
+            d->createFields(packet.defs, columns);
+            fieldsMade = true;
+        }
+        d->loadRows(std::move(packet.rows), columns, packet.defs, true);
+    };
+    for (auto& row : m_rows)
+        readFor(&row->values);
+    if (!fieldsMade)
+        readFor(nullptr);
+    d->m_state = TDataSetState::dsBrowse;
+    d->m_loadedWithMaster = true;
+    d->m_changeSeq = 0;
+    if (!d->m_details.empty())
+        d->openDetails();
 }
 
 void TClientDataSet::CreateDataSet() {
@@ -302,16 +301,24 @@ void TClientDataSet::Close() {
         return;
     if (BeforeClose)
         BeforeClose(*this);
+    m_closing = true;
     for (TClientDataSet* d : m_details)
         d->Close();
+    m_closing = false;
+    // A detail closed while its master stays open keeps its rows and their
+    // changes, which belong to the master's rows.
+    const bool keepRows = m_master && m_master->Active() && !m_master->m_closing;
     m_state = TDataSetState::dsInactive;
-    m_rows.clear();
+    if (!keepRows) {
+        m_rows.clear();
+        m_loadedWithMaster = false;
+    }
     m_view.clear();
     m_buffer.clear();
     m_editRow = nullptr;
     m_cursor = -1;
     m_eof = m_bof = true;
-    if (!m_persistentFields) {
+    if (!m_persistentFields && !keepRows) {
         m_fields.clear();
         m_fieldIndex.clear();
     }
@@ -336,6 +343,8 @@ void TClientDataSet::Refresh() {
         m_master->Refresh();
         return;
     }
+    if (!m_provider)
+        throw EDatabaseError(QStringLiteral("%1: Missing data provider").arg(Name));
     TDataPacket packet = m_provider->GetRecords(m_commandText, Params);
     std::vector<int> columns;
     createFields(packet.defs, columns);
@@ -458,6 +467,8 @@ void TClientDataSet::detailsFollowMaster() {
     for (TClientDataSet* d : m_details) {
         if (!d->Active())
             continue;
+        if (d->m_state == TDataSetState::dsEdit || d->m_state == TDataSetState::dsInsert)
+            d->Cancel();
         d->rebuildView(false);
         d->m_cursor = d->m_view.empty() ? -1 : 0;
         d->m_eof = d->m_bof = d->m_view.empty();
@@ -519,6 +530,24 @@ void TClientDataSet::SetRecNo(int recNo) {
     setCursor(recNo - 1);
     m_bof = m_cursor <= 0;
     m_eof = m_view.empty();
+}
+
+QString TClientDataSet::DisplayTextAt(int viewRow, int fieldIndex) const {
+    auto* self = const_cast<TClientDataSet*>(this);
+    // The field reads the current row: point at the wanted one for the moment,
+    // with no scroll, no detail following and no event.
+    struct Restore {
+        TClientDataSet* ds;
+        int cursor;
+        TDataSetState state;
+        ~Restore() {
+            ds->m_cursor = cursor;
+            ds->m_state = state;
+        }
+    } restore{self, m_cursor, m_state};
+    self->m_cursor = viewRow;
+    self->m_state = TDataSetState::dsBrowse;
+    return Fields(fieldIndex).DisplayText();
 }
 
 int TClientDataSet::RecordCount() const { return Active() ? int(m_view.size()) : 0; }
@@ -611,6 +640,10 @@ void TClientDataSet::checkBrowse() const {
 }
 
 void TClientDataSet::CheckBrowseMode() {
+    // A row being edited in a detail is posted before its master moves or saves.
+    for (TClientDataSet* d : m_details)
+        if (d->Active())
+            d->CheckBrowseMode();
     if (m_state == TDataSetState::dsEdit || m_state == TDataSetState::dsInsert)
         Post();
 }
@@ -679,6 +712,9 @@ void TClientDataSet::Post() {
     checkActive();
     if (m_state != TDataSetState::dsEdit && m_state != TDataSetState::dsInsert)
         return;
+    for (TClientDataSet* d : m_details)
+        if (d->Active())
+            d->CheckBrowseMode();
     if (BeforePost)
         BeforePost(*this);
     for (auto& f : m_fields)
@@ -863,17 +899,22 @@ bool TClientDataSet::rowVisible(Row* row) const {
         if (OnFilterRecord) {
             bool accept = true;
             auto* self = const_cast<TClientDataSet*>(this);
-            // The handler reads the row through the fields.
-            auto keepView = self->m_view;
-            int keepCursor = self->m_cursor;
+            // The handler reads the row through the fields; the view comes back however it ends.
+            struct Restore {
+                TClientDataSet* ds;
+                std::vector<Row*> view;
+                int cursor;
+                TDataSetState state;
+                ~Restore() {
+                    ds->m_view = std::move(view);
+                    ds->m_cursor = cursor;
+                    ds->m_state = state;
+                }
+            } restore{self, self->m_view, self->m_cursor, self->m_state};
             self->m_view = {row};
             self->m_cursor = 0;
-            auto keepState = self->m_state;
             self->m_state = TDataSetState::dsBrowse;
             OnFilterRecord(*self, accept);
-            self->m_state = keepState;
-            self->m_view = std::move(keepView);
-            self->m_cursor = keepCursor;
             if (!accept)
                 return false;
         }
@@ -1023,6 +1064,15 @@ int TClientDataSet::ApplyUpdates(int maxErrors) {
         return m_master->ApplyUpdates(maxErrors);
     if (!m_provider)
         throw EDatabaseError(QStringLiteral("%1: Missing data provider").arg(Name));
+    TSQLConnection* connection = m_provider->Connection();
+    if (!connection)
+        throw EDatabaseError(QStringLiteral("%1: Missing connection").arg(Name));
+    // The link is held for the whole apply. Opening it may run its after-connect
+    // work, so the change log is read only afterwards.
+    TConnectionUse use(connection);
+    if (!Active())
+        throw EDatabaseError(QStringLiteral("%1: the dataset was closed while the connection opened").arg(Name));
+
     std::vector<Change> changes;
     {
         std::vector<Change> others;
@@ -1032,11 +1082,6 @@ int TClientDataSet::ApplyUpdates(int maxErrors) {
     if (changes.empty())
         return 0;
 
-    TSQLConnection* connection = m_provider->Connection();
-    if (!connection)
-        throw EDatabaseError(QStringLiteral("%1: Missing connection").arg(Name));
-    TSQLQuery holder(connection);
-    connection->Acquire(&holder);
     struct Refused {
         Change change;
         EReconcileError error;
@@ -1075,33 +1120,45 @@ int TClientDataSet::ApplyUpdates(int maxErrors) {
     } catch (...) {
         if (connection->InTransaction())
             connection->Rollback();
-        connection->Release(&holder);
         throw;
     }
-
-    // Applied rows leave the log only when their transaction was kept.
-    if (!rolledBack)
-        for (const Change& c : applied)
-            c.dataSet->mergeRow(c.row);
-    bool abort = false;
-    for (const Refused& r : refused) {
-        if (abort)
-            break;
-        r.change.dataSet->reconcile(r.change, r.error, abort);
-    }
-    connection->Release(&holder);
 
     std::vector<TClientDataSet*> touched{this};
     for (size_t i = 0; i < touched.size(); ++i)
         for (TClientDataSet* d : touched[i]->m_details)
             touched.push_back(d);
-    for (TClientDataSet* ds : touched) {
-        int keep = ds->m_cursor;
-        ds->rebuildView(true);
-        if (ds->m_cursor < 0 && !ds->m_view.empty())
-            ds->m_cursor = std::clamp(keep, 0, int(ds->m_view.size()) - 1);
-        ds->notify(TDataEvent::deDataSetChange);
+    // Rows may have left the change log (and the memory); the views follow
+    // before anyone looks at them again, also when a reconcile handler raises.
+    auto refreshViews = [&touched] {
+        for (TClientDataSet* ds : touched) {
+            int keep = ds->m_cursor;
+            ds->rebuildView(true);
+            if (ds->m_cursor < 0 && !ds->m_view.empty())
+                ds->m_cursor = std::clamp(keep, 0, int(ds->m_view.size()) - 1);
+        }
+    };
+
+    // Applied rows leave the log only when their transaction was kept.
+    if (!rolledBack)
+        for (const Change& c : applied)
+            c.dataSet->mergeRow(c.row);
+    refreshViews();
+    try {
+        bool abort = false;
+        for (const Refused& r : refused) {
+            if (abort)
+                break;
+            r.change.dataSet->reconcile(r.change, r.error, abort);
+            refreshViews();
+        }
+    } catch (...) {
+        refreshViews();
+        for (TClientDataSet* ds : touched)
+            ds->notify(TDataEvent::deDataSetChange);
+        throw;
     }
+    for (TClientDataSet* ds : touched)
+        ds->notify(TDataEvent::deDataSetChange);
     return int(refused.size());
 }
 
@@ -1121,7 +1178,7 @@ void TClientDataSet::reconcile(const Change& change, const EReconcileError& erro
     std::optional<std::vector<QVariant>> current;
     try {
         current = m_provider->FetchCurrent(m_commandText, delta);
-    } catch (const EDatabaseError&) {
+    } catch (const std::exception&) {
         current.reset();
     }
     Reconciling ctx{row, {}};
@@ -1153,9 +1210,10 @@ void TClientDataSet::reconcile(const Change& change, const EReconcileError& erro
     case TReconcileAction::raCancel: cancelRow(row); break;
     case TReconcileAction::raRefresh:
         if (current && row->status != TUpdateStatus::usInserted) {
+            // Every column read from the table takes the database's value, NULL included.
             for (size_t i = 0; i < m_fields.size(); ++i)
-                if ((*current)[i].isValid() || m_fields[i]->Origin().isEmpty())
-                    row->values[i] = (*current)[i];
+                if ((*current)[i].isValid())
+                    row->values[i] = isNullValue((*current)[i]) ? QVariant() : (*current)[i];
             row->original.reset();
             row->status = TUpdateStatus::usUnmodified;
         } else {

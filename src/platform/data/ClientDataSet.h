@@ -216,6 +216,8 @@ public:
     QVariant FieldOldValue(int index) const;
     QVariant FieldCurValue(int index) const;
     void SetFieldNewValue(int index, const QVariant& value);
+    // Display text of a field in a row of the view, without moving the dataset.
+    QString DisplayTextAt(int viewRow, int fieldIndex) const;
     // Row values of the rows in view, for summaries.
     int ViewCount() const { return int(m_view.size()); }
     const std::vector<QVariant>& ViewValues(int i) const { return m_view[size_t(i)]->values; }
@@ -244,6 +246,7 @@ private:
     void loadRows(std::vector<std::vector<QVariant>>&& rows, const std::vector<int>& columnOfField,
                   const std::vector<TFieldDef>& defs, bool append);
     void openDetails();
+    void loadDetail(TClientDataSet* detail);
     void rebuildView(bool keepCurrent = true);
     bool rowVisible(Row* row) const;
     Row* currentRow() const;
@@ -289,6 +292,8 @@ private:
     TClientDataSet* m_master = nullptr;
     QStringList m_masterFields, m_linkFields;
     std::vector<TClientDataSet*> m_details;
+    bool m_loadedWithMaster = false;
+    bool m_closing = false;
 
     std::map<int, std::function<void(TDataEvent)>> m_observers;
     int m_nextObserver = 1;

@@ -73,6 +73,8 @@ public:
     QSqlDatabase Acquire(TSQLQuery* user);
     // The user is done; with KeepConnection off the link may close now.
     void Release(TSQLQuery* user);
+    // The user goes away; the link stays as it is.
+    void Forget(TSQLQuery* user) { m_users.erase(user); }
 
     // Text widths: Firebird reports byte lengths in the client character set.
     int BytesPerChar() const { return IsFirebird() ? 4 : 1; }

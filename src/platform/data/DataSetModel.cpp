@@ -39,22 +39,7 @@ QVariant TDataSetModel::data(const QModelIndex& index, int role) const {
         const QVariant& v = m_dataSet->ViewValues(index.row())[size_t(field->Index())];
         if (!field->OnGetText && field->DisplayFormat.isEmpty() && !isBlobType(field->DataType()))
             return valueToText(v, field->DataType());
-        // Display rules that need the row: move there quietly.
-        auto* self = const_cast<TDataSetModel*>(this);
-        if (m_dataSet->State() != TDataSetState::dsBrowse)
-            return valueToText(v, field->DataType());
-        int keep = m_dataSet->RecNo();
-        self->m_moving = true;
-        m_dataSet->DisableControls();
-        auto scroll = m_dataSet->AfterScroll;
-        m_dataSet->AfterScroll = nullptr;
-        m_dataSet->SetRecNo(index.row() + 1);
-        QString text = field->DisplayText();
-        m_dataSet->SetRecNo(keep);
-        m_dataSet->AfterScroll = scroll;
-        m_dataSet->EnableControls();
-        self->m_moving = false;
-        return text;
+        return m_dataSet->DisplayTextAt(index.row(), field->Index());
     }
     if (role == Qt::TextAlignmentRole) {
         TFieldType t = field->DataType();

@@ -100,6 +100,10 @@ QString formatNumber(long double value, const QString& format) {
     QString frac = decimals ? text.mid(text.indexOf(u'.') + 1) : QString();
     while (frac.size() > minDecimals && frac.endsWith(u'0'))
         frac.chop(1);
+    const int minWhole = int(pattern.left(dot < 0 ? pattern.size() : dot).count(u'0'));
+    if (whole == QLatin1String("0") && minWhole == 0 && !frac.isEmpty())
+        whole.clear();
+    whole = whole.rightJustified(minWhole, u'0');
     const FormatSettings& fs = formatSettings();
     if (thousands)
         for (int i = int(whole.size()) - 3; i > 0; i -= 3)

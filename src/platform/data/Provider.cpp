@@ -149,7 +149,9 @@ void TDataSetProvider::prepareStatement(const QString& commandText, const TParam
         }
 }
 
-TDataPacket TDataSetProvider::GetRecords(const QString& commandText, const TParams& params) {
+TDataPacket TDataSetProvider::GetRecords(QString commandText, TParams params) {
+    // Opening the link may run its after-connect work; that comes before this statement is prepared.
+    TConnectionUse use(Connection());
     prepareStatement(commandText, params);
     TDataPacket packet;
     DataSet->Open();
@@ -170,7 +172,8 @@ TDataPacket TDataSetProvider::GetRecords(const QString& commandText, const TPara
     return packet;
 }
 
-int TDataSetProvider::Execute(const QString& commandText, const TParams& params) {
+int TDataSetProvider::Execute(QString commandText, TParams params) {
+    TConnectionUse use(Connection());
     prepareStatement(commandText, params);
     return DataSet->ExecSQL();
 }
@@ -393,8 +396,11 @@ std::optional<std::vector<QVariant>> TDataSetProvider::FetchCurrent(const QStrin
     std::optional<std::vector<QVariant>> result;
     if (q.Next()) {
         std::vector<QVariant> row(delta.fields->size());
-        for (size_t i = 0; i < fields.size(); ++i)
-            row[size_t(fields[i]->Index())] = storedValue(q.Value(int(i)), fields[i]->Def());
+        for (size_t i = 0; i < fields.size(); ++i) {
+            // A NULL read back stays distinguishable from a column that was not read.
+            QVariant v = storedValue(q.Value(int(i)), fields[i]->Def());
+            row[size_t(fields[i]->Index())] = v.isValid() ? v : QVariant(QMetaType::fromType<QString>());
+        }
         result = std::move(row);
     }
     q.Close();

@@ -46,8 +46,10 @@ public:
 
     TSQLConnection* Connection() const;
     // Runs the statement (or the client's command text, when allowed) with params.
-    TDataPacket GetRecords(const QString& commandText, const TParams& params);
-    int Execute(const QString& commandText, const TParams& params);
+    // Both are taken by value: opening the link may run after-connect work that
+    // changes the caller's own texts.
+    TDataPacket GetRecords(QString commandText, TParams params);
+    int Execute(QString commandText, TParams params);
 
     // Writes one change; throws EDatabaseError when the database refuses it or
     // when no row matched ("Record not found or changed by another user").

@@ -15,29 +15,30 @@ QString errorText(const QSqlError& error) {
     return t.isEmpty() ? QStringLiteral("Unknown database error.") : t;
 }
 
-// A query that releases its connection use when it leaves scope.
-class ConnectionUse {
-public:
-    ConnectionUse(TSQLConnection* c, TSQLQuery* user) : m_c(c), m_user(user) { m_db = c->Acquire(user); }
-    ~ConnectionUse() {
-        m_db = QSqlDatabase();
-        m_c->Release(m_user);
-    }
-    QSqlDatabase& db() { return m_db; }
-
-private:
-    TSQLConnection* m_c;
-    TSQLQuery* m_user;
-    QSqlDatabase m_db;
-};
-
 } // namespace
+
+TConnectionUse::TConnectionUse(TSQLConnection* connection) : m_connection(connection), m_user(connection) {
+    if (m_connection)
+        m_db = m_connection->Acquire(&m_user);
+}
+
+TConnectionUse::~TConnectionUse() {
+    m_db = QSqlDatabase();
+    if (m_connection) {
+        try {
+            m_connection->Release(&m_user);
+        } catch (...) {
+        }
+    }
+}
 
 TSQLQuery::~TSQLQuery() {
     try {
         Close();
     } catch (...) {
     }
+    if (SQLConnection)
+        SQLConnection->Forget(this);
 }
 
 void TSQLQuery::SetSQL(const QString& sql) {
@@ -95,8 +96,8 @@ void TSQLQuery::Close() {
 int TSQLQuery::ExecSQL() {
     Close();
     checkConnection();
-    ConnectionUse use(SQLConnection, this);
-    QSqlQuery query(use.db());
+    TConnectionUse use(SQLConnection);
+    QSqlQuery query(use.Database());
     prepareAndBind(query);
     if (!query.exec())
         throw EDatabaseError(errorText(query.lastError()));
@@ -169,10 +170,9 @@ void TSQLStoredProc::ExecProc() {
         if (p.ParamType != TParamType::ptInput)
             outputs.push_back(&p);
     }
-    TSQLQuery user(SQLConnection);
-    QSqlDatabase db = SQLConnection->Acquire(&user);
-    try {
-        QSqlQuery query(db);
+    TConnectionUse use(SQLConnection);
+    {
+        QSqlQuery query(use.Database());
         if (SQLConnection->IsFirebird()) {
             for (size_t i = 0; i < inputs.size(); ++i)
                 marks << QStringLiteral("?");
@@ -206,13 +206,7 @@ void TSQLStoredProc::ExecProc() {
                 if (Params[i].ParamType != TParamType::ptInput)
                     Params[i].SetValue(query.boundValue(i));
         }
-    } catch (...) {
-        db = QSqlDatabase();
-        SQLConnection->Release(&user);
-        throw;
     }
-    db = QSqlDatabase();
-    SQLConnection->Release(&user);
 }
 
 } // namespace platform::data

@@ -50,6 +50,22 @@ private:
     std::unique_ptr<QSqlQuery> m_query;
 };
 
+// Holds the connection open (running its after-connect work if it was closed)
+// for as long as it lives, so that a piece of work does not reopen it per statement.
+class TConnectionUse {
+public:
+    explicit TConnectionUse(TSQLConnection* connection);
+    ~TConnectionUse();
+    TConnectionUse(const TConnectionUse&) = delete;
+    TConnectionUse& operator=(const TConnectionUse&) = delete;
+    QSqlDatabase Database() const { return m_db; }
+
+private:
+    TSQLConnection* m_connection;
+    TSQLQuery m_user;
+    QSqlDatabase m_db;
+};
+
 // A stored procedure called with its input parameters; output parameters are
 // filled after ExecProc. Parameter names come from the database catalogue.
 class TSQLStoredProc {
