@@ -10,6 +10,10 @@
 #include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTimeZone>
+#include <QHostAddress>
+#include <QProcess>
+#include <QTcpSocket>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -661,4 +665,43 @@ TEST_F(DmRegras2Test, SendingMovesTheHostGaugeAndLetsEventsRun) {
     dmRegras2->sslSocket.Port = TinySmtpServer::closedPort();
     EXPECT_THROW(dmRegras2->mail.Send(m), platform::Exception);
     EXPECT_EQ(gauge.positions, std::vector<qint64>{0});
+}
+
+// A TLS server whose certificate nobody signed: the client must refuse it
+// during the handshake, before a single SMTP command.
+TEST(MailSmtp, AServerCertificateNobodySignedIsRefused) {
+    QTemporaryDir dir;
+    const QString cert = dir.filePath("cert.pem"), key = dir.filePath("key.pem");
+    QProcess gen;
+    gen.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=127.0.0.1", "-days", "1",
+                          "-keyout", key, "-out", cert});
+    ASSERT_TRUE(gen.waitForFinished(60000));
+    ASSERT_EQ(gen.exitCode(), 0) << gen.readAllStandardError().toStdString();
+    const quint16 port = TinySmtpServer::closedPort();
+    QProcess server;
+    server.start("openssl", {"s_server", "-accept", QString::number(port), "-cert", cert, "-key", key, "-quiet"});
+    ASSERT_TRUE(server.waitForStarted());
+    // Wait until it listens.
+    for (int i = 0; i < 100; ++i) {
+        QTcpSocket probe;
+        probe.connectToHost(QHostAddress::LocalHost, port);
+        if (probe.waitForConnected(100))
+            break;
+        QThread::msleep(50);
+    }
+    Client client(port, TTlsMode::Implicit);
+    client.socket.ReadTimeout = 5000;
+    client.smtp.Username = QStringLiteral("cobranca");
+    client.smtp.Password = QStringLiteral("s3nha-secreta");
+    try {
+        client.smtp.Send(sampleMessage());
+        ADD_FAILURE() << "no error raised";
+    } catch (const platform::Exception& e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("certificate"), Qt::CaseInsensitive) ||
+                    e.Message().contains(QStringLiteral("SSL"), Qt::CaseInsensitive))
+            << e.what();
+    }
+    server.kill();
+    server.waitForFinished();
+    EXPECT_FALSE(server.readAllStandardOutput().contains("MAIL")) << "nothing was sent after the handshake";
 }
