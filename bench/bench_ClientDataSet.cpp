@@ -104,9 +104,14 @@ void BM_ClientDataSetOpen(benchmark::State& state) {
     TDataSetChain chain(&connection, QStringLiteral("Larga"), Select);
     double bytesPerRow = 0;
     for (auto _ : state) {
+        // The heap is measured outside the timed part: walking it costs time of its own.
+        state.PauseTiming();
         size_t before = heapInUse();
+        state.ResumeTiming();
         chain.cds.Open();
+        state.PauseTiming();
         size_t after = heapInUse();
+        state.ResumeTiming();
         bytesPerRow = double(after - before) / Rows;
         if (chain.cds.RecordCount() != Rows) {
             state.SkipWithError("wrong row count");
@@ -119,8 +124,8 @@ void BM_ClientDataSetOpen(benchmark::State& state) {
     state.counters["bytes_per_row"] = bytesPerRow;
 }
 
-BENCHMARK(BM_QSqlQueryIterate)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_ClientDataSetOpen)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_QSqlQueryIterate)->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(BM_ClientDataSetOpen)->Unit(benchmark::kMillisecond)->Iterations(8);
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
@@ -145,8 +150,8 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    double raw = reporter.times["BM_QSqlQueryIterate/iterations:5"];
-    double cds = reporter.times["BM_ClientDataSetOpen/iterations:5"];
+    double raw = reporter.times["BM_QSqlQueryIterate/iterations:8"];
+    double cds = reporter.times["BM_ClientDataSetOpen/iterations:8"];
     if (raw > 0)
         std::printf("\nclient dataset load / plain QSqlQuery iteration (100,000 rows, 16 columns): %.2f (goal: at most 1.5)\n",
                     cds / raw);

@@ -8,6 +8,8 @@
 #include <QSqlField>
 #include <QSqlRecord>
 
+#include <cmath>
+
 namespace platform::data {
 
 namespace {
@@ -114,8 +116,9 @@ QVariant storedValue(const QVariant& raw, const TFieldDef& def) {
         return raw.metaType().id() == QMetaType::QByteArray ? QVariant(QString::fromUtf8(raw.toByteArray())) : raw;
     case TFieldType::ftFMTBcd:
     case TFieldType::ftCurrency:
+        // The driver hands decimals over as double: round to ten-thousandths, ties to even.
         if (raw.metaType().id() == QMetaType::Double)
-            return QVariant::fromValue(Currency::FromLongDouble(raw.toDouble()));
+            return QVariant::fromValue(Currency::FromRaw(std::llrint(raw.toDouble() * double(Currency::Scale))));
         return convertToFieldType(raw, TFieldType::ftCurrency, 0);
     case TFieldType::ftSmallint:
     case TFieldType::ftInteger: return raw.metaType().id() == QMetaType::Int ? raw : QVariant(raw.toInt());
