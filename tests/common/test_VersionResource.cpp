@@ -16,7 +16,7 @@ namespace {
 
 // Builds a small Windows image: DOS header, PE header, one ".rsrc" section whose resource tree holds
 // one resource per entry of `resources` (type id -> name 1 -> language 0x0409 -> data).
-struct PeSpec {
+struct PeDescription {
     bool pe32plus = false;
     quint32 directoryCount = 16;
     std::vector<std::pair<quint32, QByteArray>> resources;
@@ -78,25 +78,25 @@ QByteArray resourceSection(const std::vector<std::pair<quint32, QByteArray>>& re
     return s;
 }
 
-QByteArray buildPe(const PeSpec& spec, TreeLayout* layout = nullptr) {
-    const QByteArray rsrc = resourceSection(spec.resources, layout);
-    const quint32 optionalSize = spec.pe32plus ? 240 : 224;
+QByteArray buildPe(const PeDescription& pe, TreeLayout* layout = nullptr) {
+    const QByteArray rsrc = resourceSection(pe.resources, layout);
+    const quint32 optionalSize = pe.pe32plus ? 240 : 224;
     QByteArray b(0x40, '\0');
     b[0] = 'M';
     b[1] = 'Z';
     put32(b, 0x3C, 0x40);
     b.append("PE\0\0", 4);
     const qsizetype coff = 0x44;
-    put16(b, coff, spec.pe32plus ? 0x8664 : 0x14C);
+    put16(b, coff, pe.pe32plus ? 0x8664 : 0x14C);
     put16(b, coff + 2, 1);
     put16(b, coff + 16, optionalSize);
     put16(b, coff + 18, 0x2102);
     const qsizetype opt = coff + 20;
-    put16(b, opt, spec.pe32plus ? 0x20B : 0x10B);
+    put16(b, opt, pe.pe32plus ? 0x20B : 0x10B);
     put32(b, opt + 32, 0x1000); // section alignment
     put32(b, opt + 36, 0x200);  // file alignment
-    const qsizetype directories = spec.pe32plus ? 108 : 92;
-    put32(b, opt + directories, spec.directoryCount);
+    const qsizetype directories = pe.pe32plus ? 108 : 92;
+    put32(b, opt + directories, pe.directoryCount);
     put32(b, opt + directories + 4 + 16, sectionRva);
     put32(b, opt + directories + 4 + 20, quint32(rsrc.size()));
     b.resize(opt + optionalSize, '\0');
