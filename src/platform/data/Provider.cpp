@@ -301,20 +301,15 @@ QVariant bindable(const QVariant& v, const TField& f) {
     return p.BindValue();
 }
 
-int runWithValues(TSQLConnection* connection, const QString& sql, const std::vector<QVariant>& values) {
-    TSQLQuery q(connection);
+// Puts an SQL text with a '?' per value into a statement, the values bound in order.
+void setStatement(TSQLQuery& q, const QString& sql, const std::vector<QVariant>& values) {
     QString text;
     int n = 0;
-    for (QChar c : sql) {
-        if (c == u'?')
-            text += QStringLiteral(":P%1").arg(n++);
-        else
-            text += c;
-    }
+    for (QChar c : sql)
+        text += c == u'?' ? QStringLiteral(":P%1").arg(n++) : QString(c);
     q.SetSQL(text);
     for (int i = 0; i < n; ++i)
         q.Params.ParamByName(QStringLiteral("P%1").arg(i)).SetValue(values[size_t(i)]);
-    return q.ExecSQL();
 }
 } // namespace
 
@@ -364,11 +359,9 @@ void TDataSetProvider::ApplyDelta(const QString& commandText, const TDeltaRow& d
         break;
     }
     }
-    // Where values are bound in stored form; convert them like the set values.
-    for (QVariant& v : values)
-        if (v.metaType() == QMetaType::fromType<Currency>())
-            v = v.value<Currency>().ToString();
-    int affected = runWithValues(Connection(), sql, values);
+    TSQLQuery q(Connection());
+    setStatement(q, sql, values);
+    const int affected = q.ExecSQL();
     if (delta.kind != TDeltaRow::Insert && affected == 0)
         throw EDatabaseError(QStringLiteral("Record not found or changed by another user"));
 }
@@ -384,17 +377,7 @@ std::optional<std::vector<QVariant>> TDataSetProvider::FetchCurrent(const QStrin
         cols << quoteName(f->FieldName());
     QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(cols.join(u','), quoteName(table), w.text);
     TSQLQuery q(Connection());
-    QString text;
-    int n = 0;
-    for (QChar c : sql)
-        text += c == u'?' ? QStringLiteral(":P%1").arg(n++) : QString(c);
-    q.SetSQL(text);
-    for (int i = 0; i < n; ++i) {
-        QVariant v = w.values[size_t(i)];
-        if (v.metaType() == QMetaType::fromType<Currency>())
-            v = v.value<Currency>().ToString();
-        q.Params.ParamByName(QStringLiteral("P%1").arg(i)).SetValue(v);
-    }
+    setStatement(q, sql, w.values);
     q.Open();
     std::optional<std::vector<QVariant>> result;
     if (q.Next()) {
