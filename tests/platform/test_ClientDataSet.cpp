@@ -79,6 +79,16 @@ TEST_F(ClientDataSetRead, CommandTextNeedsAProviderThatAllowsIt) {
     EXPECT_EQ(db.scalar("select count(*) from T_ITEM").toInt(), 2);
 }
 
+TEST_F(ClientDataSetRead, LookupReadsARowWithoutMoving) {
+    auto c = chain(itemsSql());
+    c->cds.Open();
+    c->cds.Last();
+    EXPECT_EQ(c->cds.Lookup("NOME", {QStringLiteral("Café")}, "ID").toInt(), 1);
+    EXPECT_FALSE(c->cds.Lookup("NOME", {QStringLiteral("Nada")}, "ID").isValid());
+    EXPECT_EQ(c->cds.RecNo(), 3);
+    EXPECT_TRUE(c->cds.Eof());
+}
+
 TEST_F(ClientDataSetRead, LocateMatchesExactPartialAndCaseInsensitive) {
     auto c = chain(itemsSql());
     c->cds.Open();

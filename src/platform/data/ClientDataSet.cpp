@@ -564,9 +564,7 @@ std::vector<int> TClientDataSet::fieldIndexes(const QString& names) const {
     return out;
 }
 
-bool TClientDataSet::Locate(const QString& keyFields, const QVariantList& keyValues, unsigned options) {
-    checkActive();
-    CheckBrowseMode();
+int TClientDataSet::findRow(const QString& keyFields, const QVariantList& keyValues, unsigned options) const {
     std::vector<int> idx = fieldIndexes(keyFields);
     if (int(idx.size()) != keyValues.size())
         throw EDatabaseError(QStringLiteral("%1: the number of key values does not match the key fields").arg(Name));
@@ -596,39 +594,28 @@ bool TClientDataSet::Locate(const QString& keyFields, const QVariantList& keyVal
                 match = compareValues(v, keys[k], f.DataType()) == 0;
             }
         }
-        if (match) {
-            setCursor(int(r));
-            m_eof = m_bof = false;
-            return true;
-        }
+        if (match)
+            return int(r);
     }
-    return false;
+    return -1;
+}
+
+bool TClientDataSet::Locate(const QString& keyFields, const QVariantList& keyValues, unsigned options) {
+    checkActive();
+    CheckBrowseMode();
+    const int r = findRow(keyFields, keyValues, options);
+    if (r < 0)
+        return false;
+    setCursor(r);
+    m_eof = m_bof = false;
+    return true;
 }
 
 QVariant TClientDataSet::Lookup(const QString& keyFields, const QVariantList& keyValues, const QString& resultField) {
     checkActive();
-    int keep = m_cursor;
-    bool eof = m_eof, bof = m_bof;
-    QVariant result;
-    DisableControls();
-    auto saved = AfterScroll;
-    AfterScroll = nullptr;
-    try {
-        if (Locate(keyFields, keyValues, 0))
-            result = FieldByName(resultField).Value();
-    } catch (...) {
-        AfterScroll = saved;
-        m_cursor = keep;
-        EnableControls();
-        throw;
-    }
-    AfterScroll = saved;
-    m_cursor = keep;
-    m_eof = eof;
-    m_bof = bof;
-    detailsFollowMaster();
-    EnableControls();
-    return result;
+    // Reads the row where it stands; the dataset does not move.
+    const int r = findRow(keyFields, keyValues, 0);
+    return r < 0 ? QVariant() : m_view[size_t(r)]->values[size_t(FieldByName(resultField).Index())];
 }
 
 // ---- editing ---------------------------------------------------------------

@@ -262,6 +262,8 @@ private:
     void fillLinkFields();
     void beginInsert(Row* before);
     std::vector<int> fieldIndexes(const QString& names) const;
+    // Index in the view of the first row with those key values, or -1.
+    int findRow(const QString& keyFields, const QVariantList& keyValues, unsigned options) const;
     TUpdateKind kindOf(const Row* row) const;
 
     TDataSetProvider* m_provider = nullptr;
