@@ -1044,6 +1044,20 @@ void TClientDataSet::cancelRow(Row* row) {
     }
 }
 
+TDeltaRow TClientDataSet::deltaOf(Row* row, std::vector<TField*>& fields) const {
+    fields.clear();
+    for (const auto& f : m_fields)
+        fields.push_back(f.get());
+    TDeltaRow delta;
+    delta.kind = row->status == TUpdateStatus::usInserted  ? TDeltaRow::Insert
+                 : row->status == TUpdateStatus::usDeleted ? TDeltaRow::Delete
+                                                           : TDeltaRow::Modify;
+    delta.fields = &fields;
+    delta.oldValues = &row->oldValues();
+    delta.newValues = &row->values;
+    return delta;
+}
+
 int TClientDataSet::ApplyUpdates(int maxErrors) {
     checkActive();
     CheckBrowseMode();
@@ -1080,15 +1094,7 @@ int TClientDataSet::ApplyUpdates(int maxErrors) {
         connection->StartTransaction();
         for (const Change& c : changes) {
             std::vector<TField*> fields;
-            for (auto& f : c.dataSet->m_fields)
-                fields.push_back(f.get());
-            TDeltaRow delta;
-            delta.kind = c.row->status == TUpdateStatus::usInserted  ? TDeltaRow::Insert
-                         : c.row->status == TUpdateStatus::usDeleted ? TDeltaRow::Delete
-                                                                     : TDeltaRow::Modify;
-            delta.fields = &fields;
-            delta.oldValues = &c.row->oldValues();
-            delta.newValues = &c.row->values;
+            const TDeltaRow delta = c.dataSet->deltaOf(c.row, fields);
             try {
                 c.dataSet->m_provider->ApplyDelta(c.dataSet->m_commandText, delta);
                 applied.push_back(c);
@@ -1153,15 +1159,7 @@ void TClientDataSet::reconcile(const Change& change, const EReconcileError& erro
     Row* row = change.row;
     TReconcileAction action = TReconcileAction::raSkip;
     std::vector<TField*> fields;
-    for (auto& f : m_fields)
-        fields.push_back(f.get());
-    TDeltaRow delta;
-    delta.kind = row->status == TUpdateStatus::usInserted  ? TDeltaRow::Insert
-                 : row->status == TUpdateStatus::usDeleted ? TDeltaRow::Delete
-                                                           : TDeltaRow::Modify;
-    delta.fields = &fields;
-    delta.oldValues = &row->oldValues();
-    delta.newValues = &row->values;
+    const TDeltaRow delta = deltaOf(row, fields);
     std::optional<std::vector<QVariant>> current;
     try {
         current = m_provider->FetchCurrent(m_commandText, delta);

@@ -4,6 +4,7 @@
 #include "Errors.h"
 #include "Fields.h"
 #include "Params.h"
+#include "Provider.h"
 
 #include <QString>
 #include <QStringList>
@@ -265,6 +266,8 @@ private:
     // Index in the view of the first row with those key values, or -1.
     int findRow(const QString& keyFields, const QVariantList& keyValues, unsigned options) const;
     TUpdateKind kindOf(const Row* row) const;
+    // The row as the provider writes it; fields receives the field list it points at.
+    TDeltaRow deltaOf(Row* row, std::vector<TField*>& fields) const;
 
     TDataSetProvider* m_provider = nullptr;
     QString m_commandText;
