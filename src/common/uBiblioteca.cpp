@@ -27,17 +27,20 @@ const QString& nome(const QString& identificador) {
 
 QString prefixoParametro() { return vTipoConexao == QLatin1String("LOCAL") ? QString() : QStringLiteral("@"); }
 
-// Reads "codigo" of an open dataset: empty gives 1, else the value plus 1.
-qlonglong proximo(TClientDataSet& cds) {
-    const auto& campo = cds.FieldByName(QStringLiteral("codigo"));
-    if (campo.IsNull() || campo.AsString().trimmed().isEmpty())
+// The largest value read (null or blank: none) plus 1, or 1; a value that is no number is an error.
+qlonglong maisUm(const QVariant& maior) {
+    const QString texto = maior.toString().trimmed();
+    if (!maior.isValid() || maior.isNull() || texto.isEmpty())
         return 1;
     bool ok = false;
-    const qlonglong valor = campo.AsString().trimmed().toLongLong(&ok);
+    const qlonglong valor = texto.toLongLong(&ok);
     if (!ok)
-        throw platform::Exception(QStringLiteral("'%1' is not a valid integer value").arg(campo.AsString()));
+        throw platform::Exception(QStringLiteral("'%1' is not a valid integer value").arg(maior.toString()));
     return valor + 1;
 }
+
+// Reads "codigo" of an open dataset: empty gives 1, else the value plus 1.
+qlonglong proximo(TClientDataSet& cds) { return maisUm(cds.FieldByName(QStringLiteral("codigo")).Value()); }
 
 // "select max(campo) as codigo from tabela" through cds, plus 1.
 qlonglong maxMaisUm(TClientDataSet& cds, const QString& vTabela, const QString& vCampo) {
@@ -179,13 +182,7 @@ QString fGeraNrNota(const QString& vTipoNF) {
     if (q.Next())
         maior = q.Value(0);
     q.Close();
-    if (!maior.isValid() || maior.isNull())
-        return fZeroEsquerda(1, 6);
-    bool ok = false;
-    const qlonglong n = maior.toString().trimmed().toLongLong(&ok);
-    if (!ok)
-        throw platform::Exception(QStringLiteral("'%1' is not a valid integer value").arg(maior.toString()));
-    return fZeroEsquerda(n + 1, 6);
+    return fZeroEsquerda(maisUm(maior), 6);
 }
 
 ExecProd::ExecProd(bool createsuspend) : SPGeraNumeros(std::make_unique<platform::data::TSQLStoredProc>(&DmConexao->FBConnection)) {
