@@ -3,7 +3,7 @@
 #include "Application.h"
 #include "DORUROR.controller.ajustes.h"
 #include "DORUROR.model.ajustes.h"
-#include "Imagens.Model.h"
+#include "Imagens.Controller.h"
 #include "Imagens.View.h"
 #include "MessageDialogs.h"
 #include "RECEBER.model.DiaCreditoCobranca.h"
@@ -166,8 +166,11 @@ bool fIniciaConexao() {
 }
 
 int ExecutarPrograma(int& argc, char** argv) {
+    // The help pages' browser engine shares its OpenGL contexts; this must precede the application object.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     platform::widgets::TApplication app(argc, argv);
-    platform::widgets::TApplication::setApplicationDisplayName(QStringLiteral("Pixadro"));
+    // Only the application's name: a display name would be appended to every window's title.
+    platform::widgets::TApplication::setApplicationName(QStringLiteral("Pixadro"));
     platform::installMessageService(std::make_shared<platform::widgets::DialogMessageService>());
 
     TAplicacao aplicacao;

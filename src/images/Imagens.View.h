@@ -2,17 +2,124 @@
 
 #include <QMainWindow>
 
-class QStackedWidget;
+#include <memory>
 
-// The program's main window. For now it holds the frame: the button column and
-// the page area with the welcome page.
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QScrollArea;
+class QStackedWidget;
+class QToolButton;
+class TImagensDao;
+
+namespace platform::widgets {
+class TDataGrid;
+class TEditBtn;
+class TImage;
+class TWebBrowser;
+} // namespace platform::widgets
+
+// "Sistema de Tratamento e Cadastro de Imagens": picks the record a picture belongs to, brings in a
+// picture from a JPEG file or the webcam, cuts the wanted part out of it and saves it into table IMG;
+// searches stored pictures, shows and deletes them. Five pages, switched by pDefineModo only.
 class TFrImagensSistema : public QMainWindow {
     Q_OBJECT
 public:
     explicit TFrImagensSistema(QWidget* parent = nullptr);
+    ~TFrImagensSistema() override;
+
+    // Left column.
+    QWidget* pnlMenu = nullptr;
+    QPushButton* btnNovo = nullptr;
+    QPushButton* btnPesquisar = nullptr;
+    QPushButton* btnVideos = nullptr;
+    QPushButton* SpeedButton2 = nullptr;
+    QPushButton* btnFechar = nullptr;
+    // Pages.
+    QStackedWidget* PageControl1 = nullptr;
+    QWidget* tabInicio = nullptr;
+    QWidget* tabDadosProdutos = nullptr;
+    QWidget* TabPesquisa = nullptr;
+    QWidget* tabFotos = nullptr;
+    QWidget* tabWeb = nullptr;
+    // Data entry.
+    QComboBox* cbSistema = nullptr;
+    platform::widgets::TEditBtn* edtCodigo = nullptr;
+    QLineEdit* edtDescricao = nullptr;
+    QLineEdit* edtDescricaoImagem = nullptr;
+    QComboBox* cbTipoImg = nullptr;
+    QPushButton* btnAddFoto = nullptr;
+    // Search.
+    QComboBox* ComboBox1 = nullptr;
+    QLineEdit* edtDescricaoDados = nullptr;
+    QToolButton* SpeedButton1 = nullptr;
+    platform::widgets::TDataGrid* EvDBGrid3D1 = nullptr;
+    QMenu* PopupMenu1 = nullptr;
+    QAction* Excluir1 = nullptr;
+    platform::widgets::TImage* Image3 = nullptr;
+    // Editing.
+    QFrame* pnlPrincipal = nullptr;
+    QLabel* lblLargura = nullptr;
+    QLabel* lblAltura = nullptr;
+    QScrollArea* ScrollBox1 = nullptr;
+    platform::widgets::TImage* Image1 = nullptr;
+    platform::widgets::TImage* Image2 = nullptr;
+    // Help.
+    platform::widgets::TWebBrowser* WebBrowser1 = nullptr;
+    // Bottom bar.
+    QFrame* pnlBotoes = nullptr;
+    QPushButton* btnVoltar = nullptr;
+    QPushButton* btnAbrir = nullptr;
+    QPushButton* btnCopiar = nullptr;
+    QPushButton* btnWebCan = nullptr;
+    QLabel* lblTamanhoCopia = nullptr;
+    QPushButton* btnSalvar = nullptr;
+    QPushButton* btnCancelar = nullptr;
+
+    TImagensDao* fObjImagem() const { return m_fObjImagem.get(); }
+
+    void FormShow();
+    void FormActivate();
+    void btnNovoClick();
+    void btnPesquisarClick();
+    void btnVideosClick();
+    void SpeedButton2Click();
+    void btnFecharClick();
+    void edtCodigoBtnClick();
+    void btnAddFotoClick();
+    void btnAbrirClick();
+    void btnCopiarClick();
+    void btnWebCanClick();
+    void btnVoltarClick();
+    void btnSalvarClick();
+    void btnCancelarClick();
+    void SpeedButton1Click();
+    void EvDBGrid3D1CellClick();
+    void Excluir1Click();
+
+    void pDefineModo(const QString& vModo);
+    void pSalvarImagem();
+    void pLimparImagens();
+
+    // The maker's web site for the help pages: [AJUDA] SITE of pixadro.ini, an http or https address.
+    static QUrl SiteAjuda();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
-    QStackedWidget* PageControl1 = nullptr;
+    void pAjuda(const QString& vCaminho);
+    void pColarImagem();
+    void pImagemCarregada();
+    void pMostrarTamanhoCopia();
+    void quadrarPainel();
+
+    std::unique_ptr<TImagensDao> m_fObjImagem;
+    bool m_mostrada = false;
 };
 
 extern TFrImagensSistema* FrImagensSistema;

@@ -6,7 +6,7 @@
 namespace platform::widgets {
 
 namespace {
-QString title() { return QApplication::applicationDisplayName(); }
+QString title() { return QApplication::applicationName(); }
 } // namespace
 
 void DialogMessageService::ShowMessage(const QString& text) {

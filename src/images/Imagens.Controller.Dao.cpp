@@ -1,0 +1,132 @@
+#include "Imagens.Controller.Dao.h"
+
+#include "Imagens.Controller.h"
+#include "Imagens.Editar.h"
+#include "uBiblioteca.h"
+#include "uDmConexao.h"
+
+#include <QRegularExpression>
+
+using platform::data::TClientDataSet;
+using platform::data::TReconcileAction;
+using platform::data::TUpdateKind;
+
+namespace {
+
+// Whether a refusal says the key was already taken (Firebird, SQL Server).
+bool chaveDuplicada(const QString& erro) {
+    static const QRegularExpression texto(
+        QStringLiteral("PRIMARY or UNIQUE KEY|PRIMARY KEY constraint|duplicate key"),
+        QRegularExpression::CaseInsensitiveOption);
+    return texto.match(erro).hasMatch();
+}
+
+} // namespace
+
+TImagensDao::TImagensDao()
+    : FObjTratarImg(std::make_unique<TImagesnEditar>()), FcdsPesquisa(&dmImagens->cdsPesqImagem) {}
+
+TImagensDao::~TImagensDao() = default;
+
+QString TImagensDao::TextoPesquisa(bool firebird) {
+    if (firebird)
+        return QStringLiteral(" select  id,codigo,descricao,tipo,sist from IMG   where descricao containing :pcodigo and "
+                              "sist = :psist");
+    return QStringLiteral(" select  id,codigo,descricao,tipo,sist from IMG   where upper(descricao) like '%' + "
+                          "upper(replace(replace(replace(:pcodigo, '[', '[[]'), '%', '[%]'), '_', '[_]')) + '%' "
+                          "and sist = :psist");
+}
+
+bool TImagensDao::fCadastrar() {
+    bool result = false;
+    FUltimoErro.clear();
+    TClientDataSet& cds = dmImagens->cdsImg;
+    QString recusa;
+    cds.OnReconcileError = [&recusa](TClientDataSet&, const platform::data::EReconcileError& e, TUpdateKind,
+                                      TReconcileAction& action) {
+        recusa = e.Message();
+        action = TReconcileAction::raSkip;
+    };
+    try {
+        const QByteArray texto = FConverteBase64(Fimg);
+        for (int tentativa = 1; tentativa <= TentativasChave && !result; ++tentativa) {
+            cds.Close();
+            cds.Params.ParamByName(QStringLiteral("id")).SetAsInteger(-1);
+            cds.Open();
+            cds.Append();
+            const int id = fGeraCodigo(QStringLiteral("IMG"), QStringLiteral("ID"));
+            if (id <= 0) {
+                cds.Cancel();
+                FUltimoErro = QStringLiteral("Não foi possível obter o número da nova imagem.");
+                break;
+            }
+            cds.FieldByName(QStringLiteral("ID")).SetAsInteger(id);
+            cds.FieldByName(QStringLiteral("CODIGO")).SetAsString(Fcodigo);
+            cds.FieldByName(QStringLiteral("DESCRICAO")).SetAsString(Fdescricao);
+            cds.FieldByName(QStringLiteral("TIPO")).SetAsString(Ftipo);
+            cds.FieldByName(QStringLiteral("IMG")).SetValue(texto);
+            cds.FieldByName(QStringLiteral("SIST")).SetAsString(Fsist);
+            cds.Post();
+            recusa.clear();
+            if (cds.ApplyUpdates(0) == 0) {
+                Fid = id;
+                result = true;
+            } else {
+                cds.CancelUpdates();
+                FUltimoErro = recusa;
+                // Another workstation stored this ID between our reading and our insert: draw again.
+                if (!chaveDuplicada(recusa))
+                    break;
+            }
+        }
+    } catch (const std::exception& e) {
+        FUltimoErro = platform::errorMessage(e);
+        result = false;
+    }
+    if (cds.Active()) {
+        if (cds.State() != platform::data::TDataSetState::dsBrowse)
+            cds.Cancel();
+        cds.CancelUpdates();
+        cds.Close();
+    }
+    cds.OnReconcileError = nullptr;
+    Setimg(QByteArray());
+    return result;
+}
+
+void TImagensDao::FExcluir(const QString& vID) {
+    bool ok = false;
+    const int id = vID.trimmed().toInt(&ok);
+    if (!ok)
+        throw platform::EDatabaseError(QStringLiteral("'%1' is not a valid integer value").arg(vID));
+    TClientDataSet& cds = dmImagens->cdsImg;
+    cds.Close();
+    cds.Params.ParamByName(QStringLiteral("id")).SetAsInteger(id);
+    cds.Open();
+    cds.Delete();
+    if (cds.ApplyUpdates(0) > 0)
+        cds.CancelUpdates();
+    cds.Close();
+    dmImagens->cdsPesqImagem.Refresh();
+}
+
+void TImagensDao::fPesquisar(const QString& vCodigo, const QString& vSit) {
+    TClientDataSet& cds = dmImagens->cdsPesqImagem;
+    cds.Close();
+    cds.SetCommandText(TextoPesquisa(DmConexao->FBConnection.IsFirebird()));
+    cds.Params.ParamByName(QStringLiteral("pcodigo")).SetAsString(vCodigo);
+    cds.Params.ParamByName(QStringLiteral("psist")).SetAsString(vSit);
+    cds.Open();
+}
+
+QByteArray TImagensDao::fLerImagem(int vID) {
+    TClientDataSet& cds = dmImagens->cdsImg;
+    cds.Close();
+    cds.Params.ParamByName(QStringLiteral("id")).SetAsInteger(vID);
+    cds.Open();
+    QByteArray texto;
+    if (!cds.IsEmpty())
+        texto = cds.FieldByName(QStringLiteral("IMG")).AsBytes();
+    cds.Close();
+    return texto;
+}

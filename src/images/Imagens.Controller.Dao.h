@@ -1,0 +1,49 @@
+#pragma once
+
+#include "Imagens.Model.h"
+
+#include "ClientDataSet.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+
+class TImagesnEditar;
+
+// Saves, finds and deletes pictures in table IMG. Stored picture format: column IMG holds, one byte
+// per character, the Base64 text (one line) of the picture's JPEG file.
+class TImagensDao : public TImagens {
+public:
+    // dmImagens must exist.
+    TImagensDao();
+    ~TImagensDao() override;
+
+    TImagesnEditar* ObjTratarImg() const { return FObjTratarImg.get(); }
+    platform::data::TClientDataSet* cdsPesquisa() const { return FcdsPesquisa; }
+
+    // Stores the current values as a new row with the next ID (largest plus one). When another
+    // workstation took that ID first, a fresh one is drawn, up to TentativasChave times. Answers true
+    // when the row was stored; otherwise false, with the reason in UltimoErro() and nothing stored.
+    // In every outcome the picture stream is emptied. Shows no message.
+    bool fCadastrar();
+    // Why the last fCadastrar answered false.
+    const QString& UltimoErro() const { return FUltimoErro; }
+    // Deletes the row whose ID is vID (decimal text) and runs the last search again. Errors reach the caller.
+    void FExcluir(const QString& vID);
+    // Fills the search dataset with the rows of kind vSit whose description contains vCodigo, letter case
+    // aside. Only the descriptive columns are read; see fLerImagem.
+    void fPesquisar(const QString& vCodigo, const QString& vSit);
+    // The stored picture text of row vID; empty when the row has none or is gone. Errors reach the caller.
+    QByteArray fLerImagem(int vID);
+
+    // The search text for the connection's database: Firebird's CONTAINING, or for SQL Server a
+    // case-insensitive LIKE on the text with its wildcards escaped.
+    static QString TextoPesquisa(bool firebird);
+    static constexpr int TentativasChave = 25;
+
+private:
+    std::unique_ptr<TImagesnEditar> FObjTratarImg;
+    platform::data::TClientDataSet* FcdsPesquisa = nullptr;
+    QString FUltimoErro;
+};

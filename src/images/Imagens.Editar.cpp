@@ -1,0 +1,125 @@
+#include "Imagens.Editar.h"
+
+#include "Base64.h"
+#include "Image.h"
+
+#include <QFileDialog>
+#include <QLabel>
+
+#include <cstdlib>
+
+namespace {
+
+std::unique_ptr<QFileDialog> criarDialogo(QFileDialog::AcceptMode modo) {
+    auto dialogo = std::make_unique<QFileDialog>();
+    dialogo->setAcceptMode(modo);
+    dialogo->setFileMode(modo == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    dialogo->setOption(QFileDialog::DontUseNativeDialog);
+    dialogo->setWindowModality(Qt::ApplicationModal);
+    return dialogo;
+}
+
+} // namespace
+
+TImagesnEditar::TImagesnEditar()
+    : SavePictureDialog1(criarDialogo(QFileDialog::AcceptSave)),
+      OpenPictureDialog1(criarDialogo(QFileDialog::AcceptOpen)) {}
+
+TImagesnEditar::~TImagesnEditar() = default;
+
+void TImagesnEditar::Execute() {
+    if (!FimagemPrincipal)
+        return;
+    FimagemPrincipal->OnMouseDown = [this](Qt::MouseButton b, Qt::KeyboardModifiers s, int x, int y) {
+        pImagemMouseDown(b, s, x, y);
+    };
+    FimagemPrincipal->OnMouseMove = [this](Qt::KeyboardModifiers s, int x, int y) { pImagemMouseMove(s, x, y); };
+    FimagemPrincipal->OnMouseUp = [this](Qt::MouseButton b, Qt::KeyboardModifiers s, int x, int y) {
+        pImagemMouseUp(b, s, x, y);
+    };
+    FimagemPrincipal->OnClick = [this] { pImagemClick(); };
+}
+
+void TImagesnEditar::pAbrirImagem() {
+    OpenPictureDialog1->setNameFilter(QStringLiteral("JPG (*.jpeg *.jpg)"));
+    if (OpenPictureDialog1->exec() != QDialog::Accepted)
+        return;
+    const QStringList arquivos = OpenPictureDialog1->selectedFiles();
+    if (arquivos.isEmpty())
+        return;
+    pCarregarArquivo(arquivos.first());
+}
+
+void TImagesnEditar::pCarregarArquivo(const QString& vCaminho) {
+    imagens::TJPEGImage nova;
+    nova.LoadFromFile(vCaminho);
+    jpg_tmp = std::move(nova);
+    draw_res();
+}
+
+void TImagesnEditar::pAtribuirImagem(const QImage& vBitmap) {
+    jpg_tmp.Assign(vBitmap);
+    draw_res();
+}
+
+void TImagesnEditar::draw_res() {
+    if (!FimagemPrincipal)
+        return;
+    // The source is handed over once; the outline is an overlay over it.
+    if (FimagemPrincipal->Picture().cacheKey() != jpg_tmp.Bitmap().cacheKey() ||
+        FimagemPrincipal->HasPicture() != !jpg_tmp.Empty())
+        FimagemPrincipal->SetPicture(jpg_tmp.Bitmap());
+    FimagemPrincipal->SetOutline(QRect(QPoint(std::min(x0, x1), std::min(y0, y1)),
+                                       QSize(std::abs(x0 - x1), std::abs(y0 - y1))));
+}
+
+void TImagesnEditar::pImagemMouseDown(Qt::MouseButton, Qt::KeyboardModifiers, int X, int Y) {
+    isMouseDown = true;
+    x0 = X;
+    y0 = Y;
+}
+
+void TImagesnEditar::pImagemMouseMove(Qt::KeyboardModifiers, int X, int Y) {
+    if (!isMouseDown)
+        return;
+    x1 = X;
+    y1 = Y;
+    if (Flargura)
+        Flargura->setText(QString::number(X));
+    if (Faltura)
+        Faltura->setText(QString::number(Y));
+    draw_res();
+}
+
+void TImagesnEditar::pImagemMouseUp(Qt::MouseButton, Qt::KeyboardModifiers, int, int) { isMouseDown = false; }
+
+void TImagesnEditar::pImagemClick() { pCopiarImagem(); }
+
+void TImagesnEditar::pCopiarImagem() {
+    SavePictureDialog1->setNameFilter(QStringLiteral("JPG (*.jpg *.jpeg)"));
+    const int largura = std::abs(x0 - x1);
+    const int altura = std::abs(y0 - y1);
+    if (x1 < x0)
+        x0 = x1;
+    if (y1 < y0)
+        y0 = y1;
+    const imagens::TJPEGImage copia = imagens::cropToJpeg(jpg_tmp.Bitmap(), QRect(x0, y0, largura, altura), 90);
+    if (FimageCopia)
+        FimageCopia->SetPicture(copia.Bitmap(), copia.SaveToBytes());
+    if (OnCopia)
+        OnCopia();
+}
+
+void TImagesnEditar::pDecodeImg(TImage*& imagem, const QByteArray& vBase64) {
+    const std::optional<QByteArray> bytes = imagens::base64Decode(vBase64);
+    if (!bytes)
+        throw imagens::EInvalidGraphic(QStringLiteral("O texto da imagem armazenada não está em Base64 válido."));
+    QImage picture;
+    try {
+        picture = imagens::loadPicture(*bytes, imagens::Damaged::Accept);
+    } catch (const imagens::EInvalidGraphic&) {
+        return; // not a picture: the control keeps what it showed
+    }
+    if (imagem)
+        imagem->SetPicture(picture, imagens::isJpeg(*bytes) ? *bytes : QByteArray());
+}

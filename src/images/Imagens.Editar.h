@@ -1,0 +1,78 @@
+#pragma once
+
+#include "JpegImage.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QFileDialog;
+class QLabel;
+
+namespace platform::widgets {
+class TImage;
+}
+using platform::widgets::TImage;
+
+// Turns a source picture into the picture that is stored. The source is shown at its own size in
+// the working image; the operator drags a rectangle over it (a dotted outline follows the pointer) and
+// on release over the picture the pixels inside the rectangle are copied, unscaled, into the copy area
+// as a new JPEG of quality 90. Also shows a stored Base64 text as a picture.
+//
+// The editor owns no control: the main window gives it two image controls and two labels.
+class TImagesnEditar {
+public:
+    TImagesnEditar();
+    ~TImagesnEditar();
+    TImagesnEditar(const TImagesnEditar&) = delete;
+    TImagesnEditar& operator=(const TImagesnEditar&) = delete;
+
+    TImage* imagemPrincipal() const { return FimagemPrincipal; }
+    void SetimagemPrincipal(TImage* value) { FimagemPrincipal = value; }
+    TImage* imageCopia() const { return FimageCopia; }
+    void SetimageCopia(TImage* value) { FimageCopia = value; }
+    QLabel* largura() const { return Flargura; }
+    void Setlargura(QLabel* value) { Flargura = value; }
+    QLabel* altura() const { return Faltura; }
+    void Setaltura(QLabel* value) { Faltura = value; }
+
+    // Attaches the mouse handlers below to the working image, replacing what it had.
+    void Execute();
+    // Lets the operator choose a JPEG file and loads it as the source.
+    void pAbrirImagem();
+    // Loads a JPEG file as the source; on failure raises and the source stays as it was.
+    void pCarregarArquivo(const QString& vCaminho);
+    // Makes a bitmap the source (a webcam frame, a pasted picture).
+    void pAtribuirImagem(const QImage& vBitmap);
+    // Shows the source with the current selection outline in the working image.
+    void draw_res();
+    // Copies the selected rectangle into the copy area.
+    void pCopiarImagem();
+    // Shows in imagem the picture that a Base64 text encodes. A text that is not Base64 raises; bytes
+    // that are no picture are ignored and the control keeps what it showed.
+    void pDecodeImg(TImage*& imagem, const QByteArray& vBase64);
+
+    void pImagemMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
+    void pImagemMouseMove(Qt::KeyboardModifiers Shift, int X, int Y);
+    void pImagemMouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
+    void pImagemClick();
+
+    const imagens::TJPEGImage& Fonte() const { return jpg_tmp; }
+    QFileDialog* AbrirDialogo() const { return OpenPictureDialog1.get(); }
+    // Called after each copy into the copy area.
+    std::function<void()> OnCopia;
+
+    bool isMouseDown = false;
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+
+private:
+    TImage* FimagemPrincipal = nullptr;
+    TImage* FimageCopia = nullptr;
+    QLabel* Faltura = nullptr;
+    QLabel* Flargura = nullptr;
+    std::unique_ptr<QFileDialog> SavePictureDialog1;
+    std::unique_ptr<QFileDialog> OpenPictureDialog1;
+    imagens::TJPEGImage jpg_tmp;
+};

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "Errors.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QRect>
+#include <QString>
+
+// JPEG pictures through libjpeg-turbo, and the other picture formats by their signature.
+//
+// Pixels are held as QImage::Format_RGB32 (0xffRRGGBB), upright: a JPEG's EXIF orientation is applied
+// when it is decoded. Pictures larger than MaxPixels are refused before any pixel memory is taken, so a
+// file that declares 65000 x 65000 pixels costs nothing. Failures raise EInvalidGraphic with a text for
+// the operator; the object that was loading keeps what it held.
+namespace imagens {
+
+class EInvalidGraphic : public platform::Exception {
+public:
+    using platform::Exception::Exception;
+};
+
+// The largest picture accepted (a 24-megapixel photo is about a fifth of it).
+constexpr qint64 MaxPixels = 120'000'000;
+
+// How a JPEG's bytes are judged when decoding.
+enum class Damaged {
+    Refuse, // a truncated or corrupt stream is an error (a file the operator opens)
+    Accept  // whatever could be decoded is shown (a stored picture being viewed)
+};
+
+// Decodes a JPEG file's bytes; raises EInvalidGraphic.
+QImage decodeJpeg(const QByteArray& bytes, Damaged damaged = Damaged::Refuse);
+// Compresses pixels (Format_RGB32 rows of stride bytes) as a baseline colour JFIF at quality.
+QByteArray encodeJpeg(const uchar* bits, int width, int height, qsizetype stride, int quality);
+// The EXIF orientation (1 to 8) of a JPEG file, 1 when it has none.
+int exifOrientation(const QByteArray& jpeg);
+// Whether the bytes start with a JPEG's signature.
+bool isJpeg(const QByteArray& bytes);
+// Loads a picture of any known format, chosen by the bytes' signature (JPEG, PNG, BMP, GIF, ...).
+// Raises EInvalidGraphic when the bytes are not a picture this program reads.
+QImage loadPicture(const QByteArray& bytes, Damaged damaged = Damaged::Refuse);
+
+// The rectangle r of a picture, unscaled, as a new image of r's size; what lies outside the picture is
+// white. Shares the picture's memory when r lies inside it.
+QImage copyRect(const QImage& picture, const QRect& r);
+
+// A JPEG picture: the pixels and, once written, the JPEG file. Made from a file or from a bitmap; a
+// bitmap is compressed at CompressionQuality when the image is first written out.
+class TJPEGImage {
+public:
+    int CompressionQuality = 90;
+
+    bool Empty() const { return m_bitmap.isNull(); }
+    int Width() const { return m_bitmap.width(); }
+    int Height() const { return m_bitmap.height(); }
+
+    // Reads a JPEG file. The file must be a whole JPEG picture.
+    void LoadFromFile(const QString& path);
+    // Reads a JPEG file's bytes.
+    void LoadFromBytes(const QByteArray& bytes, Damaged damaged = Damaged::Refuse);
+    // Takes a bitmap's pixels (any format; converted to Format_RGB32).
+    void Assign(const QImage& bitmap);
+    // Takes pixels already compressed (the bytes are the JPEG file of exactly these pixels).
+    void Assign(const QImage& bitmap, const QByteArray& jpeg);
+    void Clear();
+
+    // The pixels, upright, Format_RGB32.
+    const QImage& Bitmap() const { return m_bitmap; }
+    // The JPEG file: as read, or the bitmap compressed. Empty for an empty image.
+    QByteArray SaveToBytes() const;
+
+private:
+    QImage m_bitmap;
+    mutable QByteArray m_jpeg;
+};
+
+// The JPEG of the rectangle r of a picture at quality; outside the picture is white. Empty when r
+// has no width or height.
+TJPEGImage cropToJpeg(const QImage& picture, const QRect& r, int quality = 90);
+
+} // namespace imagens

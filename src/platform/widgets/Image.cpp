@@ -1,0 +1,147 @@
+#include "Image.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+
+namespace platform::widgets {
+
+TImage::TImage(QWidget* parent) : QWidget(parent) {
+    setAcceptDrops(true);
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+}
+
+QSize TImage::sizeHint() const { return AutoSize && HasPicture() ? m_picture.size() : QSize(105, 105); }
+
+void TImage::SetPicture(const QImage& picture, const QByteArray& data) {
+    m_picture = picture;
+    m_data = picture.isNull() ? QByteArray() : data;
+    if (AutoSize)
+        resize(HasPicture() ? m_picture.size() : QSize(0, 0));
+    updateGeometry();
+    update();
+}
+
+QRect TImage::pictureRect() const {
+    if (!HasPicture())
+        return {};
+    QSize size = m_picture.size();
+    if (Stretch)
+        return rect();
+    if (Proportional && (size.width() > width() || size.height() > height()))
+        size = size.scaled(this->size(), Qt::KeepAspectRatio);
+    QPoint origin(0, 0);
+    if (Center)
+        origin = QPoint((width() - size.width()) / 2, (height() - size.height()) / 2);
+    return QRect(origin, size);
+}
+
+QPoint TImage::toPicture(const QPointF& p) const {
+    const QRect r = pictureRect();
+    if (r.isEmpty() || r.size() == m_picture.size())
+        return p.toPoint() - r.topLeft();
+    return QPoint(int((p.x() - r.x()) * m_picture.width() / r.width()),
+                  int((p.y() - r.y()) * m_picture.height() / r.height()));
+}
+
+QRegion TImage::outlineBands(const QRect& r) const {
+    if (r.isEmpty())
+        return {};
+    const QRect p = pictureRect();
+    if (p.size() != m_picture.size())
+        return QRegion(rect());
+    const QRect o = r.translated(p.topLeft());
+    QRegion bands;
+    bands += QRect(o.left() - 1, o.top() - 1, o.width() + 2, 3);
+    bands += QRect(o.left() - 1, o.bottom() - 1, o.width() + 2, 3);
+    bands += QRect(o.left() - 1, o.top() - 1, 3, o.height() + 2);
+    bands += QRect(o.right() - 1, o.top() - 1, 3, o.height() + 2);
+    return bands & rect();
+}
+
+void TImage::SetOutline(std::optional<QRect> outline) {
+    if (outline)
+        *outline = outline->normalized();
+    if (outline == m_outline)
+        return;
+    QRegion dirty;
+    if (m_outline)
+        dirty += outlineBands(*m_outline);
+    if (outline)
+        dirty += outlineBands(*outline);
+    m_outline = outline;
+    m_lastUpdateArea = 0;
+    for (const QRect& r : dirty)
+        m_lastUpdateArea += qint64(r.width()) * r.height();
+    if (!dirty.isEmpty())
+        update(dirty);
+}
+
+void TImage::paintEvent(QPaintEvent* event) {
+    if (!HasPicture())
+        return;
+    QPainter painter(this);
+    const QRect target = pictureRect();
+    if (target.size() == m_picture.size()) {
+        for (const QRect& r : event->region()) {
+            const QRect part = r & target;
+            if (!part.isEmpty())
+                painter.drawImage(part, m_picture, part.translated(-target.topLeft()));
+        }
+    } else {
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(target, m_picture);
+    }
+    if (m_outline && !m_outline->isEmpty() && target.size() == m_picture.size()) {
+        const QRect o = m_outline->translated(target.topLeft());
+        QPen pen(Qt::black, 0, Qt::DotLine);
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(QRect(o.left(), o.top(), o.width() - 1, o.height() - 1));
+    }
+}
+
+void TImage::mousePressEvent(QMouseEvent* event) {
+    m_pressed = event->button() == Qt::LeftButton;
+    const QPoint p = toPicture(event->position());
+    if (OnMouseDown)
+        OnMouseDown(event->button(), event->modifiers(), p.x(), p.y());
+}
+
+void TImage::mouseMoveEvent(QMouseEvent* event) {
+    const QPoint p = toPicture(event->position());
+    if (OnMouseMove)
+        OnMouseMove(event->modifiers(), p.x(), p.y());
+}
+
+void TImage::mouseReleaseEvent(QMouseEvent* event) {
+    const bool click = m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+    if (event->button() == Qt::LeftButton)
+        m_pressed = false;
+    const QPoint p = toPicture(event->position());
+    if (click && OnClick)
+        OnClick();
+    if (OnMouseUp)
+        OnMouseUp(event->button(), event->modifiers(), p.x(), p.y());
+}
+
+void TImage::dragEnterEvent(QDragEnterEvent* event) {
+    if (OnDropFile && event->mimeData()->hasUrls() && !event->mimeData()->urls().isEmpty() &&
+        event->mimeData()->urls().first().isLocalFile())
+        event->acceptProposedAction();
+}
+
+void TImage::dropEvent(QDropEvent* event) {
+    if (!OnDropFile || !event->mimeData()->hasUrls() || event->mimeData()->urls().isEmpty())
+        return;
+    const QUrl url = event->mimeData()->urls().first();
+    if (!url.isLocalFile())
+        return;
+    event->acceptProposedAction();
+    OnDropFile(url.toLocalFile());
+}
+
+} // namespace platform::widgets

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+namespace platform::widgets {
+
+// An image control: shows one picture and keeps, beside its pixels, the bytes the picture writes
+// to a stream (a JPEG file, say) when it has them.
+//
+// AutoSize makes the control take its picture's size (inside a scroll area the picture is never
+// stretched); Center places a smaller picture in the middle; Proportional shrinks a larger picture to
+// fit, keeping its shape; Stretch fills the control. Painting touches only the exposed part.
+//
+// An outline (a dotted black rectangle, one pixel wide, drawn from its top-left corner up to but not
+// including its right and bottom edges) is an overlay over the picture: changing it repaints thin
+// bands around the old and the new outline, never the whole picture.
+//
+// Mouse events are reported in the picture's pixels (for AutoSize, the control's coordinates). A click
+// is a left-button press and release both over the control; it comes before the release is reported.
+class TImage : public QWidget {
+    Q_OBJECT
+public:
+    explicit TImage(QWidget* parent = nullptr);
+
+    bool AutoSize = false;
+    bool Center = false;
+    bool Proportional = false;
+    bool Stretch = false;
+
+    bool HasPicture() const { return !m_picture.isNull(); }
+    const QImage& Picture() const { return m_picture; }
+    // The picture as it writes itself to a stream; empty when it has no such form.
+    const QByteArray& PictureData() const { return m_data; }
+    void SetPicture(const QImage& picture, const QByteArray& data = {});
+    void ClearPicture() { SetPicture(QImage()); }
+
+    // The outline from (x0, y0) to (x1, y1), corners in any order; nothing to remove it.
+    void SetOutline(std::optional<QRect> outline);
+    std::optional<QRect> Outline() const { return m_outline; }
+    // Area in pixels of what the last outline change asked to repaint.
+    qint64 LastOutlineUpdateArea() const { return m_lastUpdateArea; }
+
+    std::function<void(Qt::MouseButton, Qt::KeyboardModifiers, int x, int y)> OnMouseDown;
+    std::function<void(Qt::KeyboardModifiers, int x, int y)> OnMouseMove;
+    std::function<void(Qt::MouseButton, Qt::KeyboardModifiers, int x, int y)> OnMouseUp;
+    std::function<void()> OnClick;
+    // A file dropped on the control; without a handler nothing may be dropped.
+    std::function<void(const QString& path)> OnDropFile;
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    // Where the picture is drawn in the control.
+    QRect pictureRect() const;
+    QPoint toPicture(const QPointF& p) const;
+    QRegion outlineBands(const QRect& r) const;
+
+    QImage m_picture;
+    QByteArray m_data;
+    std::optional<QRect> m_outline;
+    qint64 m_lastUpdateArea = 0;
+    bool m_pressed = false;
+};
+
+} // namespace platform::widgets

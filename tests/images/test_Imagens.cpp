@@ -1,0 +1,250 @@
+#include "JpegDeTeste.h"
+
+#include "Base64.h"
+#include "Imagens.Model.h"
+#include "JpegImage.h"
+
+#include <QBuffer>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using imagens::EInvalidGraphic;
+using imagens::TJPEGImage;
+
+TEST(Base64, Rfc4648VectorsAndEveryByteValue) {
+    const std::pair<const char*, const char*> vetores[] = {{"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},
+                                                           {"foo", "Zm9v"},  {"foob", "Zm9vYg=="},  {"fooba", "Zm9vYmE="},
+                                                           {"foobar", "Zm9vYmFy"}};
+    for (const auto& [claro, codificado] : vetores) {
+        EXPECT_EQ(imagens::base64Encode(QByteArray(claro)), QByteArray(codificado));
+        EXPECT_EQ(imagens::base64Decode(QByteArray(codificado)), QByteArray(claro));
+    }
+    QByteArray todos;
+    for (int rodada = 0; rodada < 3; ++rodada)
+        for (int i = 0; i < 256; ++i)
+            todos += char(i);
+    for (int n = 0; n < 10; ++n) {
+        const QByteArray parte = todos.left(todos.size() - n);
+        EXPECT_EQ(imagens::base64Encode(parte), parte.toBase64());
+        EXPECT_EQ(imagens::base64Decode(parte.toBase64()), parte);
+    }
+}
+
+TEST(Base64, TextsThatAreNotWholeBase64AreRefused) {
+    for (const char* ruim : {"Zg=", "Z!==", "Zg==Zg==", "Zm9v\n", "Zm9v Zm9v", "====", "Zm=v", "-_-_", "Zm9\xC3"}) {
+        SCOPED_TRACE(ruim);
+        EXPECT_FALSE(imagens::base64Decode(QByteArray(ruim)).has_value());
+    }
+}
+
+TEST(ImagensModelo, Base64OfTheWholeStreamWhereverItsPositionStood) {
+    TImagens registro;
+    EXPECT_EQ(registro.id(), 0);
+    EXPECT_EQ(registro.FConverteBase64(registro.img()), QByteArray()) << "an empty stream";
+    registro.Setimg(QByteArray("\x01", 1));
+    EXPECT_EQ(registro.FConverteBase64(registro.img()), QByteArray("AQ=="));
+    registro.Setimg(QByteArray("abc"));
+    registro.img().seek(2);
+    EXPECT_EQ(registro.FConverteBase64(registro.img()), QByteArray("YWJj"));
+    EXPECT_EQ(registro.img().pos(), 3) << "the position is left at the end";
+
+    QByteArray grande(600 * 1024, Qt::Uninitialized);
+    QRandomGenerator gerador(7);
+    for (auto& c : grande)
+        c = char(gerador.bounded(256));
+    registro.Setimg(grande);
+    registro.img().seek(12345);
+    const QByteArray texto = registro.FConverteBase64(registro.img());
+    EXPECT_FALSE(texto.contains('\n'));
+    EXPECT_FALSE(texto.contains('\r'));
+    EXPECT_EQ(texto, grande.toBase64());
+}
+
+namespace {
+
+// The markers of a JPEG file up to its scan: (marker, segment bytes).
+std::vector<std::pair<int, QByteArray>> marcadores(const QByteArray& jpeg) {
+    std::vector<std::pair<int, QByteArray>> r;
+    qsizetype pos = 2;
+    while (pos + 4 <= jpeg.size() && uchar(jpeg[pos]) == 0xFF) {
+        const int m = uchar(jpeg[pos + 1]);
+        const int len = (uchar(jpeg[pos + 2]) << 8) | uchar(jpeg[pos + 3]);
+        r.emplace_back(m, jpeg.mid(pos + 4, len - 2));
+        if (m == 0xDA)
+            break;
+        pos += 2 + len;
+    }
+    return r;
+}
+
+QString arquivo(const QTemporaryDir& dir, const char* nome, const QByteArray& bytes) {
+    const QString caminho = dir.filePath(QString::fromLatin1(nome));
+    QFile f(caminho);
+    f.open(QIODevice::WriteOnly);
+    f.write(bytes);
+    return caminho;
+}
+
+} // namespace
+
+TEST(Jpeg, TheCopyIsABaselineColourJfifAtQuality90) {
+    const QImage figura = figuraDeTeste(300, 200);
+    const TJPEGImage copia = imagens::cropToJpeg(figura, QRect(10, 20, 120, 70));
+    const QByteArray bytes = copia.SaveToBytes();
+    ASSERT_TRUE(imagens::isJpeg(bytes));
+    const auto m = marcadores(bytes);
+    ASSERT_FALSE(m.empty());
+    EXPECT_EQ(m[0].first, 0xE0);
+    EXPECT_TRUE(m[0].second.startsWith(QByteArray("JFIF\0", 5)));
+    bool baseline = false;
+    for (const auto& [marcador, dados] : m) {
+        EXPECT_NE(marcador, 0xC2) << "not progressive";
+        if (marcador == 0xC0) {
+            baseline = true;
+            EXPECT_EQ((uchar(dados[1]) << 8) | uchar(dados[2]), 70);
+            EXPECT_EQ((uchar(dados[3]) << 8) | uchar(dados[4]), 120);
+            EXPECT_EQ(uchar(dados[5]), 3) << "colour: three components";
+        }
+    }
+    EXPECT_TRUE(baseline);
+    // Quality 90: the same pixels compressed by TurboJPEG at 90 give the same file.
+    const QImage recorte = figura.copy(10, 20, 120, 70);
+    EXPECT_EQ(bytes, jpegBruto(recorte, TJSAMP_420, 0, 90));
+    EXPECT_LT(diferencaMedia(imagens::decodeJpeg(bytes), recorte), 3.0);
+}
+
+TEST(Jpeg, ASelectionBeyondThePictureKeepsItsSizeWithTheSourceInPlaceAndWhiteAround) {
+    QImage figura(40, 30, QImage::Format_RGB32);
+    figura.fill(qRgb(10, 120, 200));
+    const QImage copia = imagens::copyRect(figura, QRect(-10, 20, 60, 30));
+    ASSERT_EQ(copia.size(), QSize(60, 30));
+    EXPECT_EQ(copia.pixel(0, 0), qRgb(255, 255, 255));
+    EXPECT_EQ(copia.pixel(10, 0), qRgb(10, 120, 200));
+    EXPECT_EQ(copia.pixel(49, 9), qRgb(10, 120, 200));
+    EXPECT_EQ(copia.pixel(50, 0), qRgb(255, 255, 255));
+    EXPECT_EQ(copia.pixel(20, 10), qRgb(255, 255, 255));
+    EXPECT_TRUE(imagens::copyRect(figura, QRect(5, 5, 0, 10)).isNull());
+    EXPECT_TRUE(imagens::cropToJpeg(figura, QRect(5, 5, 10, 0)).Empty());
+}
+
+TEST(Jpeg, KindsOfJpegThatOpen) {
+    const QImage figura = figuraDeTeste(64, 48);
+    struct Caso {
+        const char* nome;
+        QByteArray bytes;
+        double tolerancia;
+    } casos[] = {
+        {"baseline 4:2:0", jpegBruto(figura), 4},
+        {"progressive", jpegBruto(figura, TJSAMP_444, TJFLAG_PROGRESSIVE), 3},
+        {"CMYK", jpegBruto(figura, TJSAMP_444, 0, 95, true), 4},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        TJPEGImage img;
+        img.LoadFromBytes(c.bytes);
+        EXPECT_EQ(img.Bitmap().size(), figura.size());
+        EXPECT_EQ(img.Bitmap().format(), QImage::Format_RGB32);
+        EXPECT_LT(diferencaMedia(img.Bitmap(), figura), c.tolerancia);
+    }
+    TJPEGImage cinza;
+    cinza.LoadFromBytes(jpegBruto(figura, TJSAMP_GRAY));
+    ASSERT_EQ(cinza.Bitmap().size(), figura.size());
+    const QRgb p = cinza.Bitmap().pixel(5, 5);
+    EXPECT_EQ(qRed(p), qGreen(p));
+    EXPECT_EQ(qGreen(p), qBlue(p));
+}
+
+TEST(Jpeg, PhonePhotosAreTurnedUpright) {
+    // 40 x 20, left half dark, right half bright.
+    QImage figura(40, 20, QImage::Format_RGB32);
+    figura.fill(qRgb(250, 250, 250));
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x)
+            figura.setPixel(x, y, qRgb(5, 5, 5));
+    const QByteArray jpeg = jpegBruto(figura, TJSAMP_444, 0, 100);
+    struct Caso {
+        int orientacao;
+        QSize tamanho;
+        QPoint escuro;
+    } casos[] = {{1, {40, 20}, {2, 10}}, {3, {40, 20}, {37, 10}}, {6, {20, 40}, {10, 2}}, {8, {20, 40}, {10, 37}}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.orientacao);
+        const QByteArray bytes = comOrientacao(jpeg, c.orientacao);
+        EXPECT_EQ(imagens::exifOrientation(bytes), c.orientacao);
+        TJPEGImage img;
+        img.LoadFromBytes(bytes);
+        ASSERT_EQ(img.Bitmap().size(), c.tamanho);
+        EXPECT_LT(qRed(img.Bitmap().pixel(c.escuro)), 40);
+        EXPECT_TRUE(imagens::isJpeg(img.SaveToBytes()));
+        EXPECT_EQ(imagens::decodeJpeg(img.SaveToBytes()).size(), c.tamanho) << "written out upright";
+    }
+}
+
+TEST(Jpeg, BadFilesGiveAClearErrorAndKeepThePictureLoadedBefore) {
+    QTemporaryDir dir;
+    const QByteArray bom = jpegBruto(figuraDeTeste(64, 48));
+    const QByteArray grande = jpegBruto(figuraDeTeste(400, 300));
+    QByteArray gigante = bom;
+    // The frame header's height and width become 65000.
+    const qsizetype sof = gigante.indexOf(QByteArray("\xFF\xC0", 2));
+    ASSERT_GT(sof, 0);
+    gigante[sof + 5] = char(0xFD);
+    gigante[sof + 6] = char(0xE8);
+    gigante[sof + 7] = char(0xFD);
+    gigante[sof + 8] = char(0xE8);
+    QImage png(8, 8, QImage::Format_RGB32);
+    png.fill(Qt::red);
+    QByteArray pngBytes;
+    QBuffer buf(&pngBytes);
+    buf.open(QIODevice::WriteOnly);
+    png.save(&buf, "PNG");
+
+    struct Caso {
+        const char* nome;
+        QByteArray bytes;
+        const char* trecho;
+    } casos[] = {
+        {"texto.jpg", "isto não é uma imagem", "não é uma imagem JPEG"},
+        {"png.jpg", pngBytes, "não é uma imagem JPEG"},
+        {"vazio.jpg", QByteArray(), "está vazio"},
+        {"cortado.jpg", grande.left(grande.size() / 2), "incompleta"},
+        {"cabecalho.jpg", bom.left(200), ""},
+        {"gigante.jpg", gigante, "65000 x 65000"},
+    };
+    TJPEGImage img;
+    img.LoadFromBytes(bom);
+    const qint64 antes = img.Bitmap().cacheKey();
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        try {
+            img.LoadFromFile(arquivo(dir, c.nome, c.bytes));
+            ADD_FAILURE() << "opened";
+        } catch (const EInvalidGraphic& e) {
+            EXPECT_TRUE(e.Message().contains(QString::fromUtf8(c.trecho))) << e.Message().toStdString();
+            EXPECT_TRUE(e.Message().contains(QString::fromLatin1(c.nome))) << e.Message().toStdString();
+        }
+        EXPECT_EQ(img.Bitmap().cacheKey(), antes);
+    }
+    EXPECT_THROW(img.LoadFromFile(dir.filePath("nao-existe.jpg")), EInvalidGraphic);
+}
+
+TEST(Jpeg, StoredPicturesOfOtherFormatsOpenByTheirSignature) {
+    QImage figura(12, 9, QImage::Format_RGB32);
+    figura.fill(qRgb(0, 128, 255));
+    for (const char* formato : {"PNG", "BMP"}) {
+        SCOPED_TRACE(formato);
+        QByteArray bytes;
+        QBuffer buf(&bytes);
+        buf.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(figura.save(&buf, formato));
+        const QImage lida = imagens::loadPicture(bytes);
+        ASSERT_EQ(lida.size(), figura.size());
+        EXPECT_LT(diferencaMedia(lida, figura), 2.0);
+    }
+    EXPECT_THROW(imagens::loadPicture(QByteArray("lixo lixo lixo lixo")), EInvalidGraphic);
+    // A truncated stored JPEG is shown as far as it goes.
+    const QByteArray bom = jpegBruto(figuraDeTeste(64, 48));
+    EXPECT_EQ(imagens::loadPicture(bom.left(bom.size() * 2 / 3), imagens::Damaged::Accept).size(), QSize(64, 48));
+}
