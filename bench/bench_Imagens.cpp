@@ -23,8 +23,8 @@
 #include <turbojpeg.h>
 
 #include <malloc.h>
-#include <unistd.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -266,7 +266,8 @@ struct Banco {
         // 2,000 pictures of about 100 KB of Base64 in kind "PR", 2,000 empty ones in kind "GP".
         const QByteArray foto = jpegDe(figura(560, 420), 90);
         platform::data::TSQLQuery q(&conexao.FBConnection);
-        q.SetSQL(QStringLiteral("insert into IMG (ID, CODIGO, DESCRICAO, TIPO, IMG, SIST) values (:ID, '1', :D, 'NM', :I, :S)"));
+        q.SetSQL(QStringLiteral(
+            "insert into IMG (ID, CODIGO, DESCRICAO, TIPO, IMG, SIST) values (:ID, '1', :D, 'NM', :I, :S)"));
         conexao.FBConnection.StartTransaction();
         for (int i = 1; i <= 4000; ++i) {
             const bool cheia = i <= 2000;
@@ -296,7 +297,9 @@ Banco& banco() {
     return b;
 }
 
-size_t heap() { return mallinfo2().uordblks; }
+size_t heap() {
+    return mallinfo2().uordblks;
+}
 double gCrescimentoMb = 0;
 
 void pesquisar(benchmark::State& state, const char* sist) {
@@ -318,8 +321,12 @@ void pesquisar(benchmark::State& state, const char* sist) {
         gCrescimentoMb = double(maior) / (1024.0 * 1024.0);
 }
 
-void BM_PesquisaComFotos(benchmark::State& state) { pesquisar(state, "PR"); }
-void BM_PesquisaSemFotos(benchmark::State& state) { pesquisar(state, "GP"); }
+void BM_PesquisaComFotos(benchmark::State& state) {
+    pesquisar(state, "PR");
+}
+void BM_PesquisaSemFotos(benchmark::State& state) {
+    pesquisar(state, "GP");
+}
 
 void BM_PreviewNosso(benchmark::State& state) {
     Banco& b = banco();
@@ -391,15 +398,18 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&r);
     auto t = [&](const char* n) { return r.tempos[n]; };
     std::printf("\n");
-    meta("crop and encode 2000 x 1500 of 6000 x 4000, ours / tjCompress2", t("BM_RecorteNosso") / t("BM_RecorteTjCompress2"),
-         "at most", 1.3);
-    meta("open a 24-megapixel JPEG, ours / tjDecompress2", t("BM_AbrirNosso") / t("BM_AbrirTjDecompress2"), "at most", 1.3);
+    meta("crop and encode 2000 x 1500 of 6000 x 4000, ours / tjCompress2",
+         t("BM_RecorteNosso") / t("BM_RecorteTjCompress2"), "at most", 1.3);
+    meta("open a 24-megapixel JPEG, ours / tjDecompress2", t("BM_AbrirNosso") / t("BM_AbrirTjDecompress2"), "at most",
+         1.3);
     meta("peak memory opening a 24-megapixel JPEG, in decoded frames", picoEmQuadros(), "at most", 2.0);
-    meta("time per mouse move, 24-megapixel / 1-megapixel source", t("BM_Arrasto/24") / t("BM_Arrasto/1"), "at most", 1.5);
+    meta("time per mouse move, 24-megapixel / 1-megapixel source", t("BM_Arrasto/24") / t("BM_Arrasto/1"), "at most",
+         1.5);
     meta("area repainted per mouse move, as a share of the 24-megapixel picture", gAreaPorMovimento / (6000.0 * 4000.0),
          "at most", 0.01);
     meta("Base64 encode of 5 MB / memcpy throughput", r.vazao["BM_Base64Ida"] / r.vazao["BM_Memcpy"], "at least", 0.1);
-    meta("Base64 decode of 5 MB / memcpy throughput", r.vazao["BM_Base64Volta"] / r.vazao["BM_Memcpy"], "at least", 0.1);
+    meta("Base64 decode of 5 MB / memcpy throughput", r.vazao["BM_Base64Volta"] / r.vazao["BM_Memcpy"], "at least",
+         0.1);
     meta("search over 2,000 pictures of ~100 KB / over 2,000 empty pictures",
          t("BM_PesquisaComFotos") / t("BM_PesquisaSemFotos"), "at most", 1.5);
     meta("memory growth of that search, MB", gCrescimentoMb, "below", 50);

@@ -3,11 +3,10 @@
 #include "Application.h"
 #include "EditBtn.h"
 #include "MessageService.h"
+#include "TextHelpers.h"
 #include "uConfigINI.h"
 #include "uDmConexao.h"
-#include "TextHelpers.h"
 
-#include <QRegularExpression>
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -17,6 +16,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QShowEvent>
 #include <QStyleOptionButton>
 #include <QStylePainter>
@@ -232,17 +232,8 @@ TfrConfigConexao::TfrConfigConexao(QWidget* parent) : QDialog(parent) {
     // The radio buttons sit on different pages; the click handlers keep them exclusive.
     rbLocal->setAutoExclusive(false);
     rbServer->setAutoExclusive(false);
-    // An error that escapes a handler goes to the application's standard error box right here, so
-    // that it never unwinds through Qt's own code.
-    auto handler = [this](void (TfrConfigConexao::*method)()) {
-        return [this, method] {
-            try {
-                (this->*method)();
-            } catch (const std::exception& e) {
-                platform::widgets::TApplication::ShowException(e);
-            }
-        };
-    };
+    // An error that escapes a handler goes to the application's standard error box right here.
+    auto handler = [this](void (TfrConfigConexao::*method)()) { return platform::widgets::Guarded(this, method); };
     connect(rbLocal, &QRadioButton::clicked, this, handler(&TfrConfigConexao::rbLocalClick));
     connect(rbServer, &QRadioButton::clicked, this, handler(&TfrConfigConexao::rbServerClick));
     connect(edtCaminho, &platform::widgets::TEditBtn::buttonClicked, this,

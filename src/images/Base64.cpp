@@ -78,7 +78,9 @@ QByteArray base64Encode(const char* data, qsizetype size) {
     return out;
 }
 
-std::optional<QByteArray> base64Decode(const char* text, qsizetype size) {
+namespace {
+
+std::optional<QByteArray> decodeWhole(const char* text, qsizetype size) {
     if (size <= 0)
         return QByteArray();
     if (size % 4 != 0)
@@ -115,6 +117,22 @@ std::optional<QByteArray> base64Decode(const char* text, qsizetype size) {
             o[1] = static_cast<unsigned char>(g >> 8);
     }
     return out;
+}
+
+} // namespace
+
+std::optional<QByteArray> base64Decode(const char* text, qsizetype size) {
+    if (auto bytes = decodeWhole(text, size))
+        return bytes;
+    // Texts written by other programs of the suite may carry line breaks.
+    QByteArray plain;
+    plain.reserve(size);
+    for (qsizetype i = 0; i < size; ++i)
+        if (text[i] != '\r' && text[i] != '\n')
+            plain += text[i];
+    if (plain.size() == size)
+        return std::nullopt;
+    return decodeWhole(plain.constData(), plain.size());
 }
 
 } // namespace imagens

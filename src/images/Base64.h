@@ -11,11 +11,13 @@ namespace imagens {
 
 // The Base64 text of size bytes from data (ASCII, one byte per character).
 QByteArray base64Encode(const char* data, qsizetype size);
-inline QByteArray base64Encode(const QByteArray& bytes) { return base64Encode(bytes.constData(), bytes.size()); }
+inline QByteArray base64Encode(const QByteArray& bytes) {
+    return base64Encode(bytes.constData(), bytes.size());
+}
 
 // The bytes a Base64 text encodes. The text must be whole: a length that is a multiple of four,
-// alphabet characters only, "=" only as the last one or two characters. Blanks and line breaks are
-// not accepted either (this system never writes them). Anything else answers nothing.
+// alphabet characters only, "=" only as the last one or two characters; line breaks (which this system
+// never writes, but other programs may) are skipped. Anything else answers nothing.
 std::optional<QByteArray> base64Decode(const char* text, qsizetype size);
 inline std::optional<QByteArray> base64Decode(const QByteArray& text) {
     return base64Decode(text.constData(), text.size());

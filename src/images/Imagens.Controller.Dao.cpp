@@ -11,17 +11,13 @@ using platform::data::TClientDataSet;
 using platform::data::TReconcileAction;
 using platform::data::TUpdateKind;
 
-namespace {
-
-// Whether a refusal says the key was already taken (Firebird, SQL Server).
-bool chaveDuplicada(const QString& erro) {
+bool TImagensDao::ChaveDuplicada(const QString& erro) {
+    // Firebird; SQL Server in English and in Portuguese.
     static const QRegularExpression texto(
-        QStringLiteral("PRIMARY or UNIQUE KEY|PRIMARY KEY constraint|duplicate key"),
+        QStringLiteral("PRIMARY or UNIQUE KEY|PRIMARY KEY constraint|duplicate key|restrição PRIMARY KEY|chave duplicada"),
         QRegularExpression::CaseInsensitiveOption);
     return texto.match(erro).hasMatch();
 }
-
-} // namespace
 
 TImagensDao::TImagensDao()
     : FObjTratarImg(std::make_unique<TImagesnEditar>()), FcdsPesquisa(&dmImagens->cdsPesqImagem) {}
@@ -30,8 +26,9 @@ TImagensDao::~TImagensDao() = default;
 
 QString TImagensDao::TextoPesquisa(bool firebird) {
     if (firebird)
-        return QStringLiteral(" select  id,codigo,descricao,tipo,sist from IMG   where descricao containing :pcodigo and "
-                              "sist = :psist");
+        return QStringLiteral(
+            " select  id,codigo,descricao,tipo,sist from IMG   where descricao containing :pcodigo and "
+            "sist = :psist");
     return QStringLiteral(" select  id,codigo,descricao,tipo,sist from IMG   where upper(descricao) like '%' + "
                           "upper(replace(replace(replace(:pcodigo, '[', '[[]'), '%', '[%]'), '_', '[_]')) + '%' "
                           "and sist = :psist");
@@ -42,8 +39,27 @@ bool TImagensDao::fCadastrar() {
     FUltimoErro.clear();
     TClientDataSet& cds = dmImagens->cdsImg;
     QString recusa;
+    // Whatever happens, the dataset is left closed without pending rows and the stream emptied.
+    struct Arrumar {
+        TImagensDao* dao;
+        TClientDataSet& cds;
+        ~Arrumar() {
+            cds.OnReconcileError = nullptr;
+            try {
+                if (cds.Active()) {
+                    if (cds.State() != platform::data::TDataSetState::dsBrowse)
+                        cds.Cancel();
+                    cds.CancelUpdates();
+                    cds.Close();
+                }
+            } catch (...) {
+                // The next save starts by closing it again, which discards what is left.
+            }
+            dao->Setimg(QByteArray());
+        }
+    } arrumar{this, cds};
     cds.OnReconcileError = [&recusa](TClientDataSet&, const platform::data::EReconcileError& e, TUpdateKind,
-                                      TReconcileAction& action) {
+                                     TReconcileAction& action) {
         recusa = e.Message();
         action = TReconcileAction::raSkip;
     };
@@ -73,9 +89,9 @@ bool TImagensDao::fCadastrar() {
                 result = true;
             } else {
                 cds.CancelUpdates();
-                FUltimoErro = recusa;
+                FUltimoErro = recusa.isEmpty() ? QStringLiteral("O banco de dados recusou a imagem.") : recusa;
                 // Another workstation stored this ID between our reading and our insert: draw again.
-                if (!chaveDuplicada(recusa))
+                if (!ChaveDuplicada(recusa))
                     break;
             }
         }
@@ -83,14 +99,6 @@ bool TImagensDao::fCadastrar() {
         FUltimoErro = platform::errorMessage(e);
         result = false;
     }
-    if (cds.Active()) {
-        if (cds.State() != platform::data::TDataSetState::dsBrowse)
-            cds.Cancel();
-        cds.CancelUpdates();
-        cds.Close();
-    }
-    cds.OnReconcileError = nullptr;
-    Setimg(QByteArray());
     return result;
 }
 
@@ -114,7 +122,8 @@ void TImagensDao::fPesquisar(const QString& vCodigo, const QString& vSit) {
     TClientDataSet& cds = dmImagens->cdsPesqImagem;
     cds.Close();
     cds.SetCommandText(TextoPesquisa(DmConexao->FBConnection.IsFirebird()));
-    cds.Params.ParamByName(QStringLiteral("pcodigo")).SetAsString(vCodigo);
+    // An empty text is still a text: it matches every description, where a null would match none.
+    cds.Params.ParamByName(QStringLiteral("pcodigo")).SetAsString(vCodigo.isNull() ? QStringLiteral("") : vCodigo);
     cds.Params.ParamByName(QStringLiteral("psist")).SetAsString(vSit);
     cds.Open();
 }

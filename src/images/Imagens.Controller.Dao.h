@@ -41,6 +41,8 @@ public:
     // case-insensitive LIKE on the text with its wildcards escaped.
     static QString TextoPesquisa(bool firebird);
     static constexpr int TentativasChave = 25;
+    // Whether a database's refusal says the key is already taken.
+    static bool ChaveDuplicada(const QString& erro);
 
 private:
     std::unique_ptr<TImagesnEditar> FObjTratarImg;

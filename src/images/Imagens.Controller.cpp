@@ -7,11 +7,14 @@ using platform::data::TFieldType;
 TdmImagens* dmImagens = nullptr;
 
 namespace {
-platform::data::TSQLConnection* conexao() { return DmConexao ? &DmConexao->FBConnection : nullptr; }
+platform::data::TSQLConnection* conexao() {
+    return DmConexao ? &DmConexao->FBConnection : nullptr;
+}
 } // namespace
 
 TdmImagens::TdmImagens()
-    : Img(conexao(), QStringLiteral("Img"), QStringLiteral("select id, codigo, descricao, tipo, img, sist from IMG where id = :id")),
+    : Img(conexao(), QStringLiteral("Img"),
+          QStringLiteral("select id, codigo, descricao, tipo, img, sist from IMG where id = :id")),
       PesqImagem(conexao(), QStringLiteral("PesqImagem"),
                  QStringLiteral("select id, codigo, descricao, tipo, sist from IMG"), true) {
     cdsImg.FetchParams();

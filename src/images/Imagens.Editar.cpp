@@ -59,7 +59,10 @@ void TImagesnEditar::pCarregarArquivo(const QString& vCaminho) {
 
 void TImagesnEditar::pAtribuirImagem(const QImage& vBitmap) {
     jpg_tmp.Assign(vBitmap);
-    draw_res();
+    if (FimagemPrincipal) {
+        FimagemPrincipal->SetPicture(jpg_tmp.Bitmap());
+        FimagemPrincipal->SetOutline(std::nullopt);
+    }
 }
 
 void TImagesnEditar::draw_res() {
@@ -69,8 +72,8 @@ void TImagesnEditar::draw_res() {
     if (FimagemPrincipal->Picture().cacheKey() != jpg_tmp.Bitmap().cacheKey() ||
         FimagemPrincipal->HasPicture() != !jpg_tmp.Empty())
         FimagemPrincipal->SetPicture(jpg_tmp.Bitmap());
-    FimagemPrincipal->SetOutline(QRect(QPoint(std::min(x0, x1), std::min(y0, y1)),
-                                       QSize(std::abs(x0 - x1), std::abs(y0 - y1))));
+    FimagemPrincipal->SetOutline(
+        QRect(QPoint(std::min(x0, x1), std::min(y0, y1)), QSize(std::abs(x0 - x1), std::abs(y0 - y1))));
 }
 
 void TImagesnEditar::pImagemMouseDown(Qt::MouseButton, Qt::KeyboardModifiers, int X, int Y) {
@@ -91,9 +94,13 @@ void TImagesnEditar::pImagemMouseMove(Qt::KeyboardModifiers, int X, int Y) {
     draw_res();
 }
 
-void TImagesnEditar::pImagemMouseUp(Qt::MouseButton, Qt::KeyboardModifiers, int, int) { isMouseDown = false; }
+void TImagesnEditar::pImagemMouseUp(Qt::MouseButton, Qt::KeyboardModifiers, int, int) {
+    isMouseDown = false;
+}
 
-void TImagesnEditar::pImagemClick() { pCopiarImagem(); }
+void TImagesnEditar::pImagemClick() {
+    pCopiarImagem();
+}
 
 void TImagesnEditar::pCopiarImagem() {
     SavePictureDialog1->setNameFilter(QStringLiteral("JPG (*.jpg *.jpeg)"));

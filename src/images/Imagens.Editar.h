@@ -44,7 +44,7 @@ public:
     void pAbrirImagem();
     // Loads a JPEG file as the source; on failure raises and the source stays as it was.
     void pCarregarArquivo(const QString& vCaminho);
-    // Makes a bitmap the source (a webcam frame, a pasted picture).
+    // Makes a bitmap the source (a webcam frame, a pasted picture) and shows it without an outline.
     void pAtribuirImagem(const QImage& vBitmap);
     // Shows the source with the current selection outline in the working image.
     void draw_res();

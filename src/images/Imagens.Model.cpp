@@ -2,7 +2,9 @@
 
 #include "Base64.h"
 
-TImagens::TImagens() { Fimg.open(QIODevice::ReadWrite); }
+TImagens::TImagens() {
+    Fimg.open(QIODevice::ReadWrite);
+}
 
 TImagens::~TImagens() = default;
 

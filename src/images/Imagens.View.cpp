@@ -1,5 +1,6 @@
 #include "Imagens.View.h"
 
+#include "Application.h"
 #include "DataGrid.h"
 #include "EditBtn.h"
 #include "Errors.h"
@@ -17,14 +18,15 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDropEvent>
 #include <QEvent>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QLinearGradient>
 #include <QLineEdit>
+#include <QLinearGradient>
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
@@ -34,6 +36,8 @@
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+using platform::widgets::Guarded;
 
 TFrImagensSistema* FrImagensSistema = nullptr;
 
@@ -155,7 +159,8 @@ TFrImagensSistema::TFrImagensSistema(QWidget* parent) : QMainWindow(parent) {
         auto* titulo = new QLabel(QStringLiteral("Tratamento e Cadastro de Imagens"), tabInicio);
         titulo->setObjectName(QStringLiteral("lblTitulo"));
         titulo->setAlignment(Qt::AlignCenter);
-        titulo->setStyleSheet(QStringLiteral("color: #41658A; font-size: 28pt; font-weight: bold; background: transparent;"));
+        titulo->setStyleSheet(
+            QStringLiteral("color: #41658A; font-size: 28pt; font-weight: bold; background: transparent;"));
         auto* sobre = new QVBoxLayout;
         sobre->addSpacing(90);
         sobre->addWidget(titulo);
@@ -297,6 +302,8 @@ TFrImagensSistema::TFrImagensSistema(QWidget* parent) : QMainWindow(parent) {
         Image1->setCursor(Qt::CrossCursor);
         Image1->resize(0, 0);
         ScrollBox1->setWidget(Image1);
+        ScrollBox1->viewport()->setAcceptDrops(true);
+        ScrollBox1->viewport()->installEventFilter(this);
         p->addWidget(ScrollBox1, 1);
         h->addWidget(pnlPrincipal, 0);
 
@@ -362,28 +369,28 @@ TFrImagensSistema::TFrImagensSistema(QWidget* parent) : QMainWindow(parent) {
     setCentralWidget(central);
 
     // ---- events
-    connect(btnNovo, &QPushButton::clicked, this, &TFrImagensSistema::btnNovoClick);
-    connect(btnPesquisar, &QPushButton::clicked, this, &TFrImagensSistema::btnPesquisarClick);
-    connect(btnVideos, &QPushButton::clicked, this, &TFrImagensSistema::btnVideosClick);
-    connect(SpeedButton2, &QPushButton::clicked, this, &TFrImagensSistema::SpeedButton2Click);
-    connect(btnFechar, &QPushButton::clicked, this, &TFrImagensSistema::btnFecharClick);
-    edtCodigo->OnBtnClick = [this] { edtCodigoBtnClick(); };
-    connect(btnAddFoto, &QPushButton::clicked, this, &TFrImagensSistema::btnAddFotoClick);
-    connect(btnAbrir, &QPushButton::clicked, this, &TFrImagensSistema::btnAbrirClick);
-    connect(btnCopiar, &QPushButton::clicked, this, &TFrImagensSistema::btnCopiarClick);
-    connect(btnWebCan, &QPushButton::clicked, this, &TFrImagensSistema::btnWebCanClick);
-    connect(btnVoltar, &QPushButton::clicked, this, &TFrImagensSistema::btnVoltarClick);
-    connect(btnSalvar, &QPushButton::clicked, this, &TFrImagensSistema::btnSalvarClick);
-    connect(btnCancelar, &QPushButton::clicked, this, &TFrImagensSistema::btnCancelarClick);
-    connect(SpeedButton1, &QToolButton::clicked, this, &TFrImagensSistema::SpeedButton1Click);
-    connect(edtDescricaoDados, &QLineEdit::returnPressed, this, &TFrImagensSistema::SpeedButton1Click);
-    connect(EvDBGrid3D1, &QAbstractItemView::clicked, this, &TFrImagensSistema::EvDBGrid3D1CellClick);
+    connect(btnNovo, &QPushButton::clicked, this, Guarded(this, &TFrImagensSistema::btnNovoClick));
+    connect(btnPesquisar, &QPushButton::clicked, this, Guarded(this, &TFrImagensSistema::btnPesquisarClick));
+    connect(btnVideos, &QPushButton::clicked, this, Guarded(this, &TFrImagensSistema::btnVideosClick));
+    connect(SpeedButton2, &QPushButton::clicked, this, Guarded(this, &TFrImagensSistema::SpeedButton2Click));
+    connect(btnFechar, &QPushButton::clicked, this, Guarded(this, &TFrImagensSistema::btnFecharClick));
+    edtCodigo->OnBtnClick = Guarded(this, &TFrImagensSistema::edtCodigoBtnClick);
+    connect(btnAddFoto, &QPushButton::clicked, this, Guarded(this, &TFrImagensSistema::btnAddFotoClick));
+    connect(btnAbrir, &QPushButton::clicked, this, Guarded(this, &TFrImagensSistema::btnAbrirClick));
+    connect(btnCopiar, &QPushButton::clicked, this, Guarded(this, &TFrImagensSistema::btnCopiarClick));
+    connect(btnWebCan, &QPushButton::clicked, this, Guarded(this, &TFrImagensSistema::btnWebCanClick));
+    connect(btnVoltar, &QPushButton::clicked, this, Guarded(this, &TFrImagensSistema::btnVoltarClick));
+    connect(btnSalvar, &QPushButton::clicked, this, Guarded(this, &TFrImagensSistema::btnSalvarClick));
+    connect(btnCancelar, &QPushButton::clicked, this, Guarded(this, &TFrImagensSistema::btnCancelarClick));
+    connect(SpeedButton1, &QToolButton::clicked, this, Guarded(this, &TFrImagensSistema::SpeedButton1Click));
+    connect(edtDescricaoDados, &QLineEdit::returnPressed, this, Guarded(this, &TFrImagensSistema::SpeedButton1Click));
+    connect(EvDBGrid3D1, &QAbstractItemView::clicked, this, Guarded(this, &TFrImagensSistema::EvDBGrid3D1CellClick));
     connect(EvDBGrid3D1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { PopupMenu1->popup(EvDBGrid3D1->viewport()->mapToGlobal(pos)); });
-    connect(Excluir1, &QAction::triggered, this, &TFrImagensSistema::Excluir1Click);
-    auto* colar = new QShortcut(QKeySequence::Paste, tabFotos);
-    colar->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(colar, &QShortcut::activated, this, &TFrImagensSistema::pColarImagem);
+    connect(Excluir1, &QAction::triggered, this, Guarded(this, &TFrImagensSistema::Excluir1Click));
+    auto* colar = new QShortcut(QKeySequence::Paste, this);
+    colar->setContext(Qt::WindowShortcut);
+    connect(colar, &QShortcut::activated, this, Guarded(this, &TFrImagensSistema::pColarImagem));
 }
 
 TFrImagensSistema::~TFrImagensSistema() = default;
@@ -432,17 +439,20 @@ void TFrImagensSistema::FormShow() {
     connect(EvDBGrid3D1->model(), &QAbstractItemModel::modelReset, this, larguras);
     connect(EvDBGrid3D1->model(), &QAbstractItemModel::layoutChanged, this, larguras);
     larguras();
-    Image1->OnDropFile = [this](const QString& caminho) {
-        m_fObjImagem->ObjTratarImg()->pCarregarArquivo(caminho);
-        pImagemCarregada();
-    };
+    Image1->OnDropFile = [this](const QString& caminho) { pSoltarArquivo(caminho); };
 }
 
-void TFrImagensSistema::quadrarPainel() { pnlPrincipal->setFixedWidth(pnlPrincipal->height()); }
+void TFrImagensSistema::quadrarPainel() {
+    pnlPrincipal->setFixedWidth(pnlPrincipal->height());
+}
 
-void TFrImagensSistema::FormActivate() { quadrarPainel(); }
+void TFrImagensSistema::FormActivate() {
+    quadrarPainel();
+}
 
-void TFrImagensSistema::btnNovoClick() { pDefineModo(QStringLiteral("NOVO")); }
+void TFrImagensSistema::btnNovoClick() {
+    pDefineModo(QStringLiteral("NOVO"));
+}
 
 void TFrImagensSistema::btnPesquisarClick() {
     edtDescricaoDados->clear();
@@ -452,7 +462,8 @@ void TFrImagensSistema::btnPesquisarClick() {
 QUrl TFrImagensSistema::SiteAjuda() {
     const QUrl site(LerConfiguracaoInstalacao(QStringLiteral("AJUDA"), QStringLiteral("SITE"), QString()).trimmed());
     const QString esquema = site.scheme().toLower();
-    if (!site.isValid() || site.host().isEmpty() || (esquema != QLatin1String("http") && esquema != QLatin1String("https")))
+    if (!site.isValid() || site.host().isEmpty() ||
+        (esquema != QLatin1String("http") && esquema != QLatin1String("https")))
         return {};
     return site;
 }
@@ -472,11 +483,17 @@ void TFrImagensSistema::pAjuda(const QString& vCaminho) {
     WebBrowser1->Navigate(site);
 }
 
-void TFrImagensSistema::btnVideosClick() { pAjuda(QStringLiteral("/pixadro/index.html")); }
+void TFrImagensSistema::btnVideosClick() {
+    pAjuda(QStringLiteral("/pixadro/index.html"));
+}
 
-void TFrImagensSistema::SpeedButton2Click() { pAjuda(QStringLiteral("/pixadro/manual.pdf")); }
+void TFrImagensSistema::SpeedButton2Click() {
+    pAjuda(QStringLiteral("/pixadro/manual.pdf"));
+}
 
-void TFrImagensSistema::btnFecharClick() { close(); }
+void TFrImagensSistema::btnFecharClick() {
+    close();
+}
 
 void TFrImagensSistema::edtCodigoBtnClick() {
     // "PR" and "GP" open the product and product-group lookups; every other kind takes the code
@@ -497,12 +514,37 @@ void TFrImagensSistema::pImagemCarregada() {
 }
 
 void TFrImagensSistema::btnAbrirClick() {
-    // The buttons come on also when the operator cancels the file dialog.
-    struct Depois {
-        TFrImagensSistema* janela;
-        ~Depois() { janela->pImagemCarregada(); }
-    } depois{this};
     m_fObjImagem->ObjTratarImg()->pAbrirImagem();
+    // Also when the operator cancelled the file dialog.
+    pImagemCarregada();
+}
+
+void TFrImagensSistema::pSoltarArquivo(const QString& vCaminho) {
+    m_fObjImagem->ObjTratarImg()->pCarregarArquivo(vCaminho);
+    pImagemCarregada();
+}
+
+bool TFrImagensSistema::eventFilter(QObject* watched, QEvent* event) {
+    // A file dropped anywhere on the working area opens as "Abir Imagem" would.
+    if (watched == ScrollBox1->viewport() && btnAbrir->isVisible()) {
+        if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
+            auto* e = static_cast<QDropEvent*>(event);
+            if (e->mimeData()->hasUrls() && !e->mimeData()->urls().isEmpty() &&
+                e->mimeData()->urls().first().isLocalFile()) {
+                e->acceptProposedAction();
+                return true;
+            }
+        } else if (event->type() == QEvent::Drop) {
+            auto* e = static_cast<QDropEvent*>(event);
+            if (e->mimeData()->hasUrls() && !e->mimeData()->urls().isEmpty() &&
+                e->mimeData()->urls().first().isLocalFile()) {
+                e->acceptProposedAction();
+                pSoltarArquivo(e->mimeData()->urls().first().toLocalFile());
+                return true;
+            }
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void TFrImagensSistema::btnCopiarClick() {
@@ -527,26 +569,32 @@ void TFrImagensSistema::btnWebCanClick() {
     PageControl1->setCurrentIndex(3);
 }
 
-void TFrImagensSistema::btnVoltarClick() { pDefineModo(QStringLiteral("VOLTAR")); }
+void TFrImagensSistema::btnVoltarClick() {
+    pDefineModo(QStringLiteral("VOLTAR"));
+}
 
-void TFrImagensSistema::btnSalvarClick() { pSalvarImagem(); }
+void TFrImagensSistema::btnSalvarClick() {
+    pSalvarImagem();
+}
 
-void TFrImagensSistema::btnCancelarClick() { pDefineModo(QStringLiteral("CANCELAR")); }
+void TFrImagensSistema::btnCancelarClick() {
+    pDefineModo(QStringLiteral("CANCELAR"));
+}
 
 void TFrImagensSistema::pDefineModo(const QString& vModo) {
     struct Modo {
         const char* nome;
-        int pagina;      // -1: unchanged
-        int botoes;      // pnlBotoes shown: 1, hidden: 0, unchanged: -1
-        bool menu;       // btnNovo, btnPesquisar, btnFechar
+        int pagina; // -1: unchanged
+        int botoes; // pnlBotoes shown: 1, hidden: 0, unchanged: -1
+        bool menu;  // btnNovo, btnPesquisar, btnFechar
         bool addFoto;
-        bool salvar;     // btnSalvar, btnCancelar
-        bool edicao;     // btnWebCan, btnAbrir, btnCopiar, btnVoltar shown
+        bool salvar; // btnSalvar, btnCancelar
+        bool edicao; // btnWebCan, btnAbrir, btnCopiar, btnVoltar shown
     };
     static const Modo modos[] = {
-        {"NOVO", 1, 1, false, true, true, false},      {"PESQUISAR", 2, 0, true, false, false, false},
-        {"SALVAR", 0, 0, true, false, false, false},   {"CANCELAR", 0, 0, true, false, false, false},
-        {"ADDFOTO", 3, -1, false, false, true, true},  {"VOLTAR", 1, -1, false, true, true, false},
+        {"NOVO", 1, 1, false, true, true, false},     {"PESQUISAR", 2, 0, true, false, false, false},
+        {"SALVAR", 0, 0, true, false, false, false},  {"CANCELAR", 0, 0, true, false, false, false},
+        {"ADDFOTO", 3, -1, false, false, true, true}, {"VOLTAR", 1, -1, false, true, true, false},
     };
     for (const Modo& m : modos) {
         if (vModo != QLatin1String(m.nome))
@@ -604,10 +652,11 @@ void TFrImagensSistema::pMostrarTamanhoCopia() {
     }
     // Stored as Base64: four characters for every three bytes.
     const qint64 armazenado = (Image2->PictureData().size() + 2) / 3 * 4;
-    lblTamanhoCopia->setText(QStringLiteral("Recorte: %1 x %2 pixels  ·  %3 KB ao salvar")
-                                 .arg(Image2->Picture().width())
-                                 .arg(Image2->Picture().height())
-                                 .arg(QLocale(QLocale::Portuguese, QLocale::Brazil).toString(armazenado / 1024.0, 'f', 1)));
+    lblTamanhoCopia->setText(
+        QStringLiteral("Recorte: %1 x %2 pixels  ·  %3 KB ao salvar")
+            .arg(Image2->Picture().width())
+            .arg(Image2->Picture().height())
+            .arg(QLocale(QLocale::Portuguese, QLocale::Brazil).toString(armazenado / 1024.0, 'f', 1)));
 }
 
 void TFrImagensSistema::SpeedButton1Click() {

@@ -103,6 +103,8 @@ public:
     void pDefineModo(const QString& vModo);
     void pSalvarImagem();
     void pLimparImagens();
+    // Ctrl+V on the editing page: a picture, or a picture file, from the clipboard becomes the source.
+    void pColarImagem();
 
     // The maker's web site for the help pages: [AJUDA] SITE of pixadro.ini, an http or https address.
     static QUrl SiteAjuda();
@@ -110,10 +112,12 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 
 private:
     void pAjuda(const QString& vCaminho);
-    void pColarImagem();
+    void pSoltarArquivo(const QString& vCaminho);
     void pImagemCarregada();
     void pMostrarTamanhoCopia();
     void quadrarPainel();

@@ -28,22 +28,30 @@ public:
             throw EInvalidGraphic(QStringLiteral("A biblioteca JPEG não pôde ser iniciada."));
         return m_handle;
     }
+    // After a failure the handle is made anew: a stream abandoned half-way must not affect the next.
+    void renew(bool compress) {
+        if (m_handle)
+            tjDestroy(m_handle);
+        m_handle = compress ? tjInitCompress() : tjInitDecompress();
+    }
 
 private:
     tjhandle m_handle;
 };
 
-tjhandle decompressor() {
+TjHandle& decompressorHandle() {
     thread_local TjHandle handle(false);
-    return handle.get();
+    return handle;
 }
 
-tjhandle compressor() {
+TjHandle& compressorHandle() {
     thread_local TjHandle handle(true);
-    return handle.get();
+    return handle;
 }
 
-QString tjError(tjhandle h) { return QString::fromLocal8Bit(tjGetErrorStr2(h)); }
+QString tjError(tjhandle h) {
+    return QString::fromLocal8Bit(tjGetErrorStr2(h));
+}
 
 void checkSize(qint64 width, qint64 height) {
     if (width <= 0 || height <= 0)
@@ -75,19 +83,29 @@ void cmykToRgb(QImage& image) {
     }
 }
 
-quint16 be16(const uchar* p) { return quint16((p[0] << 8) | p[1]); }
+quint16 be16(const uchar* p) {
+    return quint16((p[0] << 8) | p[1]);
+}
 
 QImage oriented(QImage image, int orientation) {
     QTransform t;
     switch (orientation) {
-    case 2: return image.mirrored(true, false);
-    case 3: return image.mirrored(true, true);
-    case 4: return image.mirrored(false, true);
-    case 5: return image.transformed(t.rotate(90)).mirrored(true, false);
-    case 6: return image.transformed(t.rotate(90));
-    case 7: return image.transformed(t.rotate(90)).mirrored(false, true);
-    case 8: return image.transformed(t.rotate(270));
-    default: return image;
+    case 2:
+        return image.mirrored(true, false);
+    case 3:
+        return image.mirrored(true, true);
+    case 4:
+        return image.mirrored(false, true);
+    case 5:
+        return image.transformed(t.rotate(90)).mirrored(true, false);
+    case 6:
+        return image.transformed(t.rotate(90));
+    case 7:
+        return image.transformed(t.rotate(90)).mirrored(false, true);
+    case 8:
+        return image.transformed(t.rotate(270));
+    default:
+        return image;
     }
 }
 
@@ -170,20 +188,31 @@ QImage decodeJpeg(const QByteArray& bytes, Damaged damaged) {
         throw EInvalidGraphic(QStringLiteral("Não há dados de imagem."));
     if (!isJpeg(bytes))
         throw EInvalidGraphic(QStringLiteral("Os dados não são uma imagem JPEG."));
-    tjhandle d = decompressor();
+    TjHandle& handle = decompressorHandle();
+    tjhandle d = handle.get();
+    // Raises after renewing the handle.
+    auto falha = [&](const QString& texto) {
+        const QString why = tjError(d);
+        handle.renew(false);
+        throw EInvalidGraphic(texto.arg(why));
+    };
     const auto* buf = reinterpret_cast<const unsigned char*>(bytes.constData());
     const auto size = static_cast<unsigned long>(bytes.size());
     int width = 0, height = 0, subsamp = 0, colorspace = 0;
-    if (tjDecompressHeader3(d, buf, size, &width, &height, &subsamp, &colorspace) != 0)
-        throw EInvalidGraphic(QStringLiteral("A imagem JPEG está danificada (%1).").arg(tjError(d)));
+    if (tjDecompressHeader3(d, buf, size, &width, &height, &subsamp, &colorspace) != 0 &&
+        (tjGetErrorCode(d) != TJERR_WARNING || width <= 0 || height <= 0))
+        falha(QStringLiteral("A imagem JPEG está danificada (%1)."));
     checkSize(width, height);
     QImage image = newImage(width, height);
     const bool cmyk = colorspace == TJCS_CMYK || colorspace == TJCS_YCCK;
-    const int flags = damaged == Damaged::Refuse ? TJFLAG_STOPONWARNING : 0;
     if (tjDecompress2(d, buf, size, image.bits(), width, int(image.bytesPerLine()), height,
-                      cmyk ? TJPF_CMYK : TJPF_BGRA, flags) != 0) {
-        if (damaged == Damaged::Refuse || tjGetErrorCode(d) == TJERR_FATAL)
-            throw EInvalidGraphic(QStringLiteral("A imagem JPEG está incompleta ou danificada (%1).").arg(tjError(d)));
+                      cmyk ? TJPF_CMYK : TJPF_BGRA, 0) != 0) {
+        // Warnings such as stray bytes between markers are common in camera files and harmless; a
+        // stream that ends early is not, unless whatever decoded is only being looked at.
+        const bool aviso = tjGetErrorCode(d) == TJERR_WARNING;
+        const bool truncada = tjError(d).contains(QLatin1String("Premature end"), Qt::CaseInsensitive);
+        if (!aviso || (truncada && damaged == Damaged::Refuse))
+            falha(QStringLiteral("A imagem JPEG está incompleta ou danificada (%1)."));
     }
     if (cmyk)
         cmykToRgb(image);
@@ -191,13 +220,15 @@ QImage decodeJpeg(const QByteArray& bytes, Damaged damaged) {
 }
 
 QByteArray encodeJpeg(const uchar* bits, int width, int height, qsizetype stride, int quality) {
-    tjhandle c = compressor();
+    TjHandle& handle = compressorHandle();
+    tjhandle c = handle.get();
     unsigned char* out = nullptr;
     unsigned long outSize = 0;
     const int rc = tjCompress2(c, bits, width, int(stride), height, TJPF_BGRX, &out, &outSize, TJSAMP_420, quality, 0);
     if (rc != 0) {
         const QString why = tjError(c);
         tjFree(out);
+        handle.renew(true);
         throw EInvalidGraphic(QStringLiteral("Não foi possível gerar a imagem JPEG (%1).").arg(why));
     }
     QByteArray result(reinterpret_cast<const char*>(out), qsizetype(outSize));
@@ -256,7 +287,8 @@ TJPEGImage cropToJpeg(const QImage& picture, const QRect& r, int quality) {
 void TJPEGImage::LoadFromFile(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw EInvalidGraphic(QStringLiteral("Não foi possível abrir o arquivo \"%1\": %2").arg(path, file.errorString()));
+        throw EInvalidGraphic(
+            QStringLiteral("Não foi possível abrir o arquivo \"%1\": %2").arg(path, file.errorString()));
     const QByteArray bytes = file.readAll();
     if (bytes.isEmpty())
         throw EInvalidGraphic(QStringLiteral("O arquivo \"%1\" está vazio.").arg(path));

@@ -25,7 +25,7 @@ constexpr qint64 MaxPixels = 120'000'000;
 
 // How a JPEG's bytes are judged when decoding.
 enum class Damaged {
-    Refuse, // a truncated or corrupt stream is an error (a file the operator opens)
+    Refuse, // a truncated or corrupt stream is an error (a file the operator opens); harmless warnings pass
     Accept  // whatever could be decoded is shown (a stored picture being viewed)
 };
 
@@ -42,7 +42,7 @@ bool isJpeg(const QByteArray& bytes);
 QImage loadPicture(const QByteArray& bytes, Damaged damaged = Damaged::Refuse);
 
 // The rectangle r of a picture, unscaled, as a new image of r's size; what lies outside the picture is
-// white. Shares the picture's memory when r lies inside it.
+// white.
 QImage copyRect(const QImage& picture, const QRect& r);
 
 // A JPEG picture: the pixels and, once written, the JPEG file. Made from a file or from a bitmap; a

@@ -1,9 +1,11 @@
 #include "uCamera.h"
 
+#include "Application.h"
 #include "JpegImage.h"
 #include "MessageService.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QCamera>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -178,7 +180,7 @@ TImagemEditavel::TImagemEditavel(QWidget* parent) : platform::widgets::TImage(pa
         a->setObjectName(QLatin1String(nome));
         a->setShortcut(atalho);
         a->setShortcutContext(Qt::WidgetShortcut);
-        connect(a, &QAction::triggered, this, metodo);
+        connect(a, &QAction::triggered, this, platform::widgets::Guarded(this, metodo));
         addAction(a);
         return a;
     };
@@ -214,7 +216,9 @@ void TImagemEditavel::PasteFromClipboard() {
         SetPicture(image.convertToFormat(QImage::Format_RGB32));
 }
 
-void TImagemEditavel::Clear() { ClearPicture(); }
+void TImagemEditavel::Clear() {
+    ClearPicture();
+}
 
 void TImagemEditavel::LoadFromFile(const QString& path) {
     QFile file(path);
@@ -226,7 +230,8 @@ void TImagemEditavel::LoadFromFile(const QString& path) {
     try {
         image = imagens::loadPicture(bytes);
     } catch (const imagens::EInvalidGraphic& e) {
-        throw imagens::EInvalidGraphic(QStringLiteral("O arquivo \"%1\" não pôde ser aberto: %2").arg(path, e.Message()));
+        throw imagens::EInvalidGraphic(
+            QStringLiteral("O arquivo \"%1\" não pôde ser aberto: %2").arg(path, e.Message()));
     }
     SetPicture(image, imagens::isJpeg(bytes) && imagens::exifOrientation(bytes) == 1 ? bytes : QByteArray());
 }
@@ -234,25 +239,29 @@ void TImagemEditavel::LoadFromFile(const QString& path) {
 void TImagemEditavel::SaveToFile(const QString& path) const {
     if (!HasPicture())
         throw imagens::EInvalidGraphic(QStringLiteral("Não há imagem para salvar."));
-    const QString ext = QFileInfo(path).suffix().toLower();
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw imagens::EInvalidGraphic(
-            QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(path, file.errorString()));
-    if (ext == QLatin1String("png") || ext == QLatin1String("bmp")) {
-        QImageWriter writer(&file, ext.toLatin1());
+    // The bytes are made before the file is touched, so a failure leaves it as it was.
+    const QByteArray ext = QFileInfo(path).suffix().toLower().toLatin1();
+    QByteArray bytes;
+    if (ext == "jpg" || ext == "jpeg" || ext.isEmpty()) {
+        imagens::TJPEGImage jpeg;
+        if (PictureData().isEmpty())
+            jpeg.Assign(Picture());
+        else
+            jpeg.Assign(Picture(), PictureData());
+        bytes = jpeg.SaveToBytes();
+    } else {
+        if (!QImageWriter::supportedImageFormats().contains(ext))
+            throw imagens::EInvalidGraphic(
+                QStringLiteral("O formato \"%1\" não é suportado; use JPG, PNG ou BMP.").arg(QString::fromLatin1(ext)));
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, ext);
         if (!writer.write(Picture()))
             throw imagens::EInvalidGraphic(
                 QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(path, writer.errorString()));
-        return;
     }
-    imagens::TJPEGImage jpeg;
-    if (PictureData().isEmpty())
-        jpeg.Assign(Picture());
-    else
-        jpeg.Assign(Picture(), PictureData());
-    const QByteArray bytes = jpeg.SaveToBytes();
-    if (file.write(bytes) != bytes.size())
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
         throw imagens::EInvalidGraphic(
             QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(path, file.errorString()));
 }

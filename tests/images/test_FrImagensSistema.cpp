@@ -6,18 +6,21 @@
 #include "DataGrid.h"
 #include "EditBtn.h"
 #include "Image.h"
-#include "JpegImage.h"
 #include "Imagens.Controller.Dao.h"
 #include "Imagens.View.h"
+#include "JpegImage.h"
 #include "NetworkCheck.h"
 #include "WebBrowser.h"
 #include "uConfigINI.h"
 
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
+#include <QScrollArea>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
@@ -138,9 +141,9 @@ TEST_F(JanelaTest, InitialStateAndEveryMode) {
         const char* comando;
         const char* esperado;
     } casos[] = {
-        {"NOVO", "1Shhhh000111"},    {"ADDFOTO", "3SSSSS000011"}, {"VOLTAR", "1Shhhh000111"},
+        {"NOVO", "1Shhhh000111"},     {"ADDFOTO", "3SSSSS000011"},   {"VOLTAR", "1Shhhh000111"},
         {"CANCELAR", "0hhhhh111000"}, {"PESQUISAR", "2hhhhh111000"}, {"ADDFOTO", "3hSSSS000011"},
-        {"SALVAR", "0hhhhh111000"},  {"novo", "0hhhhh111000"},    {"NOVO", "1Shhhh000111"},
+        {"SALVAR", "0hhhhh111000"},   {"novo", "0hhhhh111000"},      {"NOVO", "1Shhhh000111"},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.comando);
@@ -193,6 +196,56 @@ TEST_F(JanelaTest, CancelKeepsTheValuesForTheNextNewPicture) {
     janela->btnAddFoto->click();
     janela->btnVoltar->click();
     EXPECT_EQ(pagina(), 1);
+}
+
+TEST_F(JanelaTest, AnEmptySearchListsEveryPictureOfTheKindThatHasADescription) {
+    inserir(1, "Alho picado", "GP");
+    inserir(2, QString(), "GP");
+    inserir(3, "Batata", "PR");
+    janela->btnPesquisar->click();
+    janela->ComboBox1->setCurrentIndex(1);
+    janela->SpeedButton1->click();
+    EXPECT_TRUE(messages->entries.empty());
+    EXPECT_EQ(janela->EvDBGrid3D1->model()->rowCount(), 1);
+}
+
+TEST_F(JanelaTest, AFileDroppedOrAPicturePastedOnTheEditingPageOpensAsAbirImagem) {
+    janela->btnNovo->click();
+    janela->btnAddFoto->click();
+    QApplication::processEvents();
+    const QString ruim = exe.file("ruim.jpg");
+    QFile f(ruim);
+    f.open(QIODevice::WriteOnly);
+    f.write("isto não é uma imagem");
+    f.close();
+    auto soltar = [this](const QString& arquivo) {
+        QMimeData dados;
+        dados.setUrls({QUrl::fromLocalFile(arquivo)});
+        QWidget* area = janela->ScrollBox1->viewport();
+        QDragEnterEvent entrar(QPoint(50, 50), Qt::CopyAction, &dados, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(area, &entrar);
+        QDropEvent soltar(QPointF(50, 50), Qt::CopyAction, &dados, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(area, &soltar);
+    };
+    soltar(caminho);
+    EXPECT_EQ(janela->Image1->Picture().size(), QSize(400, 300)) << "dropped on an empty working area";
+    EXPECT_TRUE(janela->btnCopiar->isEnabled());
+    soltar(ruim);
+    ASSERT_EQ(messages->entries.size(), 1u);
+    EXPECT_EQ(messages->entries[0].style, MsgStyle::Error);
+    EXPECT_TRUE(messages->entries[0].text.contains(QStringLiteral("não é uma imagem JPEG")));
+    EXPECT_EQ(janela->Image1->Picture().size(), QSize(400, 300)) << "the picture stays";
+
+    messages->entries.clear();
+    QImage colada(30, 20, QImage::Format_RGB32);
+    colada.fill(qRgb(1, 2, 3));
+    QApplication::clipboard()->setImage(colada);
+    janela->pColarImagem();
+    EXPECT_EQ(janela->Image1->Picture().size(), QSize(30, 20));
+    QApplication::clipboard()->setText(QStringLiteral("texto"));
+    janela->pColarImagem();
+    ASSERT_EQ(messages->entries.size(), 1u);
+    EXPECT_EQ(janela->Image1->Picture().size(), QSize(30, 20));
 }
 
 TEST_F(JanelaTest, ASearchNeedsAKind) {

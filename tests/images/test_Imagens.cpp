@@ -14,8 +14,12 @@ using imagens::EInvalidGraphic;
 using imagens::TJPEGImage;
 
 TEST(Base64, Rfc4648VectorsAndEveryByteValue) {
-    const std::pair<const char*, const char*> vetores[] = {{"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},
-                                                           {"foo", "Zm9v"},  {"foob", "Zm9vYg=="},  {"fooba", "Zm9vYmE="},
+    const std::pair<const char*, const char*> vetores[] = {{"", ""},
+                                                           {"f", "Zg=="},
+                                                           {"fo", "Zm8="},
+                                                           {"foo", "Zm9v"},
+                                                           {"foob", "Zm9vYg=="},
+                                                           {"fooba", "Zm9vYmE="},
                                                            {"foobar", "Zm9vYmFy"}};
     for (const auto& [claro, codificado] : vetores) {
         EXPECT_EQ(imagens::base64Encode(QByteArray(claro)), QByteArray(codificado));
@@ -33,10 +37,12 @@ TEST(Base64, Rfc4648VectorsAndEveryByteValue) {
 }
 
 TEST(Base64, TextsThatAreNotWholeBase64AreRefused) {
-    for (const char* ruim : {"Zg=", "Z!==", "Zg==Zg==", "Zm9v\n", "Zm9v Zm9v", "====", "Zm=v", "-_-_", "Zm9\xC3"}) {
+    for (const char* ruim : {"Zg=", "Z!==", "Zg==Zg==", "Zm9v Zm9v", "====", "Zm=v", "-_-_", "Zm9\xC3", "Zm9\n"}) {
         SCOPED_TRACE(ruim);
         EXPECT_FALSE(imagens::base64Decode(QByteArray(ruim)).has_value());
     }
+    // Line breaks, as other programs of the suite may write them, are skipped.
+    EXPECT_EQ(imagens::base64Decode(QByteArray("Zm9v\r\nYmFy\n")), QByteArray("foobar"));
 }
 
 TEST(ImagensModelo, Base64OfTheWholeStreamWhereverItsPositionStood) {
@@ -148,6 +154,13 @@ TEST(Jpeg, KindsOfJpegThatOpen) {
         EXPECT_EQ(img.Bitmap().format(), QImage::Format_RGB32);
         EXPECT_LT(diferencaMedia(img.Bitmap(), figura), c.tolerancia);
     }
+    // Stray bytes before a marker, common in camera files, only make the decoder warn.
+    QByteArray sujo = jpegBruto(figura);
+    sujo.insert(sujo.indexOf(QByteArray("\xFF\xDA", 2)), QByteArray("\x00\x11\x22", 3));
+    TJPEGImage camera;
+    camera.LoadFromBytes(sujo);
+    EXPECT_LT(diferencaMedia(camera.Bitmap(), figura), 4.0);
+
     TJPEGImage cinza;
     cinza.LoadFromBytes(jpegBruto(figura, TJSAMP_GRAY));
     ASSERT_EQ(cinza.Bitmap().size(), figura.size());
@@ -157,18 +170,22 @@ TEST(Jpeg, KindsOfJpegThatOpen) {
 }
 
 TEST(Jpeg, PhonePhotosAreTurnedUpright) {
-    // 40 x 20, left half dark, right half bright.
+    // 40 x 20, the top-left quarter dark, the rest bright.
     QImage figura(40, 20, QImage::Format_RGB32);
     figura.fill(qRgb(250, 250, 250));
-    for (int y = 0; y < 20; ++y)
+    for (int y = 0; y < 10; ++y)
         for (int x = 0; x < 20; ++x)
             figura.setPixel(x, y, qRgb(5, 5, 5));
     const QByteArray jpeg = jpegBruto(figura, TJSAMP_444, 0, 100);
     struct Caso {
         int orientacao;
         QSize tamanho;
-        QPoint escuro;
-    } casos[] = {{1, {40, 20}, {2, 10}}, {3, {40, 20}, {37, 10}}, {6, {20, 40}, {10, 2}}, {8, {20, 40}, {10, 37}}};
+        QPoint escuro, claro;
+    } casos[] = {
+        {1, {40, 20}, {2, 2}, {37, 2}},  {2, {40, 20}, {37, 2}, {2, 2}}, {3, {40, 20}, {37, 17}, {2, 2}},
+        {4, {40, 20}, {2, 17}, {2, 2}},  {5, {20, 40}, {2, 2}, {17, 2}}, {6, {20, 40}, {17, 2}, {2, 2}},
+        {7, {20, 40}, {17, 37}, {2, 2}}, {8, {20, 40}, {2, 37}, {2, 2}},
+    };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.orientacao);
         const QByteArray bytes = comOrientacao(jpeg, c.orientacao);
@@ -177,6 +194,7 @@ TEST(Jpeg, PhonePhotosAreTurnedUpright) {
         img.LoadFromBytes(bytes);
         ASSERT_EQ(img.Bitmap().size(), c.tamanho);
         EXPECT_LT(qRed(img.Bitmap().pixel(c.escuro)), 40);
+        EXPECT_GT(qRed(img.Bitmap().pixel(c.claro)), 210);
         EXPECT_TRUE(imagens::isJpeg(img.SaveToBytes()));
         EXPECT_EQ(imagens::decodeJpeg(img.SaveToBytes()).size(), c.tamanho) << "written out upright";
     }

@@ -77,7 +77,8 @@ TEST_F(ImagensDaoTest, ASaveWithoutADatabaseAnswersFalseWithTheReason) {
     TImagensDao dao;
     preencher(dao, QStringLiteral("sem banco"), "abc");
     DmConexao->FBConnection.Close();
-    DmConexao->FBConnection.Params.SetValues(QStringLiteral("Database"), db.folder() + QStringLiteral("/nao-existe.fdb"));
+    DmConexao->FBConnection.Params.SetValues(QStringLiteral("Database"),
+                                             db.folder() + QStringLiteral("/nao-existe.fdb"));
     EXPECT_FALSE(dao.fCadastrar());
     EXPECT_FALSE(dao.UltimoErro().isEmpty());
     EXPECT_EQ(dao.img().size(), 0);
@@ -88,7 +89,8 @@ TEST_F(ImagensDaoTest, ASaveWithoutADatabaseAnswersFalseWithTheReason) {
 TEST_F(ImagensDaoTest, AnIdTakenByAnotherWorkstationIsDrawnAgain) {
     db.exec("create trigger TR_OUTRA_ESTACAO for IMG before insert as begin "
             "if (new.CODIGO <> 'OUTRA' and not exists (select 1 from IMG where CODIGO = 'OUTRA')) then "
-            "in autonomous transaction do insert into IMG (ID, CODIGO, DESCRICAO, SIST) values (new.ID, 'OUTRA', 'x', 'PR'); "
+            "in autonomous transaction do insert into IMG (ID, CODIGO, DESCRICAO, SIST) values (new.ID, 'OUTRA', 'x', "
+            "'PR'); "
             "end");
     TImagensDao dao;
     const QByteArray bytes = imagemDeTeste(QStringLiteral("nossa"));
@@ -120,7 +122,7 @@ TEST_F(ImagensDaoTest, SearchMatchesAPieceOfTheDescriptionWithoutCaseAndTheKindE
         const char* sist;
         QSet<int> esperado;
     } casos[] = {
-        {"ALHO", "PR", {1, 2, 6}}, {"alho", "GP", {3}}, {"", "PR", {1, 2, 4, 6}}, {"%", "PR", {6}},
+        {"ALHO", "PR", {1, 2, 6}}, {"alho", "GP", {3}}, {"", "PR", {1, 2, 4, 6}},  {"%", "PR", {6}},
         {"_", "PR", {6}},          {"ALHO", "CG", {}},  {"' or 1=1 --", "PR", {}},
     };
     for (const Case& c : casos) {
@@ -148,13 +150,27 @@ TEST_F(ImagensDaoTest, ThePictureTextIsReadByIdAndADeletedRowLeavesTheListAtOnce
 
 TEST(ImagensDaoTexto, TheSqlServerSearchBindsTheTextOnceAndEscapesItsWildcards) {
     const QString fb = TImagensDao::TextoPesquisa(true);
-    EXPECT_EQ(fb, QStringLiteral(" select  id,codigo,descricao,tipo,sist from IMG   where descricao containing :pcodigo "
-                                 "and sist = :psist"));
+    EXPECT_EQ(fb,
+              QStringLiteral(" select  id,codigo,descricao,tipo,sist from IMG   where descricao containing :pcodigo "
+                             "and sist = :psist"));
     const QString web = TImagensDao::TextoPesquisa(false);
     EXPECT_FALSE(web.contains(QStringLiteral("containing"), Qt::CaseInsensitive));
     EXPECT_EQ(web.count(QStringLiteral(":pcodigo")), 1);
     EXPECT_TRUE(web.contains(QStringLiteral("'[%]'")));
     EXPECT_TRUE(web.contains(QStringLiteral("upper(descricao)")));
+}
+
+TEST(ImagensDaoTexto, RefusalsThatSayTheKeyIsTaken) {
+    const std::pair<const char*, bool> casos[] = {
+        {"violation of PRIMARY or UNIQUE KEY constraint \"PK_IMG\" on table \"IMG\"", true},
+        {"Violation of PRIMARY KEY constraint 'PK_IMG'. Cannot insert duplicate key in object 'dbo.IMG'.", true},
+        {"Violação da restrição PRIMARY KEY 'PK_IMG'. Não é possível inserir a chave duplicada no objeto 'dbo.IMG'.",
+         true},
+        {"Operation violates CHECK constraint CK_IMG_TESTE on view or table IMG", false},
+        {"Unable to complete network request to host \"127.0.0.1\".", false},
+    };
+    for (const auto& [texto, esperado] : casos)
+        EXPECT_EQ(TImagensDao::ChaveDuplicada(QString::fromUtf8(texto)), esperado) << texto;
 }
 
 class ImagensServidorTest : public ImagensFixture {};

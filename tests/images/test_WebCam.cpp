@@ -3,8 +3,8 @@
 #include "ModalDriver.h"
 
 #include "Image.h"
-#include "Imagens.Editar.h"
 #include "Imagens.Controller.Dao.h"
+#include "Imagens.Editar.h"
 #include "Imagens.View.h"
 #include "uCamera.h"
 
@@ -40,7 +40,9 @@ QImage quadroDeTeste(int n) {
     return q;
 }
 
-QPushButton* botao(QWidget* w, const char* nome) { return w->findChild<QPushButton*>(QLatin1String(nome)); }
+QPushButton* botao(QWidget* w, const char* nome) {
+    return w->findChild<QPushButton*>(QLatin1String(nome));
+}
 
 } // namespace
 

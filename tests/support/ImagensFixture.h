@@ -25,7 +25,8 @@ protected:
 
     // A picture row put straight into the table.
     void inserir(int id, const QString& descricao, const QString& sist, const QByteArray& texto = "AAAA") {
-        db.exec(QStringLiteral("insert into IMG (ID, CODIGO, DESCRICAO, TIPO, IMG, SIST) values (%1, '7', %2, 'NM', '%3', '%4')")
+        db.exec(QStringLiteral(
+                    "insert into IMG (ID, CODIGO, DESCRICAO, TIPO, IMG, SIST) values (%1, '7', %2, 'NM', '%3', '%4')")
                     .arg(id)
                     .arg(descricao.isNull() ? QStringLiteral("null") : QStringLiteral("'%1'").arg(descricao))
                     .arg(QString::fromLatin1(texto), sist));

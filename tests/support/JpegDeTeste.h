@@ -59,10 +59,10 @@ inline QByteArray jpegBruto(const QImage& figura, int subsamp = TJSAMP_420, int 
 // The same JPEG with an EXIF block that gives its orientation (1 to 8).
 inline QByteArray comOrientacao(const QByteArray& jpeg, int orientacao) {
     QByteArray tiff("MM\x00\x2A\x00\x00\x00\x08", 8);
-    tiff += QByteArray("\x00\x01", 2);                                      // one entry
-    tiff += QByteArray("\x01\x12\x00\x03\x00\x00\x00\x01", 8);              // Orientation, SHORT, 1
-    tiff += char(0) + QByteArray(1, char(orientacao)) + QByteArray(2, 0);   // value
-    tiff += QByteArray(4, 0);                                               // no next IFD
+    tiff += QByteArray("\x00\x01", 2);                                    // one entry
+    tiff += QByteArray("\x01\x12\x00\x03\x00\x00\x00\x01", 8);            // Orientation, SHORT, 1
+    tiff += char(0) + QByteArray(1, char(orientacao)) + QByteArray(2, 0); // value
+    tiff += QByteArray(4, 0);                                             // no next IFD
     QByteArray app1 = QByteArray("Exif\0\0", 6) + tiff;
     const int len = int(app1.size()) + 2;
     QByteArray seg("\xFF\xE1", 2);
@@ -80,8 +80,8 @@ inline int diferencaMaxima(const QImage& a, const QImage& b) {
     for (int y = 0; y < a.height(); ++y)
         for (int x = 0; x < a.width(); ++x) {
             const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            maior = std::max({maior, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                              std::abs(qBlue(p) - qBlue(q))});
+            maior = std::max(
+                {maior, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
         }
     return maior;
 }

@@ -12,7 +12,7 @@
 class MessageRecorder final : public platform::MessageService {
 public:
     struct Entry {
-        bool plain = false;                        // the plain message box
+        bool plain = false; // the plain message box
         platform::MsgStyle style = platform::MsgStyle::Information;
         QString text;
     };

@@ -8,9 +8,11 @@ namespace platform::widgets {
 namespace {
 bool gTerminated = false;
 bool gRunning = false;
-}
+} // namespace
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) { gTerminated = false; }
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    gTerminated = false;
+}
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {
     try {
@@ -23,7 +25,9 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
     return false;
 }
 
-void TApplication::ShowException(const std::exception& e) { messages().Msg(MsgStyle::Error, errorMessage(e)); }
+void TApplication::ShowException(const std::exception& e) {
+    messages().Msg(MsgStyle::Error, errorMessage(e));
+}
 
 void TApplication::Terminate() {
     gTerminated = true;
@@ -33,9 +37,13 @@ void TApplication::Terminate() {
         QCoreApplication::exit(0);
 }
 
-bool TApplication::Terminated() { return gTerminated; }
+bool TApplication::Terminated() {
+    return gTerminated;
+}
 
-void TApplication::ResetTerminated() { gTerminated = false; }
+void TApplication::ResetTerminated() {
+    gTerminated = false;
+}
 
 int TApplication::Run() {
     if (gTerminated)

@@ -28,4 +28,20 @@ public:
     static int Run();
 };
 
+// A handler for a signal: an error that escapes it goes to the standard error box right there, so
+// that it never unwinds through Qt's own code.
+template <typename F> auto Guarded(F handler) {
+    return [handler = std::move(handler)] {
+        try {
+            handler();
+        } catch (const std::exception& e) {
+            TApplication::ShowException(e);
+        }
+    };
+}
+
+template <typename T> auto Guarded(T* self, void (T::*method)()) {
+    return Guarded([self, method] { (self->*method)(); });
+}
+
 } // namespace platform::widgets

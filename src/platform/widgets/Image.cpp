@@ -14,7 +14,9 @@ TImage::TImage(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent, false);
 }
 
-QSize TImage::sizeHint() const { return AutoSize && HasPicture() ? m_picture.size() : QSize(105, 105); }
+QSize TImage::sizeHint() const {
+    return AutoSize && HasPicture() ? m_picture.size() : QSize(105, 105);
+}
 
 void TImage::SetPicture(const QImage& picture, const QByteArray& data) {
     m_picture = picture;
@@ -122,10 +124,18 @@ void TImage::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton)
         m_pressed = false;
     const QPoint p = toPicture(event->position());
+    // The release is reported also when the click's handler fails.
+    struct Soltar {
+        TImage* image;
+        QMouseEvent* event;
+        QPoint p;
+        ~Soltar() {
+            if (image->OnMouseUp)
+                image->OnMouseUp(event->button(), event->modifiers(), p.x(), p.y());
+        }
+    } soltar{this, event, p};
     if (click && OnClick)
         OnClick();
-    if (OnMouseUp)
-        OnMouseUp(event->button(), event->modifiers(), p.x(), p.y());
 }
 
 void TImage::dragEnterEvent(QDragEnterEvent* event) {

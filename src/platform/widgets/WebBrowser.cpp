@@ -1,6 +1,7 @@
 #include "WebBrowser.h"
 
 #include <QVBoxLayout>
+#include <QWebEngineSettings>
 #include <QWebEngineView>
 
 namespace platform::widgets {
@@ -17,6 +18,9 @@ TWebBrowser::TWebBrowser(QWidget* parent) : QWidget(parent) {
 void TWebBrowser::Navigate(const QUrl& url) {
     if (!m_view) {
         m_view = new QWebEngineView(this);
+        // The manual is a PDF, shown in place.
+        m_view->settings()->setAttribute(QWebEngineSettings::PluginsEnabled, true);
+        m_view->settings()->setAttribute(QWebEngineSettings::PdfViewerEnabled, true);
         m_view->setObjectName(objectName() + QStringLiteral("View"));
         layout()->addWidget(m_view);
     }
