@@ -120,10 +120,10 @@ void BM_AbrirTjDecompress2(benchmark::State& state) {
         const QByteArray bytes = f.readAll();
         int w = 0, hh = 0, ss = 0, cs = 0;
         tjDecompressHeader3(h, reinterpret_cast<const uchar*>(bytes.constData()), bytes.size(), &w, &hh, &ss, &cs);
-        std::vector<uchar> px(size_t(w) * hh * 4);
-        tjDecompress2(h, reinterpret_cast<const uchar*>(bytes.constData()), bytes.size(), px.data(), w, w * 4, hh,
-                      TJPF_BGRA, 0);
-        benchmark::DoNotOptimize(px.data());
+        QImage px(w, hh, QImage::Format_RGB32);
+        tjDecompress2(h, reinterpret_cast<const uchar*>(bytes.constData()), bytes.size(), px.bits(), w,
+                      int(px.bytesPerLine()), hh, TJPF_BGRA, 0);
+        benchmark::DoNotOptimize(px.bits());
     }
     tjDestroy(h);
 }
@@ -253,15 +253,22 @@ struct Banco {
             std::fprintf(stderr, "create-database failed: %s\n", p.readAllStandardError().constData());
             std::exit(1);
         }
+        // The modules in the program's order: each finds the ones before it.
         DmConexao = &conexao;
-        dmAjustes = &ajustes;
-        dmDiaCreditoCobranca = &dia;
-        dmRegras = &regras;
+        ajustes = std::make_unique<TdmAjustes>();
+        dmAjustes = ajustes.get();
+        dia = std::make_unique<TdmDiaCreditoCobranca>();
+        dmDiaCreditoCobranca = dia.get();
+        regras = std::make_unique<TdmRegras>();
+        dmRegras = regras.get();
+        modulo = std::make_unique<TdmImagens>();
+        dmImagens = modulo.get();
         vTipoConexao = QStringLiteral("LOCAL");
-        if (!conexao.ConectaLocal(caminho))
+        if (!conexao.ConectaLocal(caminho)) {
+            std::fprintf(stderr, "could not connect to %s\n", qPrintable(caminho));
             std::exit(1);
+        }
         conexao.FBConnection.KeepConnection = true;
-        dmImagens = &modulo;
         dao = std::make_unique<TImagensDao>();
         // 2,000 pictures of about 100 KB of Base64 in kind "PR", 2,000 empty ones in kind "GP".
         const QByteArray foto = jpegDe(figura(560, 420), 90);
@@ -283,18 +290,21 @@ struct Banco {
     }
     QString caminho;
     TDmConexao conexao;
-    TdmAjustes ajustes;
-    TdmDiaCreditoCobranca dia;
-    TdmRegras regras;
-    TdmImagens modulo;
+    std::unique_ptr<TdmAjustes> ajustes;
+    std::unique_ptr<TdmDiaCreditoCobranca> dia;
+    std::unique_ptr<TdmRegras> regras;
+    std::unique_ptr<TdmImagens> modulo;
     std::unique_ptr<TImagensDao> dao;
     qsizetype tamanhoFoto = 0;
     QByteArray fotoPreview;
 };
 
+std::unique_ptr<Banco> gBanco;
+
 Banco& banco() {
-    static Banco b;
-    return b;
+    if (!gBanco)
+        gBanco = std::make_unique<Banco>();
+    return *gBanco;
 }
 
 size_t heap() {
@@ -415,6 +425,8 @@ int main(int argc, char** argv) {
     meta("memory growth of that search, MB", gCrescimentoMb, "below", 50);
     meta("preview of a stored picture (read, Base64, decode) / tjDecompress2",
          t("BM_PreviewNosso") / t("BM_PreviewTjDecompress2"), "at most", 1.5);
+    // The modules go before the application object does.
+    gBanco.reset();
     benchmark::Shutdown();
     return 0;
 }

@@ -81,7 +81,9 @@ void TCriaCds::ManterConex() {
 
 namespace {
 bool gravar(TClientDataSet& vCds) {
-    vCds.CheckBrowseMode();
+    // Posted even when nothing was typed: the database judges the row.
+    if (vCds.State() == platform::data::TDataSetState::dsEdit || vCds.State() == platform::data::TDataSetState::dsInsert)
+        vCds.Post();
     const bool ok = vCds.ApplyUpdates(0) == 0;
     if (!ok)
         vCds.CancelUpdates();

@@ -1,8 +1,8 @@
 #include "ConexaoServidorClient.h"
 
 #include "Errors.h"
-#include "uConfigINI.h"
 #include "TextHelpers.h"
+#include "uConfigINI.h"
 
 #include <QEventLoop>
 #include <QJsonArray>
@@ -17,6 +17,10 @@
 #include <memory>
 
 namespace {
+
+int defaultPort(const QUrl& url) {
+    return url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443 : 80;
+}
 
 QString setting(const QString& key) {
     return LerConfiguracaoInstalacao(TConexaoServidorClient::SecaoConfiguracao(), key, QString());
@@ -55,12 +59,32 @@ TRespostaServico TConexaoServidorClient::Execute() {
         request.setRawHeader("Authorization", "Basic " + credentials.toBase64());
     }
 
+    // A redirect is followed only within the same origin: the credentials never go to another host.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+
     QNetworkAccessManager manager;
     std::unique_ptr<QNetworkReply> reply(manager.get(request));
     QEventLoop loop;
     QTimer timer;
     timer.setSingleShot(true);
     bool timedOut = false;
+    QUrl redirectedTo;
+    bool tooBig = false;
+    QObject::connect(reply.get(), &QNetworkReply::redirected, &loop, [&, r = reply.get()](const QUrl& target) {
+        if (target.scheme() == url.scheme() && target.host() == url.host() &&
+            target.port(defaultPort(url)) == url.port(defaultPort(url))) {
+            emit r->redirectAllowed();
+            return;
+        }
+        redirectedTo = target;
+        loop.quit();
+    });
+    QObject::connect(reply.get(), &QNetworkReply::downloadProgress, &loop, [&](qint64 received, qint64 total) {
+        if (received > MaxReplyBytes || total > MaxReplyBytes) {
+            tooBig = true;
+            loop.quit();
+        }
+    });
     QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
     QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
         timedOut = true;
@@ -71,6 +95,18 @@ TRespostaServico TConexaoServidorClient::Execute() {
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     timer.stop();
 
+    if (!redirectedTo.isEmpty()) {
+        reply->abort();
+        throw platform::Exception(
+            QStringLiteral("O serviço de conexão (%1) redirecionou a consulta para outro endereço "
+                           "(%2); a consulta foi recusada.")
+                .arg(shownUrl, redirectedTo.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery)));
+    }
+    if (tooBig || reply->bytesAvailable() > MaxReplyBytes) {
+        reply->abort();
+        throw platform::Exception(
+            QStringLiteral("A resposta do serviço de conexão (%1) passa de 1 MB e foi recusada.").arg(shownUrl));
+    }
     if (!reply->isFinished()) {
         reply->abort();
         if (timedOut)

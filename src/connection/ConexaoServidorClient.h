@@ -17,6 +17,8 @@
 // A request is GET <URL>/<Resource>?<name>=<value>..., every value percent-encoded as a query
 // parameter, with basic authentication and the Accept and Accept-Charset headers the service
 // expects. The password goes into the Authorization header only; it is never part of an error text.
+// Redirects are followed only to the same scheme, host and port; a redirect elsewhere, or a reply
+// above 1 MB, is refused with an error.
 
 // What the service answered: any HTTP status, 500 included, is a reply.
 struct TRespostaServico {
@@ -31,6 +33,8 @@ public:
     QString Resource = QStringLiteral("ConexaoServidor");
     // Longest wait for the whole reply; the wait runs a local event loop that ignores user input.
     int TimeoutMs = 15000;
+    // Largest reply read; a longer one is refused.
+    static constexpr qint64 MaxReplyBytes = 1024 * 1024;
 
     void ClearParams() { m_params.clear(); }
     void AddParam(const QString& name, const QString& value) { m_params.append({name, value}); }

@@ -514,6 +514,42 @@ TEST_F(FrConfigConexaoServicoTest, RepliesAreReadByTheirContent) {
     EXPECT_EQ(server.requests.size(), std::size(cases));
 }
 
+TEST_F(FrConfigConexaoServicoTest, CredentialsNeverFollowARedirectToAnotherHostAndHugeRepliesAreRefused) {
+    TinyHttpServer outro;
+    outro.reply(200, "OK", R"({"caminho":"E:-OUTRO.FDB"})");
+    const QByteArray recurso = "/datasnap/rest/TServerMethods1/ConexaoServidor";
+    server.redirectPath = recurso;
+    server.reply(200, "OK", R"({"caminho":"C:-MESMO.FDB"})");
+
+    // Within the same host and port: followed.
+    server.redirectLocation = server.baseUrl("/outro/ConexaoServidor").toLatin1();
+    QTest::mouseClick(dialog->BitBtn1, Qt::LeftButton);
+    EXPECT_EQ(dialog->edtCaminho->text(), QStringLiteral("C:\\MESMO.FDB"));
+    EXPECT_TRUE(messages->entries.empty()) << messages->texts().join('\n').toStdString();
+    ASSERT_EQ(server.requests.size(), 2u);
+    EXPECT_EQ(server.requests[1].path, "/outro/ConexaoServidor");
+
+    // To another port: refused before anything is sent there.
+    dialog->edtCaminho->setText(QStringLiteral("ANTIGO.FDB"));
+    server.redirectLocation = outro.baseUrl("/roubo").toLatin1();
+    QTest::mouseClick(dialog->BitBtn1, Qt::LeftButton);
+    ASSERT_EQ(messages->entries.size(), 1u);
+    EXPECT_EQ(messages->entries[0].style, MsgStyle::Error);
+    EXPECT_TRUE(messages->entries[0].text.contains(QStringLiteral("redirecionou")))
+        << messages->entries[0].text.toStdString();
+    EXPECT_TRUE(outro.requests.empty()) << "nothing reached the other host";
+    EXPECT_EQ(dialog->edtCaminho->text(), QStringLiteral("ANTIGO.FDB"));
+
+    // A reply above 1 MB.
+    messages->entries.clear();
+    server.redirectPath.clear();
+    server.reply(200, "OK", "{\"caminho\":\"" + QByteArray(2 * 1024 * 1024, 'x') + "\"}");
+    QTest::mouseClick(dialog->BitBtn1, Qt::LeftButton);
+    ASSERT_EQ(messages->entries.size(), 1u);
+    EXPECT_TRUE(messages->entries[0].text.contains(QStringLiteral("1 MB"))) << messages->entries[0].text.toStdString();
+    EXPECT_EQ(dialog->edtCaminho->text(), QStringLiteral("ANTIGO.FDB"));
+}
+
 TEST_F(FrConfigConexaoServicoTest, UnreachableServiceReachesTheStandardErrorBox) {
     const struct {
         QString url;

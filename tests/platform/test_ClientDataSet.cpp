@@ -247,6 +247,36 @@ TEST_F(ClientDataSetEdit, RequiredFieldsAndStatesAreChecked) {
     EXPECT_EQ(cds.ChangeCount(), 0);
 }
 
+TEST_F(ClientDataSetEdit, CheckBrowseModeGivesUpARowNothingChanged) {
+    auto c = chain(itemsSql());
+    TClientDataSet& cds = c->cds;
+    cds.OnNewRecord = [](TClientDataSet& d) { d.FieldByName("TIPO").SetAsString(QStringLiteral("PR")); };
+    cds.Open();
+    // Appended and left alone (OnNewRecord's default aside): cancelled, not posted.
+    cds.Append();
+    EXPECT_FALSE(cds.Modified());
+    cds.CheckBrowseMode();
+    EXPECT_EQ(cds.State(), TDataSetState::dsBrowse);
+    EXPECT_EQ(cds.RecordCount(), 3);
+    EXPECT_EQ(cds.ChangeCount(), 0);
+    // Moving on or applying does the same.
+    cds.Append();
+    EXPECT_EQ(cds.ApplyUpdates(0), 0);
+    EXPECT_EQ(db.scalar("select count(*) from T_ITEM").toInt(), 3);
+    // A field set: posted.
+    cds.Append();
+    cds.FieldByName("ID").SetAsInteger(9);
+    EXPECT_TRUE(cds.Modified());
+    cds.CheckBrowseMode();
+    EXPECT_EQ(cds.RecordCount(), 4);
+    EXPECT_EQ(cds.FieldByName("TIPO").AsString(), QStringLiteral("PR"));
+    // An edit that changed nothing leaves no change behind.
+    cds.Locate("ID", 1);
+    cds.Edit();
+    cds.CheckBrowseMode();
+    EXPECT_EQ(cds.ChangeCount(), 1);
+}
+
 TEST_F(ClientDataSetEdit, FieldEventsRunInOrder) {
     auto c = chain(itemsSql());
     TClientDataSet& cds = c->cds;

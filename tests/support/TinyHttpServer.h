@@ -28,6 +28,8 @@ public:
     QByteArray contentType = "application/json";
     QByteArray body;
     std::vector<Request> requests;
+    // A request for this path is answered "302 Found" with this Location instead.
+    QByteArray redirectPath, redirectLocation;
 
     TinyHttpServer() {
         QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
@@ -71,6 +73,12 @@ private:
                 return;
             requests.push_back(parse(buffer->left(end)));
             buffer->clear();
+            if (!redirectPath.isEmpty() && requests.back().path == redirectPath) {
+                socket->write("HTTP/1.1 302 Found\r\nLocation: " + redirectLocation +
+                              "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+                socket->disconnectFromHost();
+                return;
+            }
             QByteArray answer = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason + "\r\n";
             answer += "Content-Type: " + contentType + "\r\n";
             answer += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";

@@ -10,9 +10,12 @@ namespace platform::data {
 
 QString updateKindText(TUpdateKind kind) {
     switch (kind) {
-    case TUpdateKind::ukModify: return QStringLiteral("Modified");
-    case TUpdateKind::ukInsert: return QStringLiteral("Inserted");
-    case TUpdateKind::ukDelete: return QStringLiteral("Deleted");
+    case TUpdateKind::ukModify:
+        return QStringLiteral("Modified");
+    case TUpdateKind::ukInsert:
+        return QStringLiteral("Inserted");
+    case TUpdateKind::ukDelete:
+        return QStringLiteral("Deleted");
     }
     return {};
 }
@@ -407,7 +410,8 @@ QVariant TClientDataSet::FieldCurValue(int index) const {
 
 void TClientDataSet::SetFieldNewValue(int index, const QVariant& value) {
     if (!m_reconciling)
-        throw EDatabaseError(QStringLiteral("%1: new values can be set only while a refused row is reconciled").arg(Name));
+        throw EDatabaseError(
+            QStringLiteral("%1: new values can be set only while a refused row is reconciled").arg(Name));
     m_reconciling->row->values[size_t(index)] = value;
 }
 
@@ -428,6 +432,7 @@ void TClientDataSet::SetFieldValue(TField& field, const QVariant& value) {
             throw;
         }
     }
+    m_modified = true;
     if (field.OnChange)
         field.OnChange(field);
     notify(TDataEvent::deRecordChange);
@@ -550,7 +555,9 @@ QString TClientDataSet::DisplayTextAt(int viewRow, int fieldIndex) const {
     return Fields(fieldIndex).DisplayText();
 }
 
-int TClientDataSet::RecordCount() const { return Active() ? int(m_view.size()) : 0; }
+int TClientDataSet::RecordCount() const {
+    return Active() ? int(m_view.size()) : 0;
+}
 
 std::vector<int> TClientDataSet::fieldIndexes(const QString& names) const {
     std::vector<int> out;
@@ -631,7 +638,13 @@ void TClientDataSet::CheckBrowseMode() {
     for (TClientDataSet* d : m_details)
         if (d->Active())
             d->CheckBrowseMode();
-    if (m_state == TDataSetState::dsEdit || m_state == TDataSetState::dsInsert)
+    if (m_state != TDataSetState::dsEdit && m_state != TDataSetState::dsInsert)
+        return;
+    // A row that nothing changed is given up rather than stored; a master whose details are open
+    // may carry their changes and is always posted.
+    if (!m_modified && m_details.empty())
+        Cancel();
+    else
         Post();
 }
 
@@ -649,6 +662,7 @@ void TClientDataSet::Edit() {
     m_buffer = row->values;
     m_editRow = row;
     m_state = TDataSetState::dsEdit;
+    m_modified = false;
     notify(TDataEvent::deUpdateState);
     if (AfterEdit)
         AfterEdit(*this);
@@ -690,6 +704,8 @@ void TClientDataSet::beginInsert(Row* before) {
     detailsFollowMaster();
     if (OnNewRecord)
         OnNewRecord(*this);
+    // Values given by OnNewRecord are defaults, not the operator's changes.
+    m_modified = false;
     notify(TDataEvent::deUpdateState);
     if (AfterInsert)
         AfterInsert(*this);
@@ -724,7 +740,8 @@ void TClientDataSet::Post() {
         posted = row.get();
         auto at = m_rows.end();
         if (m_insertBefore)
-            at = std::find_if(m_rows.begin(), m_rows.end(), [this](const auto& r) { return r.get() == m_insertBefore; });
+            at =
+                std::find_if(m_rows.begin(), m_rows.end(), [this](const auto& r) { return r.get() == m_insertBefore; });
         m_rows.insert(at, std::move(row));
     }
     m_buffer.clear();
@@ -999,9 +1016,12 @@ TUpdateStatus TClientDataSet::UpdateStatus() const {
 
 TUpdateKind TClientDataSet::kindOf(const Row* row) const {
     switch (row->status) {
-    case TUpdateStatus::usInserted: return TUpdateKind::ukInsert;
-    case TUpdateStatus::usDeleted: return TUpdateKind::ukDelete;
-    default: return TUpdateKind::ukModify;
+    case TUpdateStatus::usInserted:
+        return TUpdateKind::ukInsert;
+    case TUpdateStatus::usDeleted:
+        return TUpdateKind::ukDelete;
+    default:
+        return TUpdateKind::ukModify;
     }
 }
 
@@ -1010,7 +1030,8 @@ void TClientDataSet::collectChanges(std::vector<Change>& deletes, std::vector<Ch
     for (auto& r : m_rows)
         if (r->status != TUpdateStatus::usUnmodified)
             mine.push_back({this, r.get()});
-    std::stable_sort(mine.begin(), mine.end(), [](const Change& a, const Change& b) { return a.row->changeSeq < b.row->changeSeq; });
+    std::stable_sort(mine.begin(), mine.end(),
+                     [](const Change& a, const Change& b) { return a.row->changeSeq < b.row->changeSeq; });
     // Details lose their deleted rows before the master row goes, and get
     // their new rows after the master row exists.
     std::vector<Change> detailDeletes, detailOthers;
@@ -1033,14 +1054,17 @@ void TClientDataSet::mergeRow(Row* row) {
 
 void TClientDataSet::cancelRow(Row* row) {
     switch (row->status) {
-    case TUpdateStatus::usInserted: eraseRow(row); break;
+    case TUpdateStatus::usInserted:
+        eraseRow(row);
+        break;
     case TUpdateStatus::usModified:
     case TUpdateStatus::usDeleted:
         row->values = *row->original;
         row->original.reset();
         row->status = TUpdateStatus::usUnmodified;
         break;
-    case TUpdateStatus::usUnmodified: break;
+    case TUpdateStatus::usUnmodified:
+        break;
     }
 }
 
@@ -1189,10 +1213,17 @@ void TClientDataSet::reconcile(const Change& change, const EReconcileError& erro
     }
     switch (action) {
     case TReconcileAction::raSkip:
-    case TReconcileAction::raCorrect: break;
-    case TReconcileAction::raAbort: abort = true; break;
-    case TReconcileAction::raMerge: mergeRow(row); break;
-    case TReconcileAction::raCancel: cancelRow(row); break;
+    case TReconcileAction::raCorrect:
+        break;
+    case TReconcileAction::raAbort:
+        abort = true;
+        break;
+    case TReconcileAction::raMerge:
+        mergeRow(row);
+        break;
+    case TReconcileAction::raCancel:
+        cancelRow(row);
+        break;
     case TReconcileAction::raRefresh:
         if (current && row->status != TUpdateStatus::usInserted) {
             // Every column read from the table takes the database's value, NULL included.
@@ -1249,7 +1280,9 @@ int TClientDataSet::AddObserver(std::function<void(TDataEvent)> observer) {
     return m_nextObserver++;
 }
 
-void TClientDataSet::RemoveObserver(int id) { m_observers.erase(id); }
+void TClientDataSet::RemoveObserver(int id) {
+    m_observers.erase(id);
+}
 
 void TClientDataSet::EnableControls() {
     if (m_controlsDisabled > 0 && --m_controlsDisabled == 0 && m_pendingNotify) {

@@ -39,7 +39,7 @@ public:
 
 struct TIndexDef {
     QString Name;
-    QString Fields;     // "A;B"
+    QString Fields; // "A;B"
     unsigned Options = 0;
     QString DescFields; // fields sorted descending when Options has no ixDescending
     QString CaseInsFields;
@@ -160,7 +160,11 @@ public:
     void Post();
     void Cancel();
     void Delete();
+    // Posts the row being edited or inserted; a row whose fields were not set since Edit, Insert or
+    // Append (OnNewRecord's values aside) is cancelled instead.
     void CheckBrowseMode();
+    // Whether a field was set since the row went into edit or insert.
+    bool Modified() const { return m_modified; }
 
     // Change log.
     int ChangeCount() const;
@@ -284,6 +288,7 @@ private:
     std::vector<QVariant> m_buffer;
     Row* m_editRow = nullptr;
     Row* m_insertBefore = nullptr;
+    bool m_modified = false;
     quint64 m_changeSeq = 0;
     std::optional<Reconciling> m_reconciling;
 
