@@ -67,7 +67,7 @@ TEST_F(ConfigINITest, NoFileReadsEmptyAndFirstWriteCreatesIt) {
     EXPECT_FALSE(QFile::exists(path())) << "reading must not create the file";
 
     GravaINI("CONEXAO", "TIPO", "LOCAL");
-    EXPECT_EQ(readBytes(), "[CONEXAO]\nTIPO=LOCAL\n");
+    EXPECT_EQ(readBytes(), "[CONEXAO]\r\nTIPO=LOCAL\r\n") << "written as Windows writes it";
     EXPECT_EQ(ConfigINI("CONEXAO", "TIPO"), "LOCAL");
     EXPECT_TRUE(recorder->entries.empty()) << qPrintable(recorder->texts().join('\n'));
 }
@@ -107,7 +107,7 @@ TEST_F(ConfigINITest, WriteReplacesInPlaceAndIsSeenAtOnce) {
     GravaINI("NOVA", "CHAVE", "1");
     EXPECT_EQ(readBytes(),
               "; config\r\n[CONEXAO]\r\nTIPO=LOCAL\r\nHOSTNAME=srv\r\nCAMINHO= C:\\dados\\banco.fdb\r\n\r\n"
-              "[EMPRESA]\r\nCNPJ=1\r\n\r\n[NOVA]\r\nCHAVE=1\r\n");
+              "[EMPRESA]\r\nCNPJ=1\r\n[NOVA]\r\nCHAVE=1\r\n");
 
     // Another program changing the file between two calls is seen: nothing is cached.
     writeBytes("[CONEXAO]\nTIPO=WEB\n");

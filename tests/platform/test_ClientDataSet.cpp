@@ -11,7 +11,9 @@ using platform::EDatabaseError;
 
 namespace {
 
-QString itemsSql() { return QStringLiteral("select * from T_ITEM order by ID"); }
+QString itemsSql() {
+    return QStringLiteral("select * from T_ITEM order by ID");
+}
 
 } // namespace
 
@@ -150,7 +152,8 @@ TEST_F(ClientDataSetView, IndexesOrderAscendingAndDescending) {
     TClientDataSet& cds = c->cds;
     cds.IndexDefs.Add(QStringLiteral("PorNome"), QStringLiteral("NOME"));
     cds.IndexDefs.Add(QStringLiteral("PorPrecoDesc"), QStringLiteral("PRECO"), ixDescending);
-    cds.IndexDefs.Add(QStringLiteral("PorTipoQtde"), QStringLiteral("TIPO;QTDE"), 0).DescFields = QStringLiteral("QTDE");
+    cds.IndexDefs.Add(QStringLiteral("PorTipoQtde"), QStringLiteral("TIPO;QTDE"), 0).DescFields =
+        QStringLiteral("QTDE");
     cds.Open();
     auto order = [&] {
         QList<int> ids;
@@ -362,7 +365,9 @@ protected:
         cds.Post();
         db.exec("update T_ITEM set NOME = 'Alheio' where ID = 2");
     }
-    QString nameInDb(int id) { return db.scalar(QStringLiteral("select NOME from T_ITEM where ID = %1").arg(id)).toString(); }
+    QString nameInDb(int id) {
+        return db.scalar(QStringLiteral("select NOME from T_ITEM where ID = %1").arg(id)).toString();
+    }
 };
 
 TEST_F(ClientDataSetApply, NoErrorsAllowedRollsEverythingBackAndKeepsTheLog) {
@@ -463,8 +468,9 @@ protected:
         db.exec("insert into T_PEDIDO values (2, 'José')");
         db.exec("insert into T_PEDIDO_ITEM values (2, 1, 'SAL', 1)");
         master = chain(QStringLiteral("select * from T_PEDIDO order by NR"));
-        detail = std::make_unique<TDataSetChain>(&connection, QStringLiteral("Itens"),
-                                                 QStringLiteral("select * from T_PEDIDO_ITEM where NR = :NR order by ITEM"));
+        detail =
+            std::make_unique<TDataSetChain>(&connection, QStringLiteral("Itens"),
+                                            QStringLiteral("select * from T_PEDIDO_ITEM where NR = :NR order by ITEM"));
         master->cds.AddNestedDetail(&detail->cds, {QStringLiteral("NR")}, {QStringLiteral("NR")});
         detail->cds.Aggregates.Add(QStringLiteral("Total"), QStringLiteral("sum(VALOR)"));
         detail->cds.SetAggregatesActive(true);
@@ -476,7 +482,8 @@ TEST_F(ClientDataSetNested, DetailRowsFollowTheMasterRow) {
     master->cds.Open();
     EXPECT_TRUE(detail->cds.Active());
     EXPECT_EQ(detail->cds.RecordCount(), 2);
-    EXPECT_EQ(qvariant_cast<Currency>(detail->cds.Aggregates.AggregateByName("Total").Value()), Currency::FromRaw(155000));
+    EXPECT_EQ(qvariant_cast<Currency>(detail->cds.Aggregates.AggregateByName("Total").Value()),
+              Currency::FromRaw(155000));
     master->cds.Next();
     EXPECT_EQ(detail->cds.RecordCount(), 1);
     EXPECT_EQ(detail->cds.FieldByName("PRODUTO").AsString(), QStringLiteral("SAL"));

@@ -15,7 +15,9 @@ TEST(SqlParams, NamedParametersOutsideQuotesAndComments) {
     } cases[] = {
         {"select * from T where A = :A and B = :b", "select * from T where A = ? and B = ?", {"A", "b"}},
         {"select ':X' from T where C = :C", "select ':X' from T where C = ?", {"C"}},
-        {"select \"A:B\" from T -- :no\nwhere D = :D /* :nao */", "select \"A:B\" from T -- :no\nwhere D = ? /* :nao */", {"D"}},
+        {"select \"A:B\" from T -- :no\nwhere D = :D /* :nao */",
+         "select \"A:B\" from T -- :no\nwhere D = ? /* :nao */",
+         {"D"}},
         {"update T set A = :V, B = :V", "update T set A = ?, B = ?", {"V", "V"}},
         {"select 'it''s :q' from T", "select 'it''s :q' from T", {}},
     };
@@ -31,10 +33,48 @@ TEST(OdbcConnectionText, ValuesCannotAddAttributes) {
     p.SetValues("HostName", "servidor,1433");
     p.SetValues("Database", "LOJA");
     p.SetValues("User_Name", "sa");
-    p.SetValues("Password", "a;b}c;DRIVER={Outro}");
+    p.SetValues("Password", "s3nh@{forte=x");
     EXPECT_EQ(odbcConnectionString(p),
-              QStringLiteral("DRIVER={FreeTDS};SERVER={servidor};PORT={1433};DATABASE={LOJA};UID={sa};"
-                             "PWD={a;b}}c;DRIVER={Outro}}};TDS_Version=7.4;ClientCharset=UTF-8;"));
+              QStringLiteral("DRIVER={FreeTDS};SERVER={servidor};PORT={1433};DATABASE={LOJA};"
+                             "UID={sa};PWD={s3nh@{forte=x};TDS_Version=7.4;ClientCharset=UTF-8;"));
+    struct Case {
+        const char* chave;
+        const char* valor;
+        const char* nome;
+    } ruins[] = {{"Password", "a}c;DRIVER={Outro}", "senha"},
+                 {"Password", "a;b", "senha"},
+                 {"User_Name", "sa}", "usuário"},
+                 {"Database", "LOJA;Trusted_Connection=yes", "banco de dados"},
+                 {"HostName", "srv\n", "servidor"}};
+    for (const Case& c : ruins) {
+        SCOPED_TRACE(c.valor);
+        TConnectionParams q = p;
+        q.SetValues(QString::fromLatin1(c.chave), QString::fromLatin1(c.valor));
+        try {
+            odbcConnectionString(q);
+            ADD_FAILURE() << "accepted";
+        } catch (const EDatabaseError& e) {
+            EXPECT_TRUE(e.Message().contains(QString::fromUtf8(c.nome))) << e.Message().toStdString();
+            EXPECT_FALSE(e.Message().contains(QString::fromLatin1(c.valor))) << "the value itself is not shown";
+        }
+    }
+}
+
+// The real driver never sees such a value: opening fails with the same message.
+TEST(OdbcConnectionText, OpeningWithARefusedValueFailsBeforeTheDriver) {
+    TSQLConnection c;
+    c.DriverName = QStringLiteral("MSSQL");
+    c.Params.SetValues("HostName", "127.0.0.1,1");
+    c.Params.SetValues("Database", "LOJA");
+    c.Params.SetValues("User_Name", "sa");
+    c.Params.SetValues("Password", "x;DRIVER={Outro}");
+    try {
+        c.Open();
+        ADD_FAILURE() << "opened";
+    } catch (const EDatabaseError& e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("senha"))) << e.Message().toStdString();
+    }
+    EXPECT_FALSE(c.Connected());
 }
 
 class StoredProcTest : public DataFixture {};
@@ -119,7 +159,8 @@ TEST(DisplayFormat, SectionsDigitsAndThousands) {
         cds.Post();
         for (const char* campo : {"VALOR", "PRECO"}) {
             cds.FieldByName(campo).DisplayFormat = QString::fromLatin1(k.formato);
-            EXPECT_EQ(cds.FieldByName(campo).DisplayText(), QString::fromLatin1(k.texto)) << campo << " " << k.formato << " " << k.valor;
+            EXPECT_EQ(cds.FieldByName(campo).DisplayText(), QString::fromLatin1(k.texto))
+                << campo << " " << k.formato << " " << k.valor;
         }
     }
 }

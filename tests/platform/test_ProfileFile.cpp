@@ -186,8 +186,8 @@ const QByteArray kCrlfFile = "; local settings\r\n"
                              "CNPJ=1\r\n";
 
 const WriteCase kWriteCases[] = {
-    {"creates missing file", std::nullopt, "CONEXAO", "TIPO", "LOCAL", "[CONEXAO]\nTIPO=LOCAL\n"},
-    {"empty file gets the section", QByteArray(""), "CONEXAO", "TIPO", "LOCAL", "[CONEXAO]\nTIPO=LOCAL\n"},
+    {"creates missing file", std::nullopt, "CONEXAO", "TIPO", "LOCAL", "[CONEXAO]\r\nTIPO=LOCAL\r\n"},
+    {"empty file gets the section", QByteArray(""), "CONEXAO", "TIPO", "LOCAL", "[CONEXAO]\r\nTIPO=LOCAL\r\n"},
     {"replaces in place keeping everything else", kCrlfFile, "conexao", "TIPO", "WEB",
      "; local settings\r\n[CONEXAO]\r\ntipo = WEB\r\nCAMINHO=C:\\x.fdb\r\n; keep this comment\r\nodd line\r\n\r\n"
      "[EMPRESA]\r\nCNPJ=1\r\n"},
@@ -202,16 +202,16 @@ const WriteCase kWriteCases[] = {
      "[EMPRESA]\r\nCNPJ=1\r\nCODIGO=7\r\n"},
     {"new section appended with the file's line endings", kCrlfFile, "NOVA", "K", "v",
      "; local settings\r\n[CONEXAO]\r\ntipo = LOCAL\r\nCAMINHO=C:\\x.fdb\r\n; keep this comment\r\nodd line\r\n\r\n"
-     "[EMPRESA]\r\nCNPJ=1\r\n\r\n[NOVA]\r\nK=v\r\n"},
+     "[EMPRESA]\r\nCNPJ=1\r\n[NOVA]\r\nK=v\r\n"},
     {"file without final line ending gets a new section", QByteArray("[A]\nX=1"), "B", "Y", "2",
-     "[A]\nX=1\n\n[B]\nY=2\n"},
+     "[A]\nX=1\n[B]\nY=2\n"},
     {"key added after last line without line ending", QByteArray("[A]\nX=1"), "A", "Y", "2", "[A]\nX=1\nY=2\n"},
     {"key added to an empty section", QByteArray("[A]\n[B]\nX=1\n"), "A", "Y", "2", "[A]\nY=2\n[B]\nX=1\n"},
     {"key only in a duplicate section is added to the first", QByteArray("[A]\nX=1\n[A]\nY=old\n"), "A", "Y", "2",
      "[A]\nX=1\nY=2\n[A]\nY=old\n"},
     {"first of duplicate keys replaced", QByteArray("[A]\nX=1\nX=2\n"), "A", "X", "9", "[A]\nX=9\nX=2\n"},
     {"commented key left alone", QByteArray("[A]\n;X=1\n"), "A", "X", "2", "[A]\n;X=1\nX=2\n"},
-    {"value kept as given", std::nullopt, "A", "X", "  padded  ", "[A]\nX=  padded  \n"},
+    {"value kept as given", std::nullopt, "A", "X", "  padded  ", "[A]\r\nX=  padded  \r\n"},
     {"Windows-1252 file stays Windows-1252", latin1252("[EMPRESA]\nRAZAO=Pão\nCIDADE=São Paulo\n"), "EMPRESA", "RAZAO",
      "Açúcar €", latin1252("[EMPRESA]\nRAZAO=Açúcar €\nCIDADE=São Paulo\n")},
     {"Windows-1252 file keeps bytes it cannot name", QByteArray("[A]\nODD=\x81\x8D\x90\nX=\xE3\n"), "A", "X", "é",
@@ -263,6 +263,19 @@ TEST_F(ProfileFileTest, WritingKeepsTheFilePermissions) {
 }
 
 // A path whose file cannot be opened even by root: a directory stands where the file should be.
+TEST_F(ProfileFileTest, APipeIsRefusedWithoutWaitingForAWriter) {
+    const QString fifo = dir.filePath("config.ini");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    try {
+        GetPrivateProfileString("CONEXAO", "TIPO", "x", fifo);
+        ADD_FAILURE() << "read";
+    } catch (const platform::Exception& e) {
+        EXPECT_TRUE(e.Message().contains(fifo));
+        EXPECT_TRUE(e.Message().contains("not a regular file"));
+    }
+    EXPECT_THROW(WritePrivateProfileString("CONEXAO", "TIPO", "LOCAL", fifo), platform::Exception);
+}
+
 TEST_F(ProfileFileTest, UnreadableFileThrowsNamingFileAndReason) {
     ASSERT_TRUE(QDir(dir.path()).mkdir("config.ini"));
     struct Case {

@@ -283,6 +283,10 @@ struct FileBytes {
 // Reads the whole file; a missing file is no error. On failure throws with the given verb phrase.
 FileBytes readFile(const QString& fileName, const QString& failurePrefix) {
     FileBytes result;
+    // A pipe or a device would block or never end: only a regular file is read.
+    const QFileInfo info(fileName);
+    if (info.exists() && !info.isFile() && !info.isDir())
+        throw Exception(failurePrefix + fileName + QStringLiteral(": not a regular file"));
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) {
         if (!QFileInfo::exists(fileName))
@@ -350,8 +354,8 @@ void WritePrivateProfileString(const QString& section, const QString& key, const
     const FileBytes file = readFile(fileName, failurePrefix);
     Document doc = parse(file.bytes);
 
-    // New lines follow the file's own line endings; a new file gets LF.
-    QString ending = QStringLiteral("\n");
+    // New lines follow the file's own line endings; a new file gets CRLF, as Windows writes it.
+    QString ending = QStringLiteral("\r\n");
     for (const Line& line : doc.lines) {
         if (!line.ending.isEmpty()) {
             ending = line.ending;
@@ -400,11 +404,9 @@ void WritePrivateProfileString(const QString& section, const QString& key, const
             terminate(doc.lines[lastFilled]);
             doc.lines.insert(doc.lines.begin() + qsizetype(lastFilled) + 1, newLine(keyLine));
         } else {
-            if (!doc.lines.empty()) {
+            // Right after the last line, with no blank line between, as the Windows routines append it.
+            if (!doc.lines.empty())
                 terminate(doc.lines.back());
-                if (meaningOf(doc.lines.back().text).kind != LineKind::Blank)
-                    doc.lines.push_back(newLine(QString()));
-            }
             doc.lines.push_back(newLine(QLatin1Char('[') + wantedSection + QLatin1Char(']')));
             doc.lines.push_back(newLine(keyLine));
         }

@@ -17,16 +17,17 @@ namespace platform {
 // wrote them. Any file that is not valid UTF-8 and has no UTF-16 BOM is read as Windows-1252.
 //
 // Every call opens the file afresh; nothing is cached.
-// A file that exists but cannot be read, or cannot be written, throws platform::Exception naming
-// the file and the system's reason.
+// A file that exists but cannot be read (a folder, a pipe or a device is not read at all), or cannot be
+// written, throws platform::Exception naming the file and the reason.
 
 inline constexpr int kProfileValueMaxLength = 2047;
 
 QString GetPrivateProfileString(const QString& section, const QString& key, const QString& defaultValue,
                                 const QString& fileName);
 
-// Creates the file, the section (appended at the end) or the key (added at the end of its section)
-// as needed, or replaces the key's value in place. The file is replaced atomically.
+// Creates the file (with CRLF line endings), the section (appended right after the last line) or the key
+// (added at the end of its section) as needed, or replaces the key's value in place. The file is
+// replaced atomically.
 void WritePrivateProfileString(const QString& section, const QString& key, const QString& value,
                                const QString& fileName);
 

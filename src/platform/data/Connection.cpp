@@ -44,15 +44,21 @@ TSQLConnection::~TSQLConnection() {
         QSqlDatabase::removeDatabase(m_qtName);
 }
 
-bool TSQLConnection::IsFirebird() const { return DriverName.compare(QLatin1String("MSSQL"), Qt::CaseInsensitive) != 0; }
+bool TSQLConnection::IsFirebird() const {
+    return DriverName.compare(QLatin1String("MSSQL"), Qt::CaseInsensitive) != 0;
+}
 
 namespace {
-// ODBC attribute values are wrapped in braces, with a closing brace doubled,
-// so that a ';' or '}' in a password cannot add attributes of its own.
-QString odbcValue(const QString& value) {
-    QString v = value;
-    v.replace(u'}', QLatin1String("}}"));
-    return u'{' + v + u'}';
+// ODBC attribute values are wrapped in braces. FreeTDS reads a braced value up to the first '}' and
+// knows no escape for it, so a value holding '}' or ';' (or a control character) could add attributes
+// of its own: such a value is refused instead of sent.
+QString odbcValue(const QString& value, const char* what) {
+    for (const QChar c : value)
+        if (c == u'}' || c == u';' || c.unicode() < 32)
+            throw EDatabaseError(QStringLiteral("O valor de \"%1\" da conexão com o SQL Server não pode conter \"}\", "
+                                                "\";\" nem caracteres de controle.")
+                                     .arg(QString::fromUtf8(what)));
+    return u'{' + value + u'}';
 }
 } // namespace
 
@@ -64,12 +70,12 @@ QString odbcConnectionString(const TConnectionParams& Params) {
         port = host.mid(comma + 1).trimmed();
         host = host.left(comma).trimmed();
     }
-    QString s = QStringLiteral("DRIVER={FreeTDS};SERVER=") + odbcValue(host) + u';';
+    QString s = QStringLiteral("DRIVER={FreeTDS};SERVER=") + odbcValue(host, "servidor") + u';';
     if (!port.isEmpty())
-        s += QStringLiteral("PORT=") + odbcValue(port) + u';';
-    s += QStringLiteral("DATABASE=") + odbcValue(Params.Values(QStringLiteral("Database"))) + u';';
-    s += QStringLiteral("UID=") + odbcValue(Params.Values(QStringLiteral("User_Name"))) + u';';
-    s += QStringLiteral("PWD=") + odbcValue(Params.Values(QStringLiteral("Password"))) + u';';
+        s += QStringLiteral("PORT=") + odbcValue(port, "porta") + u';';
+    s += QStringLiteral("DATABASE=") + odbcValue(Params.Values(QStringLiteral("Database")), "banco de dados") + u';';
+    s += QStringLiteral("UID=") + odbcValue(Params.Values(QStringLiteral("User_Name")), "usuário") + u';';
+    s += QStringLiteral("PWD=") + odbcValue(Params.Values(QStringLiteral("Password")), "senha") + u';';
     s += QStringLiteral("TDS_Version=7.4;ClientCharset=UTF-8;");
     return s;
 }

@@ -26,8 +26,9 @@ private:
     std::vector<std::pair<QString, QString>> m_items;
 };
 
-// The ODBC connection text for a SQL Server reached through FreeTDS. Every
-// value is braced so that no ';' or '}' in it can add attributes.
+// The ODBC connection text for a SQL Server reached through FreeTDS. Every value is braced; FreeTDS
+// has no escape inside braces, so a value holding '}', ';' or a control character raises
+// EDatabaseError naming the setting instead of being sent.
 QString odbcConnectionString(const TConnectionParams& params);
 
 // One connection to the business database.
