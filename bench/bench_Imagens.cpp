@@ -3,15 +3,12 @@
 // memcpy, a search over stored pictures against one over empty rows, and a preview against
 // tjDecompress2. Prints one line per goal.
 #include "Base64.h"
-#include "DORUROR.model.ajustes.h"
+#include "Estacao.h"
 #include "Image.h"
 #include "Imagens.Controller.Dao.h"
 #include "Imagens.Controller.h"
 #include "Imagens.Editar.h"
 #include "JpegImage.h"
-#include "RECEBER.model.DiaCreditoCobranca.h"
-#include "uDmConexao.h"
-#include "uDmRegras.h"
 
 #include <QApplication>
 #include <QFile>
@@ -111,19 +108,23 @@ void BM_AbrirNosso(benchmark::State& state) {
     }
 }
 
+// The baseline: a JPEG's bytes straight through tjDecompress2 into a picture's memory.
+QImage tjDescomprimir(tjhandle h, const QByteArray& bytes) {
+    int w = 0, hh = 0, ss = 0, cs = 0;
+    tjDecompressHeader3(h, reinterpret_cast<const uchar*>(bytes.constData()), bytes.size(), &w, &hh, &ss, &cs);
+    QImage px(w, hh, QImage::Format_RGB32);
+    tjDecompress2(h, reinterpret_cast<const uchar*>(bytes.constData()), bytes.size(), px.bits(), w,
+                  int(px.bytesPerLine()), hh, TJPF_BGRA, 0);
+    return px;
+}
+
 void BM_AbrirTjDecompress2(benchmark::State& state) {
     const QString c = arquivo24();
     tjhandle h = tjInitDecompress();
     for (auto _ : state) {
         QFile f(c);
         f.open(QIODevice::ReadOnly);
-        const QByteArray bytes = f.readAll();
-        int w = 0, hh = 0, ss = 0, cs = 0;
-        tjDecompressHeader3(h, reinterpret_cast<const uchar*>(bytes.constData()), bytes.size(), &w, &hh, &ss, &cs);
-        QImage px(w, hh, QImage::Format_RGB32);
-        tjDecompress2(h, reinterpret_cast<const uchar*>(bytes.constData()), bytes.size(), px.bits(), w,
-                      int(px.bytesPerLine()), hh, TJPF_BGRA, 0);
-        benchmark::DoNotOptimize(px.bits());
+        benchmark::DoNotOptimize(tjDescomprimir(h, f.readAll()).bits());
     }
     tjDestroy(h);
 }
@@ -253,18 +254,7 @@ struct Banco {
             std::fprintf(stderr, "create-database failed: %s\n", p.readAllStandardError().constData());
             std::exit(1);
         }
-        // The modules in the program's order: each finds the ones before it.
-        DmConexao = &conexao;
-        ajustes = std::make_unique<TdmAjustes>();
-        dmAjustes = ajustes.get();
-        dia = std::make_unique<TdmDiaCreditoCobranca>();
-        dmDiaCreditoCobranca = dia.get();
-        regras = std::make_unique<TdmRegras>();
-        dmRegras = regras.get();
-        modulo = std::make_unique<TdmImagens>();
-        dmImagens = modulo.get();
-        vTipoConexao = QStringLiteral("LOCAL");
-        if (!conexao.ConectaLocal(caminho)) {
+        if (!estacao.Conectar(caminho)) {
             std::fprintf(stderr, "could not connect to %s\n", qPrintable(caminho));
             std::exit(1);
         }
@@ -289,11 +279,8 @@ struct Banco {
         fotoPreview = foto;
     }
     QString caminho;
-    TDmConexao conexao;
-    std::unique_ptr<TdmAjustes> ajustes;
-    std::unique_ptr<TdmDiaCreditoCobranca> dia;
-    std::unique_ptr<TdmRegras> regras;
-    std::unique_ptr<TdmImagens> modulo;
+    Estacao estacao;
+    TDmConexao& conexao = estacao.conexao;
     std::unique_ptr<TImagensDao> dao;
     qsizetype tamanhoFoto = 0;
     QByteArray fotoPreview;
@@ -353,14 +340,8 @@ void BM_PreviewNosso(benchmark::State& state) {
 void BM_PreviewTjDecompress2(benchmark::State& state) {
     const QByteArray& foto = banco().fotoPreview;
     tjhandle h = tjInitDecompress();
-    for (auto _ : state) {
-        int w = 0, hh = 0, ss = 0, cs = 0;
-        tjDecompressHeader3(h, reinterpret_cast<const uchar*>(foto.constData()), foto.size(), &w, &hh, &ss, &cs);
-        QImage px(w, hh, QImage::Format_RGB32);
-        tjDecompress2(h, reinterpret_cast<const uchar*>(foto.constData()), foto.size(), px.bits(), w,
-                      int(px.bytesPerLine()), hh, TJPF_BGRA, 0);
-        benchmark::DoNotOptimize(px.bits());
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(tjDescomprimir(h, foto).bits());
     tjDestroy(h);
 }
 

@@ -1,13 +1,9 @@
 // Saves pictures as one workstation would, for the test that runs two at once against one server.
 //   salva_imagens DATABASE COUNT PREFIX
 // Picture i carries the description PREFIX-i and the bytes imagemDeTeste(PREFIX-i). Prints the IDs.
-#include "DORUROR.model.ajustes.h"
 #include "Imagens.Controller.Dao.h"
-#include "Imagens.Controller.h"
-#include "RECEBER.model.DiaCreditoCobranca.h"
-#include "uDmConexao.h"
-#include "uDmRegras.h"
 
+#include "Estacao.h"
 #include "ImagemDeTeste.h"
 
 #include <QApplication>
@@ -19,18 +15,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     if (argc != 4)
         return 2;
-    TDmConexao conexao;
-    DmConexao = &conexao;
-    TdmAjustes ajustes;
-    dmAjustes = &ajustes;
-    TdmDiaCreditoCobranca dia;
-    dmDiaCreditoCobranca = &dia;
-    TdmRegras regras;
-    dmRegras = &regras;
-    TdmImagens imagens;
-    dmImagens = &imagens;
-    vTipoConexao = QStringLiteral("LOCAL");
-    if (!conexao.ConectaLocal(QString::fromLocal8Bit(argv[1])))
+    Estacao estacao;
+    if (!estacao.Conectar(QString::fromLocal8Bit(argv[1])))
         return 3;
     const int quantos = QString::fromLatin1(argv[2]).toInt();
     const QString prefixo = QString::fromLocal8Bit(argv[3]);
@@ -49,6 +35,5 @@ int main(int argc, char** argv) {
         std::printf("%d\n", dao.id());
     }
     std::fflush(stdout);
-    conexao.FBConnection.Close();
     return 0;
 }

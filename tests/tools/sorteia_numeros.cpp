@@ -1,11 +1,9 @@
 // Draws numbers as one workstation would, for the test that runs several at
 // once against one server: prints one number per line.
 //   sorteia_numeros DATABASE COUNT controle|procedimento
-#include "DORUROR.model.ajustes.h"
-#include "RECEBER.model.DiaCreditoCobranca.h"
 #include "uBiblioteca.h"
-#include "uDmConexao.h"
-#include "uDmRegras.h"
+
+#include "Estacao.h"
 
 #include <QCoreApplication>
 
@@ -15,16 +13,8 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     if (argc != 4)
         return 2;
-    TDmConexao conexao;
-    DmConexao = &conexao;
-    TdmAjustes ajustes;
-    dmAjustes = &ajustes;
-    TdmDiaCreditoCobranca dia;
-    dmDiaCreditoCobranca = &dia;
-    TdmRegras regras;
-    dmRegras = &regras;
-    vTipoConexao = QStringLiteral("LOCAL");
-    if (!conexao.ConectaLocal(QString::fromLocal8Bit(argv[1])))
+    Estacao estacao;
+    if (!estacao.Conectar(QString::fromLocal8Bit(argv[1])))
         return 3;
     const int quantos = QString::fromLatin1(argv[2]).toInt();
     const bool controle = QByteArray(argv[3]) == "controle";
@@ -36,6 +26,5 @@ int main(int argc, char** argv) {
         std::printf("%s\n", qPrintable(n));
     }
     std::fflush(stdout);
-    conexao.FBConnection.Close();
     return 0;
 }
