@@ -328,12 +328,37 @@ TEST(DataExprTest, EvaluationErrorsNameTheProblem) {
         {"9223372036854775807 + COD", "overflow"},
         {"PRECO * 1000000000000000", "overflow"},
         {"MOMENTO - DATA", "Type mismatch"},
+        {"DATA - (-9223372036854775807 - 1)", "overflow"},
+        {"DATA + 9223372036854775807", "overflow"},
+        {"MOMENTO + 9000000000000", "overflow"},
     };
     for (const ErrorCase& c : cases) {
         SCOPED_TRACE(c.text);
         const DataExpr expr = DataExpr::Parse(QString::fromUtf8(c.text));
         const QString message = errorOf([&] { expr.Evaluate(resolverOf(row)); });
         EXPECT_TRUE(message.contains(QString::fromUtf8(c.message))) << message.toStdString();
+    }
+}
+
+TEST(DataExprTest, DeepOrLongTextsAreRefusedAtParseNotByTheStack) {
+    const Row row = sampleRow();
+    struct Case {
+        QString text;
+        const char* message; // empty: accepted
+    } casos[] = {
+        {QString(10000, u'(') + "1" + QString(10000, u')') + " = 1", "nested too deeply"},
+        {QString(150, u'(') + "1" + QString(150, u')') + " = 1", ""},
+        {QString(5000, u'-') + "1 = 1", "nested too deeply"},
+        {QStringLiteral("NOT ").repeated(5000) + "ATIVO", "nested too deeply"},
+        {"COD" + QStringLiteral(" + COD").repeated(20000) + " > 0", "too long"},
+        {"COD" + QStringLiteral(" + COD").repeated(900) + " > 0", ""},
+        {"ATIVO" + QStringLiteral(" OR ATIVO").repeated(20000), "too long"},
+    };
+    for (const Case& c : casos) {
+        SCOPED_TRACE(c.text.left(40).toStdString());
+        const QString message = errorOf([&] { DataExpr::Parse(c.text).Evaluate(resolverOf(row)); });
+        EXPECT_TRUE(message.contains(QString::fromUtf8(*c.message ? c.message : "<no error>")))
+            << message.toStdString();
     }
 }
 

@@ -438,10 +438,20 @@ Value addTemporal(char op, const Value& a, const Value& b) {
     const Value* days = a.isTemporal() ? &b : &a;
     if (days->kind != Kind::Int || (op == '-' && when != &a))
         notApplicable(op, a, b);
+    if (op == '-' && days->i == std::numeric_limits<qint64>::min())
+        overflow();
     const qint64 n = op == '-' ? -days->i : days->i;
-    if (when->kind == Kind::Date)
-        return Value::fromDate(when->date.addDays(n));
-    return Value::fromDateTime(when->dateTime.addDays(n));
+    // Beyond the calendar's range the result is no date.
+    if (when->kind == Kind::Date) {
+        const QDate d = when->date.addDays(n);
+        if (!d.isValid() || when->date.daysTo(d) != n)
+            overflow();
+        return Value::fromDate(d);
+    }
+    const QDateTime t = when->dateTime.addDays(n);
+    if (!t.isValid() || when->dateTime.date().daysTo(t.date()) != n)
+        overflow();
+    return Value::fromDateTime(t);
 }
 
 Value addNumbers(char op, const Value& a, const Value& b) {
@@ -948,9 +958,36 @@ bool isReserved(const QString& upper) {
     return words.contains(upper);
 }
 
+// Deepest nesting of parentheses, NOT and signs, and longest chain of one operator: the tree is
+// walked recursively, so its depth is bounded before it can exhaust the stack.
+constexpr int MaxNesting = 200;
+constexpr int MaxChain = 1000;
+
 class Parser {
 public:
     explicit Parser(const QString& text) : m_tokens(tokenize(text)) {}
+
+    // One level deeper for as long as it lives.
+    class Nivel {
+    public:
+        explicit Nivel(Parser& p) : m_p(p) {
+            if (++m_p.m_depth > MaxNesting)
+                throw EDatabaseError(
+                    QStringLiteral("Filter expression nested too deeply (more than %1 levels)").arg(MaxNesting));
+        }
+        ~Nivel() { --m_p.m_depth; }
+        Nivel(const Nivel&) = delete;
+        Nivel& operator=(const Nivel&) = delete;
+
+    private:
+        Parser& m_p;
+    };
+
+    static void countLink(int& links) {
+        if (++links > MaxChain)
+            throw EDatabaseError(
+                QStringLiteral("Filter expression too long (more than %1 operators in a row)").arg(MaxChain));
+    }
 
     NodePtr parseWhole() {
         NodePtr root = parseOr();
@@ -988,8 +1025,11 @@ public:
     QStringList fieldNames() const { return m_fields; }
 
     NodePtr parseOr() {
+        Nivel nivel(*this);
         NodePtr left = parseAnd();
+        int links = 0;
         while (atKeyword("OR")) {
+            countLink(links);
             take();
             left = logic(false, std::move(left), parseAnd());
         }
@@ -999,7 +1039,9 @@ public:
 private:
     NodePtr parseAnd() {
         NodePtr left = parseNot();
+        int links = 0;
         while (atKeyword("AND")) {
+            countLink(links);
             take();
             left = logic(true, std::move(left), parseNot());
         }
@@ -1008,6 +1050,7 @@ private:
 
     NodePtr parseNot() {
         if (atKeyword("NOT")) {
+            Nivel nivel(*this);
             take();
             NodePtr operand = parseNot();
             requireLiteral(*operand, isConditionLiteral, "NOT needs a condition");
@@ -1070,7 +1113,9 @@ private:
 
     NodePtr parseAdditive() {
         NodePtr left = parseMultiplicative();
+        int links = 0;
         while (atOp("+") || atOp("-")) {
+            countLink(links);
             const char op = take().text == QLatin1String("+") ? '+' : '-';
             left = arithmeticNode(op, std::move(left), parseMultiplicative());
         }
@@ -1079,7 +1124,9 @@ private:
 
     NodePtr parseMultiplicative() {
         NodePtr left = parseUnary();
+        int links = 0;
         while (atOp("*") || atOp("/")) {
+            countLink(links);
             const char op = take().text == QLatin1String("*") ? '*' : '/';
             left = arithmeticNode(op, std::move(left), parseUnary());
         }
@@ -1088,10 +1135,12 @@ private:
 
     NodePtr parseUnary() {
         if (atOp("-")) {
+            Nivel nivel(*this);
             take();
             return fold(std::make_unique<NegateNode>(parseUnary()));
         }
         if (atOp("+")) {
+            Nivel nivel(*this);
             take();
             return parseUnary();
         }
@@ -1224,6 +1273,7 @@ private:
 
     std::vector<Token> m_tokens;
     std::size_t m_pos = 0;
+    int m_depth = 0;
     QStringList m_fields;
 };
 
