@@ -1,6 +1,8 @@
 #include "Startup.h"
 
+#include "AppPaths.h"
 #include "Application.h"
+#include "ProfileFile.h"
 #include "DORUROR.controller.ajustes.h"
 #include "DORUROR.model.ajustes.h"
 #include "Imagens.Controller.h"
@@ -40,6 +42,17 @@ void destruir(std::unique_ptr<T>& dono, T*& referencia) {
 QString conexao(const char* chave) { return ConfigINI(QStringLiteral("CONEXAO"), QString::fromLatin1(chave)); }
 
 void mensagem(const QString& texto) { dmRegras->msg.Error(texto); }
+
+// Whether config.ini holds a SENHA at all, read as it is stored.
+bool senhaGuardada() {
+    try {
+        return !platform::GetPrivateProfileString(QStringLiteral("CONEXAO"), QStringLiteral("SENHA"), QString(),
+                                                  platform::configIniPath())
+                    .isEmpty();
+    } catch (const std::exception&) {
+        return false;
+    }
+}
 
 // Shows a fresh configuration dialog modally and answers whether it connected.
 bool mostrarDialogo() {
@@ -118,7 +131,13 @@ bool fIniciaConexao() {
 
     if (conexao("TIPO") == QLatin1String("WEB")) {
         const QString host = conexao("HOSTNAME"), usuario = conexao("USUARIO"), senha = conexao("SENHA");
-        if (!host.isEmpty() && !usuario.isEmpty() && !senha.isEmpty()) {
+        if (senha.isEmpty() && senhaGuardada()) {
+            // Stored, but sealed with a key this installation no longer has: say so rather than "not found".
+            mensagem(QStringLiteral("A senha do servidor Web guardada em config.ini não pôde ser lida (a chave "
+                                    "config.key está ausente ou é outra). Informe a senha novamente."));
+            if (mostrarDialogo())
+                result = true;
+        } else if (!host.isEmpty() && !usuario.isEmpty() && !senha.isEmpty()) {
             if (DmConexao->ConectaServer(host, conexao("DATABASE"), usuario, QStringLiteral("getsqldrivermssql"), senha)) {
                 result = true;
             } else {

@@ -168,6 +168,17 @@ TEST_F(StartupTest, IncompleteWebSettingsShowM3) {
     }
 }
 
+TEST_F(StartupTest, AStoredPasswordThatCannotBeReadSaysSo) {
+    DmConexao->FBConnection.Params.SetValues("Database", db.path());
+    config(QStringLiteral("[CONEXAO]\nTIPO=WEB\nHOSTNAME=srv\nUSUARIO=sa\nSENHA=ENC1:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA\n"));
+    dialogoCancela();
+    EXPECT_TRUE(fIniciaConexao());
+    const QStringList vistos = erros();
+    ASSERT_FALSE(vistos.isEmpty());
+    EXPECT_TRUE(vistos.last().contains(QStringLiteral("não pôde ser lida"))) << vistos.join('\n').toStdString();
+    EXPECT_FALSE(vistos.contains(M3));
+}
+
 TEST_F(StartupTest, AFailedOpeningAfterTheDialogIsShownBeforeTheProgramEnds) {
     // The real error box: the dialog's end request must not close it unseen.
     auto anterior = platform::installMessageService(std::make_shared<platform::widgets::DialogMessageService>());
