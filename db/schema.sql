@@ -79,6 +79,9 @@ CREATE TABLE CONTROLE (
     CONSTRAINT PK_CONTROLE PRIMARY KEY (ID)
 );
 
+/* Every database starts with its row of counters. */
+INSERT INTO CONTROLE (ID, NR_INTEG, NR_PEDIDO) VALUES (1, 0, 0);
+
 /* Searchable and displayable columns of the lookups, per named search. */
 CREATE TABLE PESQUISAS (
     ID            INTEGER NOT NULL,

@@ -4,6 +4,7 @@
 
 #include <QProcess>
 #include <QSet>
+#include <QTemporaryDir>
 
 using platform::MsgStyle;
 
@@ -200,6 +201,22 @@ TEST_F(DatasetHelpersTest, AuxiliaryChainsLiveWithTheirCreator) {
     }
     EXPECT_EQ(ChainAux, nullptr);
     EXPECT_EQ(ChainAux2, nullptr);
+}
+
+// A database made without the demo data still has its counters.
+TEST_F(GeradoresTest, AnEmptyDatabaseStartsWithItsCounters) {
+    QTemporaryDir pasta;
+    const QString vazio = pasta.filePath(QStringLiteral("vazio.fdb"));
+    QProcess cria;
+    cria.start(QStringLiteral(PIXADRO_SOURCE_DIR "/scripts/create-database"), {QStringLiteral("--empty"), vazio});
+    ASSERT_TRUE(cria.waitForFinished(120000));
+    ASSERT_EQ(cria.exitCode(), 0) << cria.readAllStandardError().toStdString();
+    DmConexao->FBConnection.Close();
+    ASSERT_TRUE(DmConexao->ConectaLocal(vazio));
+    TGerarCodigos gerador;
+    EXPECT_EQ(gerador.fCriaNrInteg(), QStringLiteral("0000000001"));
+    EXPECT_TRUE(messages->entries.empty()) << messages->texts().join('\n').toStdString();
+    DmConexao->FBConnection.Close();
 }
 
 class GeradoresServidorTest : public ModulesFixture {};
