@@ -2,12 +2,12 @@
 
 #include "AppPaths.h"
 #include "Application.h"
-#include "ProfileFile.h"
 #include "DORUROR.controller.ajustes.h"
 #include "DORUROR.model.ajustes.h"
 #include "Imagens.Controller.h"
 #include "Imagens.View.h"
 #include "MessageDialogs.h"
+#include "ProfileFile.h"
 #include "RECEBER.model.DiaCreditoCobranca.h"
 #include "uConfigINI.h"
 #include "uDmCadastro.h"
@@ -27,21 +27,23 @@ namespace {
 TAplicacao* gAplicacao = nullptr;
 
 // Creates an object owned by the application and points its global reference at it.
-template <typename T>
-void criar(std::unique_ptr<T>& dono, T*& referencia) {
+template <typename T> void criar(std::unique_ptr<T>& dono, T*& referencia) {
     dono = std::make_unique<T>();
     referencia = dono.get();
 }
 
-template <typename T>
-void destruir(std::unique_ptr<T>& dono, T*& referencia) {
+template <typename T> void destruir(std::unique_ptr<T>& dono, T*& referencia) {
     referencia = nullptr;
     dono.reset();
 }
 
-QString conexao(const char* chave) { return ConfigINI(QStringLiteral("CONEXAO"), QString::fromLatin1(chave)); }
+QString conexao(const char* chave) {
+    return ConfigINI(QStringLiteral("CONEXAO"), QString::fromLatin1(chave));
+}
 
-void mensagem(const QString& texto) { dmRegras->msg.Error(texto); }
+void mensagem(const QString& texto) {
+    dmRegras->msg.Error(texto);
+}
 
 // Whether config.ini holds a SENHA at all, read as it is stored.
 bool senhaGuardada() {
@@ -63,7 +65,9 @@ bool mostrarDialogo() {
 
 } // namespace
 
-TAplicacao::TAplicacao() { gAplicacao = this; }
+TAplicacao::TAplicacao() {
+    gAplicacao = this;
+}
 
 TAplicacao::~TAplicacao() {
     m_dialogos.clear();
@@ -87,7 +91,9 @@ TAplicacao::~TAplicacao() {
         gAplicacao = nullptr;
 }
 
-TAplicacao* TAplicacao::Instancia() { return gAplicacao; }
+TAplicacao* TAplicacao::Instancia() {
+    return gAplicacao;
+}
 
 void TAplicacao::CriarModulos() {
     criar(m_conexao, DmConexao);
@@ -112,7 +118,8 @@ TfrConfigConexao* TAplicacao::CriarDialogoConexao() {
 }
 
 void TAplicacao::LiberarDialogoConexao(TfrConfigConexao* dialogo) {
-    auto it = std::find_if(m_dialogos.begin(), m_dialogos.end(), [dialogo](const auto& d) { return d.get() == dialogo; });
+    auto it =
+        std::find_if(m_dialogos.begin(), m_dialogos.end(), [dialogo](const auto& d) { return d.get() == dialogo; });
     if (it != m_dialogos.end())
         m_dialogos.erase(it);
     if (frConfigConexao == dialogo)
@@ -138,7 +145,8 @@ bool fIniciaConexao() {
             if (mostrarDialogo())
                 result = true;
         } else if (!host.isEmpty() && !usuario.isEmpty() && !senha.isEmpty()) {
-            if (DmConexao->ConectaServer(host, conexao("DATABASE"), usuario, QStringLiteral("getsqldrivermssql"), senha)) {
+            if (DmConexao->ConectaServer(host, conexao("DATABASE"), usuario, QStringLiteral("getsqldrivermssql"),
+                                         senha)) {
                 result = true;
             } else {
                 mensagem(QStringLiteral("Não foi possível estabelecer uma conexão com o Servidor Web. Verifique sua "
@@ -147,7 +155,8 @@ bool fIniciaConexao() {
                     result = true;
             }
         } else {
-            mensagem(QStringLiteral("Configuração do servidor Web não encontrada. Configure para iniciar a aplicação."));
+            mensagem(
+                QStringLiteral("Configuração do servidor Web não encontrada. Configure para iniciar a aplicação."));
             if (mostrarDialogo())
                 result = true;
         }
@@ -194,6 +203,14 @@ int ExecutarPrograma(int& argc, char** argv) {
 
     TAplicacao aplicacao;
     aplicacao.CriarModulos();
+    // The embedded engine claims the stop signals when it attaches: take them back after each opening.
+    platform::widgets::TApplication::InstallStopSignals();
+    auto aposConectar = DmConexao->FBConnection.AfterConnect;
+    DmConexao->FBConnection.AfterConnect = [aposConectar](platform::data::TSQLConnection& c) {
+        platform::widgets::TApplication::InstallStopSignals();
+        if (aposConectar)
+            aposConectar(c);
+    };
 
     bool liberado = false;
     try {

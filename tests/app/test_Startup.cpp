@@ -15,18 +15,26 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 using platform::MsgStyle;
 
 namespace {
-const QString M1 = QStringLiteral("As configurações do Banco de Dados não foram encontradas. Configure para iniciar o sistema.");
-const QString M2 = QStringLiteral("Não foi possível estabelecer uma conexão com o Servidor Web. Verifique sua conexão.");
+const QString M1 =
+    QStringLiteral("As configurações do Banco de Dados não foram encontradas. Configure para iniciar o sistema.");
+const QString M2 =
+    QStringLiteral("Não foi possível estabelecer uma conexão com o Servidor Web. Verifique sua conexão.");
 const QString M3 = QStringLiteral("Configuração do servidor Web não encontrada. Configure para iniciar a aplicação.");
-const QString M4 = QStringLiteral("Não foi possível estabelecer uma conexão com o Servidor local. Verifique sua conexão.");
+const QString M4 =
+    QStringLiteral("Não foi possível estabelecer uma conexão com o Servidor local. Verifique sua conexão.");
 const QString M5 = QStringLiteral("Configuração do servidor local não encontrada. Configure para iniciar a aplicação.");
 } // namespace
 
@@ -170,7 +178,8 @@ TEST_F(StartupTest, IncompleteWebSettingsShowM3) {
 
 TEST_F(StartupTest, AStoredPasswordThatCannotBeReadSaysSo) {
     DmConexao->FBConnection.Params.SetValues("Database", db.path());
-    config(QStringLiteral("[CONEXAO]\nTIPO=WEB\nHOSTNAME=srv\nUSUARIO=sa\nSENHA=ENC1:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA\n"));
+    config(QStringLiteral("[CONEXAO]\nTIPO=WEB\nHOSTNAME=srv\nUSUARIO=sa\nSENHA=ENC1:"
+                          "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA\n"));
     dialogoCancela();
     EXPECT_TRUE(fIniciaConexao());
     const QStringList vistos = erros();
@@ -218,4 +227,39 @@ TEST_F(StartupTest, AnyOtherTypeOpensTheBuiltInSettingsWithoutMessages) {
     EXPECT_TRUE(fIniciaConexao());
     EXPECT_EQ(vTipoConexao, QStringLiteral("web"));
     EXPECT_TRUE(messages->entries.empty());
+}
+
+// The real program on the demo database through the embedded engine (which claims the stop signals
+// when it attaches), stopped politely once it runs.
+TEST(ProgramaTest, APoliteStopEndsTheProgramCleanly) {
+    FirebirdDatabase db;
+    QTemporaryDir pasta;
+    const QString programa = pasta.filePath(QStringLiteral("pixadro"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(PIXADRO_PROGRAMA), programa));
+    QFile::setPermissions(programa, QFile::permissions(programa) | QFileDevice::ExeOwner);
+    auto escreve = [&](const char* nome, const QString& texto) {
+        QFile f(pasta.filePath(QString::fromLatin1(nome)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(texto.toUtf8());
+    };
+    escreve("config.ini", QStringLiteral("[CONEXAO]\r\nTIPO=LOCAL\r\nCAMINHO=%1\r\n").arg(db.path()));
+    escreve("pixadro.ini",
+            QStringLiteral("[FIREBIRD]\r\nSENHA_SYSDBA=%1\r\n").arg(FirebirdDatabase::administratorPassword()));
+
+    for (int sinal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(sinal);
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        p.setProcessEnvironment(env);
+        p.start(programa, {});
+        ASSERT_TRUE(p.waitForStarted(10000));
+        // Running: connected (the adjustments ran) and past the gate.
+        QThread::sleep(6);
+        ASSERT_EQ(p.state(), QProcess::Running) << p.readAllStandardError().toStdString();
+        ::kill(pid_t(p.processId()), sinal);
+        ASSERT_TRUE(p.waitForFinished(30000)) << "the program went on running";
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << "ended by the signal instead of by itself";
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    }
 }

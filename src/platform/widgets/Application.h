@@ -26,6 +26,12 @@ public:
     static void ResetTerminated();
     // Runs the event loop unless the program was asked to end.
     static int Run();
+
+    // A polite stop (SIGTERM, SIGINT) ends the running event loop as Terminate does, so that the
+    // program closes its connection and ends cleanly. Libraries may claim these signals for
+    // themselves (the embedded Firebird engine does when it attaches): call again after such a library
+    // has started; each call puts this program's handling back.
+    static void InstallStopSignals();
 };
 
 // A handler for a signal: an error that escapes it goes to the standard error box right there, so
