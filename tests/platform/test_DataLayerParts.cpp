@@ -164,3 +164,48 @@ TEST(DisplayFormat, SectionsDigitsAndThousands) {
         }
     }
 }
+
+// The server dies while changes are pending: the apply fails as a whole, the change log stays, and
+// the same changes are stored once a server answers again.
+class LostConnectionTest : public DataFixture {};
+
+TEST_F(LostConnectionTest, ALostConnectionIsNoRefusedRowAndTheChangesWaitForAnotherTry) {
+    auto servidor = std::make_unique<FirebirdServer>();
+    ASSERT_TRUE(servidor->started()) << servidor->error().toStdString();
+    TSQLConnection c;
+    connect(c);
+    c.Params.SetValues(QStringLiteral("Database"), servidor->databaseName(db.path()));
+    c.KeepConnection = true;
+    TDataSetChain chain(&c, QStringLiteral("Item"), QStringLiteral("select ID, NOME from T_ITEM order by ID"));
+    TClientDataSet& cds = chain.cds;
+    int reconciliados = 0;
+    cds.OnReconcileError = [&](TClientDataSet&, const EReconcileError&, TUpdateKind, TReconcileAction& a) {
+        ++reconciliados;
+        a = TReconcileAction::raSkip;
+    };
+    cds.Open();
+    for (int id : {1, 2}) {
+        ASSERT_TRUE(cds.Locate("ID", id));
+        cds.Edit();
+        cds.FieldByName("NOME").SetAsString(QStringLiteral("Novo %1").arg(id));
+        cds.Post();
+    }
+    servidor->kill();
+    for (int maxErrors : {-1, 0}) {
+        SCOPED_TRACE(maxErrors);
+        EXPECT_THROW(cds.ApplyUpdates(maxErrors), platform::EConnectionLost);
+        EXPECT_EQ(cds.ChangeCount(), 2) << "the changes wait";
+        EXPECT_EQ(reconciliados, 0) << "no row was refused";
+    }
+    EXPECT_FALSE(c.Connected()) << "the broken link is let go";
+
+    servidor = std::make_unique<FirebirdServer>();
+    ASSERT_TRUE(servidor->started());
+    c.Params.SetValues(QStringLiteral("Database"), servidor->databaseName(db.path()));
+    EXPECT_EQ(cds.ApplyUpdates(0), 0);
+    EXPECT_EQ(cds.ChangeCount(), 0);
+    c.Close();
+    servidor.reset();
+    EXPECT_EQ(db.rows("select NOME from T_ITEM where ID in (1, 2) order by ID"),
+              (QList<QVariantList>{{QStringLiteral("Novo 1")}, {QStringLiteral("Novo 2")}}));
+}

@@ -1,5 +1,9 @@
 #include "FirebirdFixture.h"
 
+#include <QThread>
+
+#include <csignal>
+
 #include "AppPaths.h"
 
 #include <QFile>
@@ -13,11 +17,12 @@
 
 namespace {
 
-QString templatePath() { return QStringLiteral(PIXADRO_TEST_TEMPLATE_DIR "/demo.fdb"); }
+QString templatePath() {
+    return QStringLiteral(PIXADRO_TEST_TEMPLATE_DIR "/demo.fdb");
+}
 
 // Runs fn on a fresh embedded connection to path and closes it afterwards.
-template <typename Fn>
-auto withConnection(const QString& path, Fn fn) {
+template <typename Fn> auto withConnection(const QString& path, Fn fn) {
     const QString name = QUuid::createUuid().toString();
     struct Remover {
         QString name;
@@ -102,6 +107,16 @@ FirebirdServer::~FirebirdServer() {
     p.waitForFinished(30000);
 }
 
+void FirebirdServer::kill() {
+    QFile f(m_dir.filePath(QStringLiteral("pid")));
+    if (!f.open(QIODevice::ReadOnly))
+        return;
+    const pid_t pid = pid_t(f.readAll().trimmed().toLongLong());
+    if (pid > 0 && ::kill(pid, SIGKILL) == 0)
+        for (int i = 0; i < 100 && ::kill(pid, 0) == 0; ++i)
+            QThread::msleep(50);
+}
+
 QString FirebirdServer::databaseName(const QString& path) const {
     return QStringLiteral("127.0.0.1/%1:%2").arg(m_port).arg(path);
 }
@@ -110,4 +125,6 @@ ScopedExecutableFolder::ScopedExecutableFolder() {
     platform::setExecutablePathForTesting(m_dir.filePath(QStringLiteral("pixadro")));
 }
 
-ScopedExecutableFolder::~ScopedExecutableFolder() { platform::setExecutablePathForTesting(QString()); }
+ScopedExecutableFolder::~ScopedExecutableFolder() {
+    platform::setExecutablePathForTesting(QString());
+}

@@ -40,6 +40,8 @@ public:
     bool started() const { return m_port > 0; }
     int port() const { return m_port; }
     const QString& error() const { return m_error; }
+    // Kills the server at once, as a crash or a pulled cable would end it.
+    void kill();
     // "127.0.0.1/port:path" for a database file on this machine.
     QString databaseName(const QString& path) const;
 

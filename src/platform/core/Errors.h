@@ -22,6 +22,13 @@ public:
     using Exception::Exception;
 };
 
+// The link to the database broke (the server went away, the network failed): nothing the database
+// judged. Whatever was being written was not stored and may be tried again.
+class EConnectionLost : public EDatabaseError {
+public:
+    using EDatabaseError::EDatabaseError;
+};
+
 // Answers the message of any exception as text.
 inline QString errorMessage(const std::exception& e) {
     if (auto* own = dynamic_cast<const Exception*>(&e))

@@ -1122,6 +1122,8 @@ int TClientDataSet::ApplyUpdates(int maxErrors) {
             try {
                 c.dataSet->m_provider->ApplyDelta(c.dataSet->m_commandText, delta);
                 applied.push_back(c);
+            } catch (const EConnectionLost&) {
+                throw; // not the row's fault: the whole apply fails
             } catch (const EDatabaseError& e) {
                 refused.push_back({c, EReconcileError(e.Message())});
                 if (maxErrors >= 0 && int(refused.size()) > maxErrors)
@@ -1134,6 +1136,13 @@ int TClientDataSet::ApplyUpdates(int maxErrors) {
         } else {
             connection->Commit();
         }
+    } catch (const EConnectionLost&) {
+        // Nothing was stored and the change log stays as it was, for another try on a new link.
+        try {
+            connection->Close();
+        } catch (...) {
+        }
+        throw;
     } catch (...) {
         if (connection->InTransaction())
             connection->Rollback();

@@ -171,7 +171,8 @@ public:
     TUpdateStatus UpdateStatus() const;
     // Writes the change log back in one transaction. maxErrors: how many refused
     // rows are tolerated (-1: any); beyond that everything is rolled back and the
-    // log stays as it was. Answers the number of refused rows.
+    // log stays as it was. Answers the number of refused rows. A broken link is no
+    // refusal: EConnectionLost reaches the caller, nothing is stored, the log stays.
     int ApplyUpdates(int maxErrors);
     void CancelUpdates();
     void MergeChangeLog();

@@ -106,6 +106,8 @@ void TSQLConnection::Open() {
         QString message = db.lastError().text().trimmed();
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(m_qtName);
+        if (isConnectionLoss(message))
+            throw EConnectionLost(message);
         throw EDatabaseError(message.isEmpty() ? QStringLiteral("Unable to open the database.") : message);
     }
     m_connected = true;
@@ -163,8 +165,12 @@ void TSQLConnection::StartTransaction() {
         throw EDatabaseError(QStringLiteral("A transaction is already active."));
     Open();
     QSqlDatabase db = QSqlDatabase::database(m_qtName, false);
-    if (!db.transaction())
-        throw EDatabaseError(db.lastError().text());
+    if (!db.transaction()) {
+        const QString message = db.lastError().text();
+        if (isConnectionLoss(message))
+            throw EConnectionLost(message);
+        throw EDatabaseError(message);
+    }
     m_inTransaction = true;
 }
 
@@ -177,6 +183,10 @@ void TSQLConnection::Commit() {
     QString message = db.lastError().text();
     db = QSqlDatabase();
     if (!ok) {
+        if (isConnectionLoss(message)) {
+            Close();
+            throw EConnectionLost(message);
+        }
         closeIfIdle();
         throw EDatabaseError(message);
     }

@@ -2,12 +2,15 @@
 
 namespace platform::data {
 
-TDataSetModel::TDataSetModel(TClientDataSet* dataSet, QObject* parent) : QAbstractTableModel(parent), m_dataSet(dataSet) {
+TDataSetModel::TDataSetModel(TClientDataSet* dataSet, QObject* parent)
+    : QAbstractTableModel(parent), m_dataSet(dataSet) {
     rebuildColumns();
     m_observer = m_dataSet->AddObserver([this](TDataEvent e) { onDataSetEvent(e); });
 }
 
-TDataSetModel::~TDataSetModel() { m_dataSet->RemoveObserver(m_observer); }
+TDataSetModel::~TDataSetModel() {
+    m_dataSet->RemoveObserver(m_observer);
+}
 
 void TDataSetModel::rebuildColumns() {
     m_columns.clear();
@@ -16,9 +19,13 @@ void TDataSetModel::rebuildColumns() {
             m_columns.push_back(i);
 }
 
-int TDataSetModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : m_dataSet->RecordCount(); }
+int TDataSetModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : m_dataSet->RecordCount();
+}
 
-int TDataSetModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_columns.size()); }
+int TDataSetModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(m_columns.size());
+}
 
 TField* TDataSetModel::FieldAt(int column) const {
     if (column < 0 || column >= int(m_columns.size()) || m_columns[size_t(column)] >= m_dataSet->FieldCount())
@@ -68,7 +75,9 @@ void TDataSetModel::setCurrentRow(int row) {
     m_moving = false;
 }
 
-int TDataSetModel::currentRow() const { return m_dataSet->RecNo() - 1; }
+int TDataSetModel::currentRow() const {
+    return m_dataSet->RecNo() - 1;
+}
 
 void TDataSetModel::onDataSetEvent(TDataEvent e) {
     if (m_moving && e != TDataEvent::deDataSetScroll)

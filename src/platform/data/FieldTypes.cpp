@@ -14,21 +14,36 @@ namespace platform::data {
 
 QString fieldTypeName(TFieldType type) {
     switch (type) {
-    case TFieldType::ftUnknown: return QStringLiteral("Unknown");
-    case TFieldType::ftString: return QStringLiteral("String");
-    case TFieldType::ftFixedChar: return QStringLiteral("FixedChar");
-    case TFieldType::ftSmallint: return QStringLiteral("Smallint");
-    case TFieldType::ftInteger: return QStringLiteral("Integer");
-    case TFieldType::ftLargeint: return QStringLiteral("Largeint");
-    case TFieldType::ftBoolean: return QStringLiteral("Boolean");
-    case TFieldType::ftFloat: return QStringLiteral("Float");
-    case TFieldType::ftFMTBcd: return QStringLiteral("FMTBcd");
-    case TFieldType::ftCurrency: return QStringLiteral("Currency");
-    case TFieldType::ftDate: return QStringLiteral("Date");
-    case TFieldType::ftTime: return QStringLiteral("Time");
-    case TFieldType::ftTimeStamp: return QStringLiteral("TimeStamp");
-    case TFieldType::ftBlob: return QStringLiteral("Blob");
-    case TFieldType::ftMemo: return QStringLiteral("Memo");
+    case TFieldType::ftUnknown:
+        return QStringLiteral("Unknown");
+    case TFieldType::ftString:
+        return QStringLiteral("String");
+    case TFieldType::ftFixedChar:
+        return QStringLiteral("FixedChar");
+    case TFieldType::ftSmallint:
+        return QStringLiteral("Smallint");
+    case TFieldType::ftInteger:
+        return QStringLiteral("Integer");
+    case TFieldType::ftLargeint:
+        return QStringLiteral("Largeint");
+    case TFieldType::ftBoolean:
+        return QStringLiteral("Boolean");
+    case TFieldType::ftFloat:
+        return QStringLiteral("Float");
+    case TFieldType::ftFMTBcd:
+        return QStringLiteral("FMTBcd");
+    case TFieldType::ftCurrency:
+        return QStringLiteral("Currency");
+    case TFieldType::ftDate:
+        return QStringLiteral("Date");
+    case TFieldType::ftTime:
+        return QStringLiteral("Time");
+    case TFieldType::ftTimeStamp:
+        return QStringLiteral("TimeStamp");
+    case TFieldType::ftBlob:
+        return QStringLiteral("Blob");
+    case TFieldType::ftMemo:
+        return QStringLiteral("Memo");
     }
     return {};
 }
@@ -39,8 +54,12 @@ bool isTextType(TFieldType t) {
 bool isIntegerType(TFieldType t) {
     return t == TFieldType::ftSmallint || t == TFieldType::ftInteger || t == TFieldType::ftLargeint;
 }
-bool isDecimalType(TFieldType t) { return t == TFieldType::ftFMTBcd || t == TFieldType::ftCurrency; }
-bool isBlobType(TFieldType t) { return t == TFieldType::ftBlob || t == TFieldType::ftMemo; }
+bool isDecimalType(TFieldType t) {
+    return t == TFieldType::ftFMTBcd || t == TFieldType::ftCurrency;
+}
+bool isBlobType(TFieldType t) {
+    return t == TFieldType::ftBlob || t == TFieldType::ftMemo;
+}
 
 const FormatSettings& formatSettings() {
     static const FormatSettings settings;
@@ -53,7 +72,9 @@ namespace {
     throw EDatabaseError(QStringLiteral("'%1' is not a valid %2 value").arg(value.toString(), QLatin1String(what)));
 }
 
-bool isCurrency(const QVariant& v) { return v.metaType() == QMetaType::fromType<Currency>(); }
+bool isCurrency(const QVariant& v) {
+    return v.metaType() == QMetaType::fromType<Currency>();
+}
 
 QString currencyText(Currency c) {
     QString s = c.ToPlainString();
@@ -96,7 +117,8 @@ std::int64_t toInt64(const QVariant& value) {
     case QMetaType::Short:
     case QMetaType::UInt:
     case QMetaType::ULongLong:
-    case QMetaType::Bool: return value.toLongLong();
+    case QMetaType::Bool:
+        return value.toLongLong();
     case QMetaType::Double:
     case QMetaType::Float: {
         double d = value.toDouble();
@@ -104,7 +126,8 @@ std::int64_t toInt64(const QVariant& value) {
             invalidValue(value, "integer");
         return static_cast<std::int64_t>(std::llround(d));
     }
-    default: break;
+    default:
+        break;
     }
     bool ok = false;
     std::int64_t v = value.toString().trimmed().toLongLong(&ok);
@@ -120,10 +143,13 @@ Currency toCurrency(const QVariant& value) {
     case QMetaType::Int:
     case QMetaType::LongLong:
     case QMetaType::Short:
-    case QMetaType::UInt: return Currency::FromInt(value.toLongLong());
+    case QMetaType::UInt:
+        return Currency::FromInt(value.toLongLong());
     case QMetaType::Double:
-    case QMetaType::Float: return Currency::FromLongDouble(value.toDouble());
-    default: break;
+    case QMetaType::Float:
+        return Currency::FromLongDouble(value.toDouble());
+    default:
+        break;
     }
     auto c = Currency::FromString(value.toString());
     if (!c)
@@ -157,7 +183,8 @@ QVariant convertToFieldType(const QVariant& value, TFieldType type, int size) {
             invalidValue(value, "integer");
         return QVariant(int(v));
     }
-    case TFieldType::ftLargeint: return QVariant(qlonglong(toInt64(value)));
+    case TFieldType::ftLargeint:
+        return QVariant(qlonglong(toInt64(value)));
     case TFieldType::ftBoolean: {
         if (value.metaType().id() == QMetaType::QString) {
             QString s = value.toString().trimmed().toUpper();
@@ -184,7 +211,8 @@ QVariant convertToFieldType(const QVariant& value, TFieldType type, int size) {
         return d;
     }
     case TFieldType::ftFMTBcd:
-    case TFieldType::ftCurrency: return QVariant::fromValue(toCurrency(value));
+    case TFieldType::ftCurrency:
+        return QVariant::fromValue(toCurrency(value));
     case TFieldType::ftDate: {
         if (value.metaType().id() == QMetaType::QDate)
             return value;
@@ -221,7 +249,8 @@ QVariant convertToFieldType(const QVariant& value, TFieldType type, int size) {
         if (value.metaType().id() == QMetaType::QString)
             return value.toString().toUtf8();
         return value.toByteArray();
-    case TFieldType::ftUnknown: return value;
+    case TFieldType::ftUnknown:
+        return value;
     }
     return value;
 }
@@ -239,18 +268,23 @@ QString valueToText(const QVariant& value, TFieldType type) {
             s.replace(u'.', formatSettings().DecimalSeparator);
         return s;
     }
-    case QMetaType::QDate: return value.toDate().toString(formatSettings().ShortDateFormat);
-    case QMetaType::QTime: return value.toTime().toString(formatSettings().LongTimeFormat);
+    case QMetaType::QDate:
+        return value.toDate().toString(formatSettings().ShortDateFormat);
+    case QMetaType::QTime:
+        return value.toTime().toString(formatSettings().LongTimeFormat);
     case QMetaType::QDateTime: {
         QDateTime dt = value.toDateTime();
         if (dt.time() == QTime(0, 0) && type != TFieldType::ftTimeStamp)
             return dt.date().toString(formatSettings().ShortDateFormat);
         return dt.toString(formatSettings().ShortDateFormat + u' ' + formatSettings().LongTimeFormat);
     }
-    case QMetaType::Bool: return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case QMetaType::Bool:
+        return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
     case QMetaType::QByteArray:
-        return type == TFieldType::ftBlob ? QString::fromLatin1(value.toByteArray()) : QString::fromUtf8(value.toByteArray());
-    default: return value.toString();
+        return type == TFieldType::ftBlob ? QString::fromLatin1(value.toByteArray())
+                                          : QString::fromUtf8(value.toByteArray());
+    default:
+        return value.toString();
     }
 }
 
@@ -263,14 +297,21 @@ int compareValues(const QVariant& a, const QVariant& b, TFieldType type, bool ca
     case TFieldType::ftSmallint:
     case TFieldType::ftInteger:
     case TFieldType::ftLargeint:
-    case TFieldType::ftBoolean: return sign(a.toLongLong(), b.toLongLong());
-    case TFieldType::ftFloat: return sign(a.toDouble(), b.toDouble());
+    case TFieldType::ftBoolean:
+        return sign(a.toLongLong(), b.toLongLong());
+    case TFieldType::ftFloat:
+        return sign(a.toDouble(), b.toDouble());
     case TFieldType::ftFMTBcd:
-    case TFieldType::ftCurrency: return sign(a.value<Currency>().Raw(), b.value<Currency>().Raw());
-    case TFieldType::ftDate: return sign(a.toDate(), b.toDate());
-    case TFieldType::ftTime: return sign(a.toTime(), b.toTime());
-    case TFieldType::ftTimeStamp: return sign(a.toDateTime(), b.toDateTime());
-    case TFieldType::ftBlob: return sign(a.toByteArray(), b.toByteArray());
+    case TFieldType::ftCurrency:
+        return sign(a.value<Currency>().Raw(), b.value<Currency>().Raw());
+    case TFieldType::ftDate:
+        return sign(a.toDate(), b.toDate());
+    case TFieldType::ftTime:
+        return sign(a.toTime(), b.toTime());
+    case TFieldType::ftTimeStamp:
+        return sign(a.toDateTime(), b.toDateTime());
+    case TFieldType::ftBlob:
+        return sign(a.toByteArray(), b.toByteArray());
     default: {
         int c = a.toString().compare(b.toString(), caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive);
         return c < 0 ? -1 : (c > 0 ? 1 : 0);

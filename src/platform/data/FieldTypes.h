@@ -53,6 +53,8 @@ int compareValues(const QVariant& a, const QVariant& b, TFieldType type, bool ca
 int compareForOrder(const QVariant& a, const QVariant& b, TFieldType type, bool caseInsensitive = false);
 
 // True for a null (invalid or null) variant.
-inline bool isNullValue(const QVariant& v) { return !v.isValid() || v.isNull(); }
+inline bool isNullValue(const QVariant& v) {
+    return !v.isValid() || v.isNull();
+}
 
 } // namespace platform::data

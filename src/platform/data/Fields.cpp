@@ -8,11 +8,19 @@ namespace platform::data {
 TField::TField(TClientDataSet* dataSet, const TFieldDef& def, int index)
     : Required(def.Required), ProviderFlags(def.ProviderFlags), m_dataSet(dataSet), m_def(def), m_index(index) {}
 
-QVariant TField::Value() const { return m_dataSet->FieldValue(m_index); }
-void TField::SetValue(const QVariant& value) { m_dataSet->SetFieldValue(*this, value); }
-bool TField::IsNull() const { return isNullValue(m_dataSet->FieldValue(m_index)); }
+QVariant TField::Value() const {
+    return m_dataSet->FieldValue(m_index);
+}
+void TField::SetValue(const QVariant& value) {
+    m_dataSet->SetFieldValue(*this, value);
+}
+bool TField::IsNull() const {
+    return isNullValue(m_dataSet->FieldValue(m_index));
+}
 
-QString TField::AsString() const { return valueToText(m_dataSet->FieldValue(m_index), m_def.DataType); }
+QString TField::AsString() const {
+    return valueToText(m_dataSet->FieldValue(m_index), m_def.DataType);
+}
 
 int TField::AsInteger() const {
     const QVariant& v = m_dataSet->FieldValue(m_index);
@@ -39,7 +47,9 @@ QDateTime TField::AsDateTime() const {
     return isNullValue(v) ? QDateTime() : convertToFieldType(v, TFieldType::ftTimeStamp, 0).toDateTime();
 }
 
-QDate TField::AsDate() const { return AsDateTime().date(); }
+QDate TField::AsDate() const {
+    return AsDateTime().date();
+}
 
 bool TField::AsBoolean() const {
     const QVariant& v = m_dataSet->FieldValue(m_index);
@@ -51,12 +61,18 @@ QByteArray TField::AsBytes() const {
     return isNullValue(v) ? QByteArray() : convertToFieldType(v, TFieldType::ftBlob, 0).toByteArray();
 }
 
-QVariant TField::OldValue() const { return m_dataSet->FieldOldValue(m_index); }
-QVariant TField::NewValue() const { return m_dataSet->FieldValue(m_index); }
+QVariant TField::OldValue() const {
+    return m_dataSet->FieldOldValue(m_index);
+}
+QVariant TField::NewValue() const {
+    return m_dataSet->FieldValue(m_index);
+}
 void TField::SetNewValue(const QVariant& value) {
     m_dataSet->SetFieldNewValue(m_index, convertToFieldType(value, m_def.DataType, m_def.Size));
 }
-QVariant TField::CurValue() const { return m_dataSet->FieldCurValue(m_index); }
+QVariant TField::CurValue() const {
+    return m_dataSet->FieldCurValue(m_index);
+}
 
 namespace {
 // Formats a number with a display format such as "0.00", "#,##0.00" or

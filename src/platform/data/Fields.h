@@ -26,7 +26,7 @@ struct TFieldDef {
     int Precision = 0; // digits of a decimal
     int Scale = 0;     // decimals of a decimal
     bool Required = false;
-    QString Origin;    // table the column was read from, when the database tells
+    QString Origin; // table the column was read from, when the database tells
     unsigned ProviderFlags = pfInUpdate | pfInWhere;
 };
 

@@ -8,13 +8,27 @@ void TParam::SetValue(const QVariant& value) {
     m_value = value;
     if (DataType == TFieldType::ftUnknown && !isNullValue(value)) {
         switch (value.metaType().id()) {
-        case QMetaType::Int: DataType = TFieldType::ftInteger; break;
-        case QMetaType::LongLong: DataType = TFieldType::ftLargeint; break;
-        case QMetaType::Double: DataType = TFieldType::ftFloat; break;
-        case QMetaType::QDate: DataType = TFieldType::ftDate; break;
-        case QMetaType::QDateTime: DataType = TFieldType::ftTimeStamp; break;
-        case QMetaType::QByteArray: DataType = TFieldType::ftBlob; break;
-        case QMetaType::QString: DataType = TFieldType::ftString; break;
+        case QMetaType::Int:
+            DataType = TFieldType::ftInteger;
+            break;
+        case QMetaType::LongLong:
+            DataType = TFieldType::ftLargeint;
+            break;
+        case QMetaType::Double:
+            DataType = TFieldType::ftFloat;
+            break;
+        case QMetaType::QDate:
+            DataType = TFieldType::ftDate;
+            break;
+        case QMetaType::QDateTime:
+            DataType = TFieldType::ftTimeStamp;
+            break;
+        case QMetaType::QByteArray:
+            DataType = TFieldType::ftBlob;
+            break;
+        case QMetaType::QString:
+            DataType = TFieldType::ftString;
+            break;
         default:
             if (value.metaType() == QMetaType::fromType<Currency>())
                 DataType = TFieldType::ftCurrency;
@@ -23,7 +37,9 @@ void TParam::SetValue(const QVariant& value) {
     }
 }
 
-void TParam::Clear() { m_value = QVariant(); }
+void TParam::Clear() {
+    m_value = QVariant();
+}
 
 double TParam::AsFloat() const {
     if (m_value.metaType() == QMetaType::fromType<Currency>())
@@ -41,13 +57,20 @@ QVariant TParam::BindValue() const {
     if (IsNull()) {
         switch (DataType) {
         case TFieldType::ftSmallint:
-        case TFieldType::ftInteger: return QVariant(QMetaType::fromType<int>());
-        case TFieldType::ftLargeint: return QVariant(QMetaType::fromType<qlonglong>());
-        case TFieldType::ftFloat: return QVariant(QMetaType::fromType<double>());
-        case TFieldType::ftDate: return QVariant(QMetaType::fromType<QDate>());
-        case TFieldType::ftTimeStamp: return QVariant(QMetaType::fromType<QDateTime>());
-        case TFieldType::ftBlob: return QVariant(QMetaType::fromType<QByteArray>());
-        default: return QVariant(QMetaType::fromType<QString>());
+        case TFieldType::ftInteger:
+            return QVariant(QMetaType::fromType<int>());
+        case TFieldType::ftLargeint:
+            return QVariant(QMetaType::fromType<qlonglong>());
+        case TFieldType::ftFloat:
+            return QVariant(QMetaType::fromType<double>());
+        case TFieldType::ftDate:
+            return QVariant(QMetaType::fromType<QDate>());
+        case TFieldType::ftTimeStamp:
+            return QVariant(QMetaType::fromType<QDateTime>());
+        case TFieldType::ftBlob:
+            return QVariant(QMetaType::fromType<QByteArray>());
+        default:
+            return QVariant(QMetaType::fromType<QString>());
         }
     }
     // Decimals travel as exact text; the server converts them to its numeric type.
@@ -75,7 +98,9 @@ TParam& TParams::ParamByName(const QString& name) {
     throw EDatabaseError(QStringLiteral("Parameter '%1' not found").arg(name));
 }
 
-const TParam& TParams::ParamByName(const QString& name) const { return const_cast<TParams*>(this)->ParamByName(name); }
+const TParam& TParams::ParamByName(const QString& name) const {
+    return const_cast<TParams*>(this)->ParamByName(name);
+}
 
 TParam& TParams::CreateParam(const QString& name, TParamType type) {
     m_items.emplace_back(name, type);

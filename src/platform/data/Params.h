@@ -34,14 +34,38 @@ public:
     Currency AsCurrency() const;
     QDateTime AsDateTime() const { return m_value.toDateTime(); }
 
-    void SetAsString(const QString& v) { DataType = TFieldType::ftString; m_value = v; }
-    void SetAsInteger(int v) { DataType = TFieldType::ftInteger; m_value = v; }
-    void SetAsLargeInt(qlonglong v) { DataType = TFieldType::ftLargeint; m_value = v; }
-    void SetAsFloat(double v) { DataType = TFieldType::ftFloat; m_value = v; }
-    void SetAsCurrency(Currency v) { DataType = TFieldType::ftCurrency; m_value = QVariant::fromValue(v); }
-    void SetAsDate(const QDate& v) { DataType = TFieldType::ftDate; m_value = v; }
-    void SetAsDateTime(const QDateTime& v) { DataType = TFieldType::ftTimeStamp; m_value = v; }
-    void SetAsBlob(const QByteArray& v) { DataType = TFieldType::ftBlob; m_value = v; }
+    void SetAsString(const QString& v) {
+        DataType = TFieldType::ftString;
+        m_value = v;
+    }
+    void SetAsInteger(int v) {
+        DataType = TFieldType::ftInteger;
+        m_value = v;
+    }
+    void SetAsLargeInt(qlonglong v) {
+        DataType = TFieldType::ftLargeint;
+        m_value = v;
+    }
+    void SetAsFloat(double v) {
+        DataType = TFieldType::ftFloat;
+        m_value = v;
+    }
+    void SetAsCurrency(Currency v) {
+        DataType = TFieldType::ftCurrency;
+        m_value = QVariant::fromValue(v);
+    }
+    void SetAsDate(const QDate& v) {
+        DataType = TFieldType::ftDate;
+        m_value = v;
+    }
+    void SetAsDateTime(const QDateTime& v) {
+        DataType = TFieldType::ftTimeStamp;
+        m_value = v;
+    }
+    void SetAsBlob(const QByteArray& v) {
+        DataType = TFieldType::ftBlob;
+        m_value = v;
+    }
 
     // The value as handed to the database driver.
     QVariant BindValue() const;

@@ -29,7 +29,9 @@ QString quoteName(const QString& name) {
     return u'"' + q + u'"';
 }
 
-bool sameName(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+bool sameName(const QString& a, const QString& b) {
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
 
 TFieldDef firebirdDef(const QSqlField& f, int bytesPerChar) {
     TFieldDef d;
@@ -38,20 +40,49 @@ TFieldDef firebirdDef(const QSqlField& f, int bytesPerChar) {
     d.Origin = f.tableName().trimmed();
     const int scale = f.precision();
     switch (f.typeID() & ~1) {
-    case 448: d.DataType = TFieldType::ftString; d.Size = f.length() / bytesPerChar; break;
-    case 452: d.DataType = TFieldType::ftFixedChar; d.Size = f.length() / bytesPerChar; break;
-    case 500: d.DataType = scale > 0 ? TFieldType::ftFMTBcd : TFieldType::ftSmallint; d.Precision = 4; break;
-    case 496: d.DataType = scale > 0 ? TFieldType::ftFMTBcd : TFieldType::ftInteger; d.Precision = 9; break;
-    case 580: d.DataType = scale > 0 ? TFieldType::ftFMTBcd : TFieldType::ftLargeint; d.Precision = 18; break;
+    case 448:
+        d.DataType = TFieldType::ftString;
+        d.Size = f.length() / bytesPerChar;
+        break;
+    case 452:
+        d.DataType = TFieldType::ftFixedChar;
+        d.Size = f.length() / bytesPerChar;
+        break;
+    case 500:
+        d.DataType = scale > 0 ? TFieldType::ftFMTBcd : TFieldType::ftSmallint;
+        d.Precision = 4;
+        break;
+    case 496:
+        d.DataType = scale > 0 ? TFieldType::ftFMTBcd : TFieldType::ftInteger;
+        d.Precision = 9;
+        break;
+    case 580:
+        d.DataType = scale > 0 ? TFieldType::ftFMTBcd : TFieldType::ftLargeint;
+        d.Precision = 18;
+        break;
     case 480:
-    case 482: d.DataType = TFieldType::ftFloat; break;
-    case 510: d.DataType = TFieldType::ftTimeStamp; break;
-    case 570: d.DataType = TFieldType::ftDate; break;
-    case 560: d.DataType = TFieldType::ftTime; break;
+    case 482:
+        d.DataType = TFieldType::ftFloat;
+        break;
+    case 510:
+        d.DataType = TFieldType::ftTimeStamp;
+        break;
+    case 570:
+        d.DataType = TFieldType::ftDate;
+        break;
+    case 560:
+        d.DataType = TFieldType::ftTime;
+        break;
     // A text blob reports its character set where other columns report the scale.
-    case 520: d.DataType = scale > 0 ? TFieldType::ftMemo : TFieldType::ftBlob; break;
-    case 32764: d.DataType = TFieldType::ftBoolean; break;
-    default: d.DataType = TFieldType::ftString; break;
+    case 520:
+        d.DataType = scale > 0 ? TFieldType::ftMemo : TFieldType::ftBlob;
+        break;
+    case 32764:
+        d.DataType = TFieldType::ftBoolean;
+        break;
+    default:
+        d.DataType = TFieldType::ftString;
+        break;
     }
     if (d.DataType == TFieldType::ftFMTBcd) {
         d.Scale = scale;
@@ -68,23 +99,44 @@ TFieldDef genericDef(const QSqlField& f) {
     d.Required = f.requiredStatus() == QSqlField::Required;
     d.Origin = f.tableName().trimmed();
     switch (f.metaType().id()) {
-    case QMetaType::QString: d.DataType = TFieldType::ftString; d.Size = f.length() > 0 ? f.length() : 0; break;
-    case QMetaType::Short: d.DataType = TFieldType::ftSmallint; break;
+    case QMetaType::QString:
+        d.DataType = TFieldType::ftString;
+        d.Size = f.length() > 0 ? f.length() : 0;
+        break;
+    case QMetaType::Short:
+        d.DataType = TFieldType::ftSmallint;
+        break;
     case QMetaType::Int:
-    case QMetaType::UInt: d.DataType = TFieldType::ftInteger; break;
+    case QMetaType::UInt:
+        d.DataType = TFieldType::ftInteger;
+        break;
     case QMetaType::LongLong:
-    case QMetaType::ULongLong: d.DataType = TFieldType::ftLargeint; break;
+    case QMetaType::ULongLong:
+        d.DataType = TFieldType::ftLargeint;
+        break;
     case QMetaType::Double:
         d.DataType = f.precision() > 0 && f.precision() <= 4 ? TFieldType::ftFMTBcd : TFieldType::ftFloat;
         d.Scale = f.precision();
         d.Precision = f.length();
         break;
-    case QMetaType::QDate: d.DataType = TFieldType::ftDate; break;
-    case QMetaType::QTime: d.DataType = TFieldType::ftTime; break;
-    case QMetaType::QDateTime: d.DataType = TFieldType::ftTimeStamp; break;
-    case QMetaType::QByteArray: d.DataType = TFieldType::ftBlob; break;
-    case QMetaType::Bool: d.DataType = TFieldType::ftBoolean; break;
-    default: d.DataType = TFieldType::ftString; break;
+    case QMetaType::QDate:
+        d.DataType = TFieldType::ftDate;
+        break;
+    case QMetaType::QTime:
+        d.DataType = TFieldType::ftTime;
+        break;
+    case QMetaType::QDateTime:
+        d.DataType = TFieldType::ftTimeStamp;
+        break;
+    case QMetaType::QByteArray:
+        d.DataType = TFieldType::ftBlob;
+        break;
+    case QMetaType::Bool:
+        d.DataType = TFieldType::ftBoolean;
+        break;
+    default:
+        d.DataType = TFieldType::ftString;
+        break;
     }
     return d;
 }
@@ -104,7 +156,8 @@ QVariant storedValue(const QVariant& raw, const TFieldDef& def) {
     if (!raw.isValid() || raw.isNull())
         return {};
     switch (def.DataType) {
-    case TFieldType::ftString: return raw.metaType().id() == QMetaType::QString ? raw : QVariant(raw.toString());
+    case TFieldType::ftString:
+        return raw.metaType().id() == QMetaType::QString ? raw : QVariant(raw.toString());
     case TFieldType::ftFixedChar: {
         // The client character set pads fixed columns to their byte length.
         QString s = raw.toString();
@@ -121,13 +174,18 @@ QVariant storedValue(const QVariant& raw, const TFieldDef& def) {
             return QVariant::fromValue(Currency::FromRaw(std::llrint(raw.toDouble() * double(Currency::Scale))));
         return convertToFieldType(raw, TFieldType::ftCurrency, 0);
     case TFieldType::ftSmallint:
-    case TFieldType::ftInteger: return raw.metaType().id() == QMetaType::Int ? raw : QVariant(raw.toInt());
-    case TFieldType::ftLargeint: return raw.metaType().id() == QMetaType::LongLong ? raw : QVariant(raw.toLongLong());
-    default: return raw;
+    case TFieldType::ftInteger:
+        return raw.metaType().id() == QMetaType::Int ? raw : QVariant(raw.toInt());
+    case TFieldType::ftLargeint:
+        return raw.metaType().id() == QMetaType::LongLong ? raw : QVariant(raw.toLongLong());
+    default:
+        return raw;
     }
 }
 
-TSQLConnection* TDataSetProvider::Connection() const { return DataSet ? DataSet->SQLConnection : nullptr; }
+TSQLConnection* TDataSetProvider::Connection() const {
+    return DataSet ? DataSet->SQLConnection : nullptr;
+}
 
 void TDataSetProvider::prepareStatement(const QString& commandText, const TParams& params) {
     if (!DataSet)
@@ -184,7 +242,8 @@ int TDataSetProvider::Execute(QString commandText, TParams params) {
 QString TDataSetProvider::TableName(const QString& commandText) const {
     if (!UpdateTableName.isEmpty())
         return UpdateTableName;
-    QString sql = !commandText.isEmpty() ? commandText : (m_ownSqlSaved ? m_ownSql : (DataSet ? DataSet->SQL() : QString()));
+    QString sql =
+        !commandText.isEmpty() ? commandText : (m_ownSqlSaved ? m_ownSql : (DataSet ? DataSet->SQL() : QString()));
     // The first FROM outside parentheses names the table.
     int depth = 0;
     const int n = int(sql.size());
@@ -197,7 +256,8 @@ QString TDataSetProvider::TableName(const QString& commandText) const {
             ++depth;
         } else if (c == u')') {
             --depth;
-        } else if (depth == 0 && (c == u'f' || c == u'F') && sql.mid(i, 4).compare(QLatin1String("from"), Qt::CaseInsensitive) == 0 &&
+        } else if (depth == 0 && (c == u'f' || c == u'F') &&
+                   sql.mid(i, 4).compare(QLatin1String("from"), Qt::CaseInsensitive) == 0 &&
                    (i == 0 || !sql[i - 1].isLetterOrNumber()) && i + 4 < n && sql[i + 4].isSpace()) {
             static const QRegularExpression name(QStringLiteral("^\\s+(\"[^\"]+\"|[A-Za-z_][A-Za-z0-9_$]*)"));
             auto m = name.match(sql.mid(i + 4));
@@ -217,13 +277,14 @@ QStringList TDataSetProvider::KeyFields(const QString& table) {
         return it.value();
     TSQLQuery q(Connection());
     if (Connection()->IsFirebird())
-        q.SetSQL(QStringLiteral(
-            "select trim(s.rdb$field_name) from rdb$relation_constraints c join rdb$index_segments s "
-            "on s.rdb$index_name = c.rdb$index_name where c.rdb$relation_name = :T and "
-            "c.rdb$constraint_type = 'PRIMARY KEY' order by s.rdb$field_position"));
+        q.SetSQL(
+            QStringLiteral("select trim(s.rdb$field_name) from rdb$relation_constraints c join rdb$index_segments s "
+                           "on s.rdb$index_name = c.rdb$index_name where c.rdb$relation_name = :T and "
+                           "c.rdb$constraint_type = 'PRIMARY KEY' order by s.rdb$field_position"));
     else
         q.SetSQL(QStringLiteral(
-            "select k.COLUMN_NAME from INFORMATION_SCHEMA.TABLE_CONSTRAINTS c join INFORMATION_SCHEMA.KEY_COLUMN_USAGE k "
+            "select k.COLUMN_NAME from INFORMATION_SCHEMA.TABLE_CONSTRAINTS c join INFORMATION_SCHEMA.KEY_COLUMN_USAGE "
+            "k "
             "on k.CONSTRAINT_NAME = c.CONSTRAINT_NAME where c.TABLE_NAME = :T and c.CONSTRAINT_TYPE = 'PRIMARY KEY' "
             "order by k.ORDINAL_POSITION"));
     q.Params.ParamByName(QStringLiteral("T")).SetAsString(table);
@@ -268,7 +329,8 @@ TDataSetProvider::Where TDataSetProvider::whereClause(const QString& table, cons
         used = keys;
         for (TField* f : fields)
             if (std::find(used.begin(), used.end(), f) == used.end() &&
-                compareValues((*delta.oldValues)[size_t(f->Index())], (*delta.newValues)[size_t(f->Index())], f->DataType()) != 0)
+                compareValues((*delta.oldValues)[size_t(f->Index())], (*delta.newValues)[size_t(f->Index())],
+                              f->DataType()) != 0)
                 used.push_back(f);
     }
     if (used.empty()) {
@@ -331,7 +393,8 @@ void TDataSetProvider::ApplyDelta(const QString& commandText, const TDeltaRow& d
         }
         if (cols.isEmpty())
             throw EDatabaseError(QStringLiteral("No values to insert into %1").arg(table));
-        sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(quoteName(table), cols.join(u','), marks.join(u','));
+        sql =
+            QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(quoteName(table), cols.join(u','), marks.join(u','));
         break;
     }
     case TDeltaRow::Modify: {
@@ -366,7 +429,8 @@ void TDataSetProvider::ApplyDelta(const QString& commandText, const TDeltaRow& d
         throw EDatabaseError(QStringLiteral("Record not found or changed by another user"));
 }
 
-std::optional<std::vector<QVariant>> TDataSetProvider::FetchCurrent(const QString& commandText, const TDeltaRow& delta) {
+std::optional<std::vector<QVariant>> TDataSetProvider::FetchCurrent(const QString& commandText,
+                                                                    const TDeltaRow& delta) {
     const QString table = TableName(commandText);
     std::vector<TField*> fields = writableFields(table, delta);
     if (fields.empty())

@@ -17,6 +17,28 @@ QString errorText(const QSqlError& error) {
 
 } // namespace
 
+bool isConnectionLoss(const QString& text) {
+    // Firebird's network and shutdown errors; ODBC's communication-link state 08S01.
+    static const QRegularExpression lost(
+        QStringLiteral("Unable to complete network request|Error (reading|writing) data (from|to) the connection|"
+                       "connection (shutdown|lost|rejected by remote)|connection is not active|"
+                       "Communication link failure|08S01|Connection reset by peer|Broken pipe"),
+        QRegularExpression::CaseInsensitiveOption);
+    return lost.match(text).hasMatch();
+}
+
+namespace {
+
+// The error the driver reported, as the exception it is.
+[[noreturn]] void raise(const QSqlError& error) {
+    const QString text = errorText(error);
+    if (error.type() == QSqlError::ConnectionError || isConnectionLoss(text))
+        throw EConnectionLost(text);
+    throw EDatabaseError(text);
+}
+
+} // namespace
+
 TConnectionUse::TConnectionUse(TSQLConnection* connection) : m_connection(connection), m_user(connection) {
     if (m_connection)
         m_db = m_connection->Acquire(&m_user);
@@ -63,7 +85,7 @@ void TSQLQuery::checkConnection() const {
 
 void TSQLQuery::prepareAndBind(QSqlQuery& query) const {
     if (!query.prepare(m_parsed.text))
-        throw EDatabaseError(errorText(query.lastError()));
+        raise(query.lastError());
     for (int i = 0; i < m_parsed.positions.size(); ++i)
         query.bindValue(i, Params.ParamByName(m_parsed.positions[i]).BindValue());
 }
@@ -77,7 +99,7 @@ void TSQLQuery::Open() {
         query->setForwardOnly(true);
         prepareAndBind(*query);
         if (!query->exec())
-            throw EDatabaseError(errorText(query->lastError()));
+            raise(query->lastError());
         m_query = std::move(query);
     } catch (...) {
         db = QSqlDatabase();
@@ -100,18 +122,28 @@ int TSQLQuery::ExecSQL() {
     QSqlQuery query(use.Database());
     prepareAndBind(query);
     if (!query.exec())
-        throw EDatabaseError(errorText(query.lastError()));
+        raise(query.lastError());
     // Only data changes count rows; the drivers complain when asked about others.
     static const QRegularExpression dml(QStringLiteral("^\\s*(insert|update|delete|merge)\\b"),
                                         QRegularExpression::CaseInsensitiveOption);
     return dml.match(m_parsed.text).hasMatch() ? query.numRowsAffected() : 0;
 }
 
-bool TSQLQuery::Next() { return m_query && m_query->next(); }
-QSqlRecord TSQLQuery::Record() const { return m_query ? m_query->record() : QSqlRecord(); }
-QVariant TSQLQuery::Value(int column) const { return m_query ? m_query->value(column) : QVariant(); }
-bool TSQLQuery::IsFirebird() const { return !SQLConnection || SQLConnection->IsFirebird(); }
-int TSQLQuery::BytesPerChar() const { return SQLConnection ? SQLConnection->BytesPerChar() : 1; }
+bool TSQLQuery::Next() {
+    return m_query && m_query->next();
+}
+QSqlRecord TSQLQuery::Record() const {
+    return m_query ? m_query->record() : QSqlRecord();
+}
+QVariant TSQLQuery::Value(int column) const {
+    return m_query ? m_query->value(column) : QVariant();
+}
+bool TSQLQuery::IsFirebird() const {
+    return !SQLConnection || SQLConnection->IsFirebird();
+}
+int TSQLQuery::BytesPerChar() const {
+    return SQLConnection ? SQLConnection->BytesPerChar() : 1;
+}
 
 void TSQLStoredProc::Prepare() {
     static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_$]*$"));
@@ -121,14 +153,14 @@ void TSQLStoredProc::Prepare() {
         throw EDatabaseError(QStringLiteral("Missing connection"));
     TSQLQuery catalogue(SQLConnection);
     if (SQLConnection->IsFirebird()) {
-        catalogue.SetSQL(QStringLiteral(
-            "select trim(rdb$parameter_name), rdb$parameter_type from rdb$procedure_parameters "
-            "where rdb$procedure_name = :NAME order by rdb$parameter_type, rdb$parameter_number"));
+        catalogue.SetSQL(
+            QStringLiteral("select trim(rdb$parameter_name), rdb$parameter_type from rdb$procedure_parameters "
+                           "where rdb$procedure_name = :NAME order by rdb$parameter_type, rdb$parameter_number"));
         catalogue.Params.ParamByName(QStringLiteral("NAME")).SetAsString(StoredProcName.toUpper());
     } else {
-        catalogue.SetSQL(QStringLiteral(
-            "select PARAMETER_NAME, case when PARAMETER_MODE = 'IN' then 0 else 1 end from "
-            "INFORMATION_SCHEMA.PARAMETERS where SPECIFIC_NAME = :NAME and IS_RESULT = 'NO' order by ORDINAL_POSITION"));
+        catalogue.SetSQL(QStringLiteral("select PARAMETER_NAME, case when PARAMETER_MODE = 'IN' then 0 else 1 end from "
+                                        "INFORMATION_SCHEMA.PARAMETERS where SPECIFIC_NAME = :NAME and IS_RESULT = "
+                                        "'NO' order by ORDINAL_POSITION"));
         catalogue.Params.ParamByName(QStringLiteral("NAME")).SetAsString(StoredProcName);
     }
     TParams fresh;
@@ -180,19 +212,20 @@ void TSQLStoredProc::ExecProc() {
             if (!marks.isEmpty())
                 sql += u'(' + marks.join(u',') + u')';
             if (!query.prepare(sql))
-                throw EDatabaseError(errorText(query.lastError()));
+                raise(query.lastError());
             for (size_t i = 0; i < inputs.size(); ++i)
                 query.bindValue(int(i), inputs[i]->BindValue());
             if (!query.exec())
-                throw EDatabaseError(errorText(query.lastError()));
+                raise(query.lastError());
             if (!outputs.empty() && query.next())
                 for (size_t i = 0; i < outputs.size(); ++i)
                     outputs[i]->SetValue(query.value(int(i)));
         } else {
             for (int i = 0; i < Params.Count(); ++i)
                 marks << QStringLiteral("?");
-            if (!query.prepare(QStringLiteral("{CALL ") + StoredProcName + u'(' + marks.join(u',') + QStringLiteral(")}")))
-                throw EDatabaseError(errorText(query.lastError()));
+            if (!query.prepare(QStringLiteral("{CALL ") + StoredProcName + u'(' + marks.join(u',') +
+                               QStringLiteral(")}")))
+                raise(query.lastError());
             for (int i = 0; i < Params.Count(); ++i) {
                 const TParam& p = Params[i];
                 QSql::ParamType dir = p.ParamType == TParamType::ptInput    ? QSql::In
@@ -201,7 +234,7 @@ void TSQLStoredProc::ExecProc() {
                 query.bindValue(i, p.BindValue(), dir);
             }
             if (!query.exec())
-                throw EDatabaseError(errorText(query.lastError()));
+                raise(query.lastError());
             for (int i = 0; i < Params.Count(); ++i)
                 if (Params[i].ParamType != TParamType::ptInput)
                     Params[i].SetValue(query.boundValue(i));

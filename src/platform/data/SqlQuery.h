@@ -12,6 +12,9 @@ namespace platform::data {
 
 class TSQLConnection;
 
+// Whether a driver's error text says the link to the database broke.
+bool isConnectionLoss(const QString& text);
+
 // An SQL statement with named parameters (":NAME") on a connection.
 // A select is read forward once; the statement holds the connection while open.
 class TSQLQuery {
