@@ -46,17 +46,17 @@ void createDatabase(const QString& path) {
         }
     };
     run(QStringLiteral("create table LARGA (ID integer not null primary key, CODIGO varchar(15), "
-                          "DESCRICAO varchar(60), UNIDADE char(3), GRUPO integer, PRECO numeric(18,4), "
-                          "CUSTO numeric(18,4), ESTOQUE numeric(18,2), PESO double precision, "
-                          "CADASTRO date, ALTERADO timestamp, ATIVO char(1), NCM varchar(10), "
-                          "CFOP varchar(5), ORIGEM integer, OBS varchar(100))"));
+                       "DESCRICAO varchar(60), UNIDADE char(3), GRUPO integer, PRECO numeric(18,4), "
+                       "CUSTO numeric(18,4), ESTOQUE numeric(18,2), PESO double precision, "
+                       "CADASTRO date, ALTERADO timestamp, ATIVO char(1), NCM varchar(10), "
+                       "CFOP varchar(5), ORIGEM integer, OBS varchar(100))"));
     db.transaction();
     run(QStringLiteral(
-        "execute block as declare i integer = 0; begin while (i < %1) do begin "
-        "insert into LARGA values (:i, 'P' || :i, 'Produto de demonstração número ' || :i, 'UN', mod(:i, 50), "
-        ":i * 1.2345, :i * 0.9, mod(:i, 1000) + 0.25, :i / 7.0, dateadd(mod(:i, 3000) day to date '2015-01-01'), "
-        "current_timestamp, 'S', '0901.21.00', '5102', 0, 'observação ' || :i); i = i + 1; end end")
-               .arg(Rows));
+            "execute block as declare i integer = 0; begin while (i < %1) do begin "
+            "insert into LARGA values (:i, 'P' || :i, 'Produto de demonstração número ' || :i, 'UN', mod(:i, 50), "
+            ":i * 1.2345, :i * 0.9, mod(:i, 1000) + 0.25, :i / 7.0, dateadd(mod(:i, 3000) day to date '2015-01-01'), "
+            "current_timestamp, 'S', '0901.21.00', '5102', 0, 'observação ' || :i); i = i + 1; end end")
+            .arg(Rows));
     q.finish();
     db.commit();
     db.close();
@@ -64,7 +64,9 @@ void createDatabase(const QString& path) {
     QSqlDatabase::removeDatabase(QStringLiteral("setup"));
 }
 
-size_t heapInUse() { return mallinfo2().uordblks; }
+size_t heapInUse() {
+    return mallinfo2().uordblks;
+}
 
 void BM_QSqlQueryIterate(benchmark::State& state) {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("raw"));
@@ -153,8 +155,9 @@ int main(int argc, char** argv) {
     double raw = reporter.times["BM_QSqlQueryIterate/iterations:8"];
     double cds = reporter.times["BM_ClientDataSetOpen/iterations:8"];
     if (raw > 0)
-        std::printf("\nclient dataset load / plain QSqlQuery iteration (100,000 rows, 16 columns): %.2f (goal: at most 1.5)\n",
-                    cds / raw);
+        std::printf(
+            "\nclient dataset load / plain QSqlQuery iteration (100,000 rows, 16 columns): %.2f (goal: at most 1.5)\n",
+            cds / raw);
     std::printf("memory per row held by the client dataset: %.0f bytes\n", reporter.counters["bytes_per_row"]);
     benchmark::Shutdown();
     return 0;

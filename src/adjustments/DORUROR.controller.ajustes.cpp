@@ -42,10 +42,17 @@ void TAjuste::RealizarAjustes() {
 
 void TAjuste::FazerAjuste(int Value) {
     switch (Value) {
-    case 1: AjusteConfigMenu(Value); break;
-    case 2: AjustaRota(Value); break;
-    case 3: ExcluiCampoStatus(); break;
-    default: break;
+    case 1:
+        AjusteConfigMenu(Value);
+        break;
+    case 2:
+        AjustaRota(Value);
+        break;
+    case 3:
+        ExcluiCampoStatus();
+        break;
+    default:
+        break;
     }
 }
 
@@ -73,12 +80,13 @@ void TAjuste::AjustaRota(int value) {
     Q_UNUSED(value);
     try {
         TClientDataSet& campo = dmAjustes->cdsVerCampo;
-        Abre(campo, QStringLiteral(
-                        "SELECT R.RDB$FIELD_NAME AS CAMPOTAB,  F.RDB$FIELD_TYPE as Tipo_Campo FROM RDB$RELATION_FIELDS R "
-                        "LEFT JOIN RDB$FIELDS F ON R.RDB$FIELD_SOURCE = F.RDB$FIELD_NAME LEFT JOIN RDB$COLLATIONS COLL ON "
-                        "F.RDB$COLLATION_ID = COLL.RDB$COLLATION_ID LEFT JOIN RDB$CHARACTER_SETS CSET ON "
-                        "F.RDB$CHARACTER_SET_ID = CSET.RDB$CHARACTER_SET_ID WHERE R.RDB$RELATION_NAME = 'CADASTRO' AND  "
-                        "R.RDB$FIELD_NAME = 'ROTA' ORDER BY R.RDB$FIELD_POSITION "));
+        Abre(campo,
+             QStringLiteral(
+                 "SELECT R.RDB$FIELD_NAME AS CAMPOTAB,  F.RDB$FIELD_TYPE as Tipo_Campo FROM RDB$RELATION_FIELDS R "
+                 "LEFT JOIN RDB$FIELDS F ON R.RDB$FIELD_SOURCE = F.RDB$FIELD_NAME LEFT JOIN RDB$COLLATIONS COLL ON "
+                 "F.RDB$COLLATION_ID = COLL.RDB$COLLATION_ID LEFT JOIN RDB$CHARACTER_SETS CSET ON "
+                 "F.RDB$CHARACTER_SET_ID = CSET.RDB$CHARACTER_SET_ID WHERE R.RDB$RELATION_NAME = 'CADASTRO' AND  "
+                 "R.RDB$FIELD_NAME = 'ROTA' ORDER BY R.RDB$FIELD_POSITION "));
         campo.First();
         const int tipoCampo = campo.IsEmpty() ? 0 : campo.FieldByName(QStringLiteral("Tipo_Campo")).AsInteger();
         campo.Close();
@@ -137,19 +145,24 @@ void TAjuste::AjustaCampoRota() {
     Executa(dmAjustes->cdsAux, QStringLiteral("ALTER TABLE CADASTRO ADD ROTA INTEGER"));
 }
 
-void TAjuste::CopiaDadosTemp() { Executa(dmAjustes->cdsAux, QStringLiteral("UPDATE CADASTRO SET ROTA = NROTA")); }
+void TAjuste::CopiaDadosTemp() {
+    Executa(dmAjustes->cdsAux, QStringLiteral("UPDATE CADASTRO SET ROTA = NROTA"));
+}
 
-void TAjuste::ExcluiCampoTem() { Executa(dmAjustes->cdsAux, QStringLiteral("ALTER TABLE CADASTRO DROP NROTA")); }
+void TAjuste::ExcluiCampoTem() {
+    Executa(dmAjustes->cdsAux, QStringLiteral("ALTER TABLE CADASTRO DROP NROTA"));
+}
 
 void TAjuste::CriaDependencia() {
-    Executa(dmAjustes->cdsAux,
-            QStringLiteral(
-                "CREATE OR ALTER VIEW VWTOTAIS2(  COD_PRO, DESCRICAO, QTDE, DATA_EMI, EMBALADO, CODEMPRESA, SEQUENCIA, "
-                "STATUS, COD_ROTA, ROTA)AS select a.cod_pro,a.descricao,sum(a.qtde),b.data_emi,a.embalado,b.codempresa,"
-                "c.sequencia,b.status ,e.id as COD_ROTA, e.descricao as rota from itens_pd a inner join pedido b on "
-                "a.nr_integ = b.nr_integ inner join produto c on a.cod_pro =c.codigo inner join cadastro d on b.cod_cli "
-                "= d.codcad   inner join cad_rota e on d.rota = e.id group by a.cod_pro,a.descricao,b.data_emi,"
-                "a.embalado,b.codempresa,c.sequencia,b.status  ,e.id, e.descricao order by e.id, c.sequencia"));
+    Executa(
+        dmAjustes->cdsAux,
+        QStringLiteral(
+            "CREATE OR ALTER VIEW VWTOTAIS2(  COD_PRO, DESCRICAO, QTDE, DATA_EMI, EMBALADO, CODEMPRESA, SEQUENCIA, "
+            "STATUS, COD_ROTA, ROTA)AS select a.cod_pro,a.descricao,sum(a.qtde),b.data_emi,a.embalado,b.codempresa,"
+            "c.sequencia,b.status ,e.id as COD_ROTA, e.descricao as rota from itens_pd a inner join pedido b on "
+            "a.nr_integ = b.nr_integ inner join produto c on a.cod_pro =c.codigo inner join cadastro d on b.cod_cli "
+            "= d.codcad   inner join cad_rota e on d.rota = e.id group by a.cod_pro,a.descricao,b.data_emi,"
+            "a.embalado,b.codempresa,c.sequencia,b.status  ,e.id, e.descricao order by e.id, c.sequencia"));
     Executa(dmAjustes->cdsAux, QStringLiteral("create index INDEX_CADASTRO_ROTA on CADASTRO(ROTA)"));
 }
 
@@ -201,7 +214,8 @@ void TAjuste::AtualizaConta(const QString& tabela, const QString& campoCliente, 
     TClientDataSet& cds = dmAjustes->cdsAtualizaContas;
     cds.Close();
     // Table and column names are this routine's own; the values are bound.
-    cds.SetCommandText(QStringLiteral("update %1 set cod_plconta = :CONTA where %2 = :CODIGO").arg(tabela, campoCliente));
+    cds.SetCommandText(
+        QStringLiteral("update %1 set cod_plconta = :CONTA where %2 = :CODIGO").arg(tabela, campoCliente));
     cds.Params.ParamByName(QStringLiteral("CONTA")).SetAsString(Conta);
     cds.Params.ParamByName(QStringLiteral("CODIGO")).SetAsInteger(Codigo);
     cds.Execute();
@@ -293,8 +307,10 @@ void TAjuste::AjustaCadastroAuxProduto() {
             estoque.Append();
             estoque.FieldByName(QStringLiteral("ID")).SetAsInteger(proximo++);
             estoque.FieldByName(QStringLiteral("CODIGO")).SetValue(codigo);
-            estoque.FieldByName(QStringLiteral("ESTOQUE_MIM")).SetValue(produtos.FieldByName(QStringLiteral("ESTOQUE_MIM")).Value());
-            estoque.FieldByName(QStringLiteral("LOCALIZACAO")).SetValue(produtos.FieldByName(QStringLiteral("LOCALIZACAO")).Value());
+            estoque.FieldByName(QStringLiteral("ESTOQUE_MIM"))
+                .SetValue(produtos.FieldByName(QStringLiteral("ESTOQUE_MIM")).Value());
+            estoque.FieldByName(QStringLiteral("LOCALIZACAO"))
+                .SetValue(produtos.FieldByName(QStringLiteral("LOCALIZACAO")).Value());
             estoque.FieldByName(QStringLiteral("CODEMPRESA")).SetValue(empresa);
             estoque.Post();
         }
@@ -345,7 +361,8 @@ void recalculaLiberacoes(platform::data::TConnectionParams params, QString drive
             config.cds.Params.ParamByName(QStringLiteral("SESSAO")).SetAsString(sessao);
             config.cds.Params.ParamByName(QStringLiteral("CONTEUDO")).SetAsString(conteudo);
             config.cds.Open();
-            QString valor = config.cds.IsEmpty() ? QString() : config.cds.FieldByName(QStringLiteral("VALOR")).AsString();
+            QString valor =
+                config.cds.IsEmpty() ? QString() : config.cds.FieldByName(QStringLiteral("VALOR")).AsString();
             config.cds.Close();
             return valor;
         };

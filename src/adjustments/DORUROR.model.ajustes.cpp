@@ -8,18 +8,17 @@ using platform::data::TFieldType;
 TdmAjustes* dmAjustes = nullptr;
 
 namespace {
-platform::data::TSQLConnection* conexao() { return &DmConexao->FBConnection; }
+platform::data::TSQLConnection* conexao() {
+    return &DmConexao->FBConnection;
+}
 } // namespace
 
 TdmAjustes::TdmAjustes()
     : PesqAjustes(conexao(), QStringLiteral("PesqAjustes"),
                   QStringLiteral("select ID, NOME, REALIZADO FROM AJUSTE WHERE REALIZADO <> 'S'")),
-      AuxAjuste(conexao(), QStringLiteral("AuxAjuste"), {}, true),
-      Aux(conexao(), QStringLiteral("Aux"), {}, true),
-      Aux2(conexao(), QStringLiteral("Aux2"), {}, true),
-      Aux3(conexao(), QStringLiteral("Aux3"), {}, true),
-      VerCampo(conexao(), QStringLiteral("VerCampo"), {}, true),
-      Origem(conexao(), QStringLiteral("Origem"), {}, true),
+      AuxAjuste(conexao(), QStringLiteral("AuxAjuste"), {}, true), Aux(conexao(), QStringLiteral("Aux"), {}, true),
+      Aux2(conexao(), QStringLiteral("Aux2"), {}, true), Aux3(conexao(), QStringLiteral("Aux3"), {}, true),
+      VerCampo(conexao(), QStringLiteral("VerCampo"), {}, true), Origem(conexao(), QStringLiteral("Origem"), {}, true),
       Destino(conexao(), QStringLiteral("Destino"), {}, true),
       CadastroAuxEstoque(conexao(), QStringLiteral("CadastroAuxEstoque"),
                          QStringLiteral("select id, codigo, estoque_mim, localizacao,codempresa from cadEstLoja")),

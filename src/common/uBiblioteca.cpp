@@ -25,7 +25,9 @@ const QString& nome(const QString& identificador) {
     return identificador;
 }
 
-QString prefixoParametro() { return vTipoConexao == QLatin1String("LOCAL") ? QString() : QStringLiteral("@"); }
+QString prefixoParametro() {
+    return vTipoConexao == QLatin1String("LOCAL") ? QString() : QStringLiteral("@");
+}
 
 // The largest value read (null or blank: none) plus 1, or 1; a value that is no number is an error.
 qlonglong maisUm(const QVariant& maior) {
@@ -40,7 +42,9 @@ qlonglong maisUm(const QVariant& maior) {
 }
 
 // Reads "codigo" of an open dataset: empty gives 1, else the value plus 1.
-qlonglong proximo(TClientDataSet& cds) { return maisUm(cds.FieldByName(QStringLiteral("codigo")).Value()); }
+qlonglong proximo(TClientDataSet& cds) {
+    return maisUm(cds.FieldByName(QStringLiteral("codigo")).Value());
+}
 
 // "select max(campo) as codigo from tabela" through cds, plus 1.
 qlonglong maxMaisUm(TClientDataSet& cds, const QString& vTabela, const QString& vCampo) {
@@ -82,7 +86,8 @@ void TCriaCds::ManterConex() {
 namespace {
 bool gravar(TClientDataSet& vCds) {
     // Posted even when nothing was typed: the database judges the row.
-    if (vCds.State() == platform::data::TDataSetState::dsEdit || vCds.State() == platform::data::TDataSetState::dsInsert)
+    if (vCds.State() == platform::data::TDataSetState::dsEdit ||
+        vCds.State() == platform::data::TDataSetState::dsInsert)
         vCds.Post();
     const bool ok = vCds.ApplyUpdates(0) == 0;
     if (!ok)
@@ -105,7 +110,8 @@ bool TCadastro::fGravaRegistros(TClientDataSet& vCds) {
     try {
         return gravar(vCds);
     } catch (const std::exception& e) {
-        platform::messages().ShowMessage(QStringLiteral("Erro na função [fGravaRegistros]: ") + platform::errorMessage(e));
+        platform::messages().ShowMessage(QStringLiteral("Erro na função [fGravaRegistros]: ") +
+                                         platform::errorMessage(e));
         return false;
     }
 }
@@ -167,7 +173,8 @@ QString fGeraNrNota(const QString& vTipoNF) {
     platform::data::TSQLQuery& q = dmRegras->qryNrNota;
     q.SQLConnection = &DmConexao->FBConnection;
     QString sql = QStringLiteral("select max(nr_nota) as NrNota from Notas where tipo_nf = :TIPO");
-    const bool multiEmpresa = fLerConfig(QStringLiteral("SISTEMA"), QStringLiteral("MULTIEMPRESA")) == QLatin1String("SIM");
+    const bool multiEmpresa =
+        fLerConfig(QStringLiteral("SISTEMA"), QStringLiteral("MULTIEMPRESA")) == QLatin1String("SIM");
     if (multiEmpresa)
         sql += QStringLiteral(" and CODEMPRESA = :EMPRESA");
     const bool comSerie = !vIdSerieAtual.trimmed().isEmpty();
@@ -187,7 +194,8 @@ QString fGeraNrNota(const QString& vTipoNF) {
     return fZeroEsquerda(maisUm(maior), 6);
 }
 
-ExecProd::ExecProd(bool createsuspend) : SPGeraNumeros(std::make_unique<platform::data::TSQLStoredProc>(&DmConexao->FBConnection)) {
+ExecProd::ExecProd(bool createsuspend)
+    : SPGeraNumeros(std::make_unique<platform::data::TSQLStoredProc>(&DmConexao->FBConnection)) {
     Q_UNUSED(createsuspend);
 }
 
@@ -201,7 +209,8 @@ int ExecProd::ExecutaProc(const QString& vProc, const QString& vParam) {
 QString fCriaNrInteg() {
     try {
         ExecProd proc;
-        return fZeroEsquerda(proc.ExecutaProc(QStringLiteral("CRIANRINTEG"), prefixoParametro() + QStringLiteral("vNrInteg")), 10);
+        return fZeroEsquerda(
+            proc.ExecutaProc(QStringLiteral("CRIANRINTEG"), prefixoParametro() + QStringLiteral("vNrInteg")), 10);
     } catch (const std::exception& e) {
         dmRegras->msg.Error(QStringLiteral("Erro na função [fCriaNrInteg]:  ") + platform::errorMessage(e));
         return {};
@@ -252,7 +261,8 @@ QString TGerarCodigos::fCriaNrInteg() {
         cria.CriarCds();
         return fZeroEsquerda(avancaContador(ChainAux->cds, QStringLiteral("NR_INTEG")), 10);
     } catch (const std::exception& e) {
-        platform::messages().ShowMessage(QStringLiteral("Erro na função [fCriaNrInteg]:  ") + platform::errorMessage(e));
+        platform::messages().ShowMessage(QStringLiteral("Erro na função [fCriaNrInteg]:  ") +
+                                         platform::errorMessage(e));
         return {};
     }
 }
@@ -261,7 +271,8 @@ QString TGerarCodigos::fCriaNrPedido(TClientDataSet& vCds) {
     try {
         return fZeroEsquerda(avancaContador(vCds, QStringLiteral("NR_PEDIDO")), 6);
     } catch (const std::exception& e) {
-        platform::messages().ShowMessage(QStringLiteral("Erro na função [fCriaNrPedido]:  ") + platform::errorMessage(e));
+        platform::messages().ShowMessage(QStringLiteral("Erro na função [fCriaNrPedido]:  ") +
+                                         platform::errorMessage(e));
         return {};
     }
 }

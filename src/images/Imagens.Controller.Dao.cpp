@@ -14,7 +14,8 @@ using platform::data::TUpdateKind;
 bool TImagensDao::ChaveDuplicada(const QString& erro) {
     // Firebird; SQL Server in English and in Portuguese.
     static const QRegularExpression texto(
-        QStringLiteral("PRIMARY or UNIQUE KEY|PRIMARY KEY constraint|duplicate key|restrição PRIMARY KEY|chave duplicada"),
+        QStringLiteral(
+            "PRIMARY or UNIQUE KEY|PRIMARY KEY constraint|duplicate key|restrição PRIMARY KEY|chave duplicada"),
         QRegularExpression::CaseInsensitiveOption);
     return texto.match(erro).hasMatch();
 }

@@ -114,7 +114,6 @@ protected:
     void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-
 private:
     void pAjuda(const QString& vCaminho);
     void pSoltarArquivo(const QString& vCaminho);

@@ -9,9 +9,12 @@ TDiaCreditoCobranca::TDiaCreditoCobranca(TdmDiaCreditoCobranca* modulo)
 
 int TDiaCreditoCobranca::VerificaFimSemana(const QDateTime& DataConsulta) {
     switch (DataConsulta.date().dayOfWeek()) {
-    case Qt::Saturday: return 2;
-    case Qt::Sunday: return 1;
-    default: return 0;
+    case Qt::Saturday:
+        return 2;
+    case Qt::Sunday:
+        return 1;
+    default:
+        return 0;
     }
 }
 

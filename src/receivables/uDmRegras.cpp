@@ -11,7 +11,9 @@ TdmRegras* dmRegras = nullptr;
 using platform::data::TClientDataSet;
 
 namespace {
-platform::data::TSQLConnection* conexao() { return &DmConexao->FBConnection; }
+platform::data::TSQLConnection* conexao() {
+    return &DmConexao->FBConnection;
+}
 } // namespace
 
 TdmRegras::TdmRegras()

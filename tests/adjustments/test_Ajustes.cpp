@@ -112,11 +112,13 @@ TEST_F(AjustesTest, RouteMigrationKeepsTheRoutes) {
     ASSERT_EQ(codigos.size(), 3);
     const QString rotas[] = {QStringLiteral("''"), QStringLiteral("'3'"), QStringLiteral("null")};
     for (int i = 0; i < 3; ++i)
-        db.exec(QStringLiteral("update CADASTRO set ROTA = %1 where CODCAD = %2").arg(rotas[i]).arg(codigos[i][0].toInt()));
+        db.exec(
+            QStringLiteral("update CADASTRO set ROTA = %1 where CODCAD = %2").arg(rotas[i]).arg(codigos[i][0].toInt()));
     ASSERT_TRUE(conecta());
     QList<int> depois;
     for (int i = 0; i < 3; ++i)
-        depois << db.scalar(QStringLiteral("select ROTA from CADASTRO where CODCAD = %1").arg(codigos[i][0].toInt())).toInt();
+        depois << db.scalar(QStringLiteral("select ROTA from CADASTRO where CODCAD = %1").arg(codigos[i][0].toInt()))
+                      .toInt();
     EXPECT_EQ(depois, (QList<int>{0, 3, 0}));
     EXPECT_EQ(tipoCampo("CADASTRO", "ROTA").toInt(), Inteiro);
     EXPECT_TRUE(tipoCampo("CADASTRO", "NROTA").isNull());
@@ -147,14 +149,14 @@ TEST_P(AjusteRotaFalha, StopsWhereItFailsAndIsMarkedDone) {
     EXPECT_EQ(existeView(), k.view) << "not tried again";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Casos, AjusteRotaFalha,
-    ::testing::Values(
-        // Without the view the first drop fails and nothing else changes.
-        FalhaRota{"no_view", "drop view VWTOTAIS2", false, true, false},
-        // A route that is no number fails the conversion after the drops and the temporary column.
-        FalhaRota{"route_not_a_number", "update CADASTRO set ROTA = 'X1' where ROTA = '1'", false, false, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Casos, AjusteRotaFalha,
+                         ::testing::Values(
+                             // Without the view the first drop fails and nothing else changes.
+                             FalhaRota{"no_view", "drop view VWTOTAIS2", false, true, false},
+                             // A route that is no number fails the conversion after the drops and the temporary column.
+                             FalhaRota{"route_not_a_number", "update CADASTRO set ROTA = 'X1' where ROTA = '1'", false,
+                                       false, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AjustesTest, RouteAlreadyIntegerChangesNoSchema) {
     ASSERT_TRUE(conecta());

@@ -48,7 +48,8 @@ protected:
 };
 
 TEST_F(AjustesSobDemandaTest, TelephonesOfEveryRowTakeTheMask) {
-    db.exec("update CADASTRO set TELEFONE = '11 5555 1234', CELULAR = '95555-1234', FAX = '5555 0000' where CODCAD = 1");
+    db.exec(
+        "update CADASTRO set TELEFONE = '11 5555 1234', CELULAR = '95555-1234', FAX = '5555 0000' where CODCAD = 1");
     db.exec("update CADASTRO set TELEFONE = '12345', CELULAR = null where CODCAD = 2");
     ajuste.AjustaFormatacaoTElCelCadastroGeral();
     auto um = db.rows("select TELEFONE, CELULAR, FAX from CADASTRO where CODCAD = 1").first();
@@ -69,8 +70,10 @@ TEST_F(AjustesSobDemandaTest, AccountCodesReachEveryDocument) {
     db.exec("update RECEBER set COD_PLCONTA = null");
     ajuste.AjustaContas();
     EXPECT_EQ(mensagensSimples(), QStringList{QStringLiteral("Rotina Concluída.")});
-    EXPECT_EQ(db.scalar("select count(*) from PEDIDO where COD_CLI = 1 and COD_PLCONTA is distinct from '1.1'").toInt(), 0);
-    EXPECT_EQ(db.scalar("select count(*) from RECEBER where COD_CLI = 1 and COD_PLCONTA is distinct from '1.1'").toInt(), 0);
+    EXPECT_EQ(db.scalar("select count(*) from PEDIDO where COD_CLI = 1 and COD_PLCONTA is distinct from '1.1'").toInt(),
+              0);
+    EXPECT_EQ(
+        db.scalar("select count(*) from RECEBER where COD_CLI = 1 and COD_PLCONTA is distinct from '1.1'").toInt(), 0);
     EXPECT_EQ(db.scalar("select count(*) from PEDIDO where COD_CLI <> 1 and COD_PLCONTA is not null").toInt(), 0);
 }
 
@@ -79,7 +82,9 @@ TEST_F(AjustesSobDemandaTest, TaxOriginIsCopiedButNotTheNcm) {
             "NCM = '11111111' where CODIGO in ('000002', '000003')");
     ajuste.AjustaCadastroArquivoOrigem();
     EXPECT_EQ(mensagensSimples(), QStringList{QStringLiteral("Rotina concluida!")});
-    auto copiado = db.rows("select ORIGEM, TRIB_ICMS, CFOP, TRIB_ICMS_SAT, CFOPSAT, NCM from PRODUTO where CODIGO = '000002'").first();
+    auto copiado =
+        db.rows("select ORIGEM, TRIB_ICMS, CFOP, TRIB_ICMS_SAT, CFOPSAT, NCM from PRODUTO where CODIGO = '000002'")
+            .first();
     EXPECT_EQ(copiado[0].toString(), QStringLiteral("0"));
     EXPECT_EQ(copiado[1].toString(), QStringLiteral("060"));
     EXPECT_EQ(copiado[2].toString(), QStringLiteral("5405"));
@@ -93,7 +98,8 @@ TEST_F(AjustesSobDemandaTest, MissingStockRowsAreAddedPerCompany) {
     db.exec("delete from CADESTLOJA");
     db.exec("delete from EMPRESA where CODEMPRESA > 2");
     db.exec("delete from PRODUTO where CODIGO not in ('000001', '000002')");
-    db.exec("insert into CADESTLOJA (ID, CODIGO, ESTOQUE_MIM, LOCALIZACAO, CODEMPRESA) values (7, '000001', 5, 'X', 1)");
+    db.exec(
+        "insert into CADESTLOJA (ID, CODIGO, ESTOQUE_MIM, LOCALIZACAO, CODEMPRESA) values (7, '000001', 5, 'X', 1)");
     db.exec("update PRODUTO set ESTOQUE_MIM = 12.5, LOCALIZACAO = 'C3' where CODIGO = '000002'");
     ajuste.AjustaCadastroAuxProduto();
     EXPECT_EQ(mensagensSimples(), QStringList{QStringLiteral("Rotina Concluida")});
@@ -130,7 +136,8 @@ TEST_F(AjustesSobDemandaTest, ReleaseDatesAreAllOrNothing) {
     const QString ultimo = db.scalar("select max(NR_INTEG) from RECEBER").toString();
     db.exec("create exception E_RECUSADO 'recusado'");
     db.exec(QStringLiteral("create trigger T_RECUSA for RECEBER before update as begin if (new.NR_INTEG = '%1') then "
-                           "exception E_RECUSADO; end").arg(ultimo));
+                           "exception E_RECUSADO; end")
+                .arg(ultimo));
     ajuste.AjustaDataLibReceber();
     TAjuste::AguardarTarefas();
     EXPECT_EQ(db.scalar("select count(*) from RECEBER where DATA_LIB is not null").toInt(), 0);

@@ -95,7 +95,8 @@ TEST_F(GeradoresTest, ProductCodesByType) {
 TEST_F(GeradoresTest, InvoiceNumbersByTypeCompanyAndSeries) {
     db.exec("delete from NOTAS");
     EXPECT_EQ(fGeraNrNota("NF"), QStringLiteral("000001"));
-    db.exec("insert into NOTAS (NR_INTEG, NR_NOTA, TIPO_NF, CODEMPRESA, ID_SERIE) values ('1', '   000123', 'NF', 1, 1)");
+    db.exec(
+        "insert into NOTAS (NR_INTEG, NR_NOTA, TIPO_NF, CODEMPRESA, ID_SERIE) values ('1', '   000123', 'NF', 1, 1)");
     db.exec("insert into NOTAS (NR_INTEG, NR_NOTA, TIPO_NF, CODEMPRESA, ID_SERIE) values ('2', '000500', 'NF', 2, 1)");
     db.exec("insert into NOTAS (NR_INTEG, NR_NOTA, TIPO_NF, CODEMPRESA, ID_SERIE) values ('3', '000900', 'NE', 1, 2)");
     EXPECT_EQ(fGeraNrNota("NF"), QStringLiteral("000124")) << "company 1 only: MULTIEMPRESA is SIM";
@@ -235,7 +236,8 @@ TEST_F(GeradoresServidorTest, WorkstationsDrawingAtOnceNeverShareANumber) {
         std::vector<std::unique_ptr<QProcess>> estacoes;
         for (int i = 0; i < 3; ++i) {
             auto p = std::make_unique<QProcess>();
-            p->start(QStringLiteral(PIXADRO_SORTEIA_NUMEROS), {banco, QString::number(Cada), QString::fromLatin1(modo)});
+            p->start(QStringLiteral(PIXADRO_SORTEIA_NUMEROS),
+                     {banco, QString::number(Cada), QString::fromLatin1(modo)});
             estacoes.push_back(std::move(p));
         }
         QSet<QString> numeros;
@@ -253,5 +255,6 @@ TEST_F(GeradoresServidorTest, WorkstationsDrawingAtOnceNeverShareANumber) {
     }
     platform::data::TDataSetChain controle(&DmConexao->FBConnection, "Controle", "select NR_INTEG from CONTROLE");
     controle.cds.Open();
-    EXPECT_EQ(controle.cds.FieldByName("NR_INTEG").AsInteger(), 1000 + 3 * Cada) << "every number handed out was stored";
+    EXPECT_EQ(controle.cds.FieldByName("NR_INTEG").AsInteger(), 1000 + 3 * Cada)
+        << "every number handed out was stored";
 }

@@ -49,14 +49,16 @@ TEST_F(SenhaADMTest, AnswersByUserPasswordAndPermission) {
     } cases[] = {
         {"supervisor", "SUPERVISOR", "PIX2024", "ADM", true, nullptr, false},
         {"typed in lower case", "supervisor", "pix2024", "ADM", true, nullptr, false},
-        {"user without the permission", "CAIXA", "CAIXA01", "ADM", false, "Esse usuário não possui esse tipo de permissão.", false},
+        {"user without the permission", "CAIXA", "CAIXA01", "ADM", false,
+         "Esse usuário não possui esse tipo de permissão.", false},
         {"user with another permission", "CAIXA", "CAIXA01", "VENDAS", true, nullptr, false},
         {"wrong password", "SUPERVISOR", "ERRADA", "ADM", false, "Senha e/ou nome de usuário inválidos.", false},
         {"quote in the name", "O'BRIEN", "X' OR '1'='1", "ADM", false, "Senha e/ou nome de usuário inválidos.", false},
         {"empty name", "", "PIX2024", "ADM", false, "Informe o nome do usuário.", false},
         {"empty password", "SUPERVISOR", "", "ADM", false, "Informe a senha do usuário.", false},
         {"closed", "SUPERVISOR", "PIX2024", "ADM", false, nullptr, true},
-        {"support without a configured password", "SUPORTE", "QUALQUER", "ADM", false, "Senha e/ou nome de usuário inválidos.", false},
+        {"support without a configured password", "SUPORTE", "QUALQUER", "ADM", false,
+         "Senha e/ou nome de usuário inválidos.", false},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);

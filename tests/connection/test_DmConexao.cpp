@@ -111,7 +111,8 @@ TEST_F(DmConexaoServerTest, WorkstationsShareOneServer) {
     TDataSetChain ajustes(&outra, "Ajustes", "select count(*) from AJUSTE where ID in (1, 2, 3) and REALIZADO = 'S'");
     ajustes.cds.Open();
     EXPECT_EQ(ajustes.cds.Fields(0).AsInteger(), 3) << "the adjustments ran through the server";
-    TDataSetChain escreve(&DmConexao->FBConnection, "Escreve", "select CODIGO, DESCRICAO from PRODUTO where CODIGO = :C");
+    TDataSetChain escreve(&DmConexao->FBConnection, "Escreve",
+                          "select CODIGO, DESCRICAO from PRODUTO where CODIGO = :C");
     escreve.cds.Params.ParamByName("C").SetAsString("000001");
     escreve.cds.Open();
     ASSERT_EQ(escreve.cds.RecordCount(), 1);

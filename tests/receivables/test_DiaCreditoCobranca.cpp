@@ -71,7 +71,8 @@ TEST_F(DiaCreditoCobrancaTest, MissingOrBadConfigurationFailsTheComputation) {
         EXPECT_EQ(!messages->entries.empty(), k.warning);
         if (k.warning) {
             EXPECT_EQ(messages->entries.front().text,
-                      QStringLiteral("Configuração [RECEBER - DLIBERACAO_COB] não foi encontrada. Contate o suporte técnico."));
+                      QStringLiteral(
+                          "Configuração [RECEBER - DLIBERACAO_COB] não foi encontrada. Contate o suporte técnico."));
         }
     }
 }

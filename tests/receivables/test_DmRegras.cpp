@@ -19,12 +19,9 @@ TEST_F(DmRegrasTest, LerConfigReadsExactlyAndWarnsWhenMissing) {
         const char *sessao, *conteudo, *valor;
         bool aviso;
     } cases[] = {
-        {"SISTEMA", "MULTIEMPRESA", "SIM", false},
-        {"TESTE", "VAZIO", "", false},
-        {"TESTE", "ESPACOS", "  x  ", false},
-        {"TESTE", "DUAS", "primeira", false},
-        {"sistema", "MULTIEMPRESA", "", true},
-        {"TESTE", "X' or '1'='1", "", true},
+        {"SISTEMA", "MULTIEMPRESA", "SIM", false}, {"TESTE", "VAZIO", "", false},
+        {"TESTE", "ESPACOS", "  x  ", false},      {"TESTE", "DUAS", "primeira", false},
+        {"sistema", "MULTIEMPRESA", "", true},     {"TESTE", "X' or '1'='1", "", true},
     };
     for (const Case& k : cases) {
         messages->entries.clear();
@@ -44,11 +41,13 @@ TEST_F(DmRegrasTest, LerConfigReportsADatabaseError) {
     EXPECT_EQ(fLerConfig("SISTEMA", "MULTIEMPRESA"), QString());
     ASSERT_EQ(messages->entries.size(), 1u);
     EXPECT_EQ(messages->entries[0].style, MsgStyle::Error);
-    EXPECT_TRUE(messages->entries[0].text.startsWith(QStringLiteral("Erro na função [fLerConfig] : "))) << messages->entries[0].text.toStdString();
+    EXPECT_TRUE(messages->entries[0].text.startsWith(QStringLiteral("Erro na função [fLerConfig] : ")))
+        << messages->entries[0].text.toStdString();
 }
 
 TEST_F(DmRegrasTest, SavingAReceivableFillsTheReleaseDate) {
-    db.exec("update or insert into BANCOS (ID, CODBANCO, NOMEBANCO, DIASCOBRANCA) values (91, '091', 'TESTE', 1) matching (ID)");
+    db.exec("update or insert into BANCOS (ID, CODBANCO, NOMEBANCO, DIASCOBRANCA) values (91, '091', 'TESTE', 1) "
+            "matching (ID)");
     auto& cds = dmRegras->cdsIntegReceber;
     cds.Params.ParamByName("NR_INTEG").SetAsString("TESTE-1");
     cds.Open();

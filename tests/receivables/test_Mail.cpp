@@ -5,15 +5,15 @@
 #include "uDmRegras2.h"
 
 #include <QCoreApplication>
+#include <QHostAddress>
 #include <QMap>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QStringDecoder>
-#include <QTemporaryDir>
-#include <QTimeZone>
-#include <QHostAddress>
-#include <QProcess>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QThread>
+#include <QTimeZone>
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,9 @@
 // LeakSanitizer's end-of-process tracer crashes in a process that holds the
 // embedded Firebird engine's threads and libcurl's TLS libraries; the other
 // AddressSanitizer checks stay on. Read by the sanitizer runtime at start-up.
-extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
+extern "C" const char* __asan_default_options() {
+    return "detect_leaks=0";
+}
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");

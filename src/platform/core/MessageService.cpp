@@ -22,7 +22,9 @@ std::shared_ptr<MessageService>& current() {
 
 } // namespace
 
-MessageService& messages() { return *current(); }
+MessageService& messages() {
+    return *current();
+}
 
 std::shared_ptr<MessageService> installMessageService(std::shared_ptr<MessageService> service) {
     auto previous = current();
@@ -32,10 +34,14 @@ std::shared_ptr<MessageService> installMessageService(std::shared_ptr<MessageSer
 
 QString msgStyleName(MsgStyle style) {
     switch (style) {
-    case MsgStyle::Error: return QStringLiteral("error");
-    case MsgStyle::Warning: return QStringLiteral("warning");
-    case MsgStyle::Information: return QStringLiteral("information");
-    case MsgStyle::Confirmation: return QStringLiteral("confirmation");
+    case MsgStyle::Error:
+        return QStringLiteral("error");
+    case MsgStyle::Warning:
+        return QStringLiteral("warning");
+    case MsgStyle::Information:
+        return QStringLiteral("information");
+    case MsgStyle::Confirmation:
+        return QStringLiteral("confirmation");
     }
     return {};
 }

@@ -21,6 +21,8 @@ namespace platform {
 
 // The code of a choice-list item "PR - PRODUTO": the text before the first "-", trimmed ("PR");
 // the empty text for an empty item.
-inline QString ComboItemCode(const QString& item) { return Trim(item.section(u'-', 0, 0)); }
+inline QString ComboItemCode(const QString& item) {
+    return Trim(item.section(u'-', 0, 0));
+}
 
 } // namespace platform
