@@ -1,6 +1,6 @@
 // Loading a wide table into a client dataset against reading the same rows
 // with a plain QSqlQuery, in the same run. Prints the ratio and memory per row.
-#include "DataSetChain.h"
+#include "platform/data/DataSetChain.h"
 
 #include <QCoreApplication>
 #include <QProcess>

@@ -2,13 +2,13 @@
 // a photo against tjDecompress2, drag feedback on a large against a small picture, Base64 against
 // memcpy, a search over stored pictures against one over empty rows, and a preview against
 // tjDecompress2. Prints one line per goal.
-#include "Base64.h"
 #include "Estacao.h"
-#include "Image.h"
-#include "Imagens.Controller.Dao.h"
-#include "Imagens.Controller.h"
-#include "Imagens.Editar.h"
-#include "JpegImage.h"
+#include "images/Base64.h"
+#include "images/Imagens.Controller.Dao.h"
+#include "images/Imagens.Controller.h"
+#include "images/Imagens.Editar.h"
+#include "images/JpegImage.h"
+#include "platform/widgets/Image.h"
 
 #include <QApplication>
 #include <QFile>

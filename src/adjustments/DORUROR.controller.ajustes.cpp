@@ -1,12 +1,12 @@
-#include "DORUROR.controller.ajustes.h"
+#include "adjustments/DORUROR.controller.ajustes.h"
 
-#include "DORUROR.model.ajustes.h"
-#include "Errors.h"
-#include "MessageService.h"
-#include "RECEBER.controller.DiaCreditoCobranca.h"
-#include "RECEBER.model.DiaCreditoCobranca.h"
-#include "SqlQuery.h"
-#include "uDmConexao.h"
+#include "adjustments/DORUROR.model.ajustes.h"
+#include "connection/uDmConexao.h"
+#include "platform/core/Errors.h"
+#include "platform/core/MessageService.h"
+#include "platform/data/SqlQuery.h"
+#include "receivables/RECEBER.controller.DiaCreditoCobranca.h"
+#include "receivables/RECEBER.model.DiaCreditoCobranca.h"
 
 #include <mutex>
 #include <thread>

@@ -1,7 +1,7 @@
-#include "DORUROR.model.ajustes.h"
+#include "adjustments/DORUROR.model.ajustes.h"
 
-#include "DORUROR.controller.ajustes.h"
-#include "uDmConexao.h"
+#include "adjustments/DORUROR.controller.ajustes.h"
+#include "connection/uDmConexao.h"
 
 using platform::data::TFieldType;
 

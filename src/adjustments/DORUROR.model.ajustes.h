@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DataSetChain.h"
+#include "platform/data/DataSetChain.h"
 
 // Datasets of the database adjustments, all on the one connection.
 class TdmAjustes {

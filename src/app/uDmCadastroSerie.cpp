@@ -1,6 +1,6 @@
-#include "uDmCadastroSerie.h"
+#include "app/uDmCadastroSerie.h"
 
-#include "uDmConexao.h"
+#include "connection/uDmConexao.h"
 
 TdmCadastroSerie* dmCadastroSerie = nullptr;
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DataSetChain.h"
-#include "MessageService.h"
+#include "platform/core/MessageService.h"
+#include "platform/data/DataSetChain.h"
 
 // The invoice-series module of the suite: table SERIE_NF. Nothing in this
 // program opens its datasets.

@@ -1,6 +1,6 @@
-#include "ColorNames.h"
+#include "common/ColorNames.h"
 
-#include "Errors.h"
+#include "platform/core/Errors.h"
 
 #include <QGuiApplication>
 #include <QPalette>

@@ -1,15 +1,15 @@
-#include "Generico.controller.lib.h"
+#include "common/Generico.controller.lib.h"
 
-#include "ColorNames.h"
-#include "DataGrid.h"
-#include "Errors.h"
-#include "FieldTypes.h"
-#include "MessageService.h"
-#include "NetworkCheck.h"
-#include "RegistryStore.h"
-#include "VersionResource.h"
-#include "uDmRegras.h"
-#include "uFuncoes.h"
+#include "common/ColorNames.h"
+#include "common/uFuncoes.h"
+#include "platform/core/Errors.h"
+#include "platform/core/MessageService.h"
+#include "platform/data/FieldTypes.h"
+#include "platform/system/NetworkCheck.h"
+#include "platform/system/RegistryStore.h"
+#include "platform/system/VersionResource.h"
+#include "platform/widgets/DataGrid.h"
+#include "receivables/uDmRegras.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CepLookup.h"
+#include "common/CepLookup.h"
 
 #include <QDateTime>
 #include <QString>

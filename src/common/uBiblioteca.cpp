@@ -1,9 +1,9 @@
-#include "uBiblioteca.h"
+#include "common/uBiblioteca.h"
 
-#include "Errors.h"
-#include "MessageService.h"
-#include "uDmConexao.h"
-#include "uDmRegras.h"
+#include "connection/uDmConexao.h"
+#include "platform/core/Errors.h"
+#include "platform/core/MessageService.h"
+#include "receivables/uDmRegras.h"
 
 #include <QRegularExpression>
 

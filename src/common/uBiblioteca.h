@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DataSetChain.h"
+#include "platform/data/DataSetChain.h"
 
 #include <QString>
 

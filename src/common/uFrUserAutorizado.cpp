@@ -1,8 +1,8 @@
-#include "uFrUserAutorizado.h"
+#include "common/uFrUserAutorizado.h"
 
-#include "Errors.h"
-#include "uConfigINI.h"
-#include "uDmRegras.h"
+#include "connection/uConfigINI.h"
+#include "platform/core/Errors.h"
+#include "receivables/uDmRegras.h"
 
 #include <QApplication>
 #include <QFormLayout>

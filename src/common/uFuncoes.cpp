@@ -1,8 +1,8 @@
-#include "uFuncoes.h"
+#include "common/uFuncoes.h"
 
-#include "ClientDataSet.h"
-#include "DataGrid.h"
-#include "Fields.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/Fields.h"
+#include "platform/widgets/DataGrid.h"
 
 QString fTiraAcento(const QString& vTexto) {
     static const QString comAcento = QStringLiteral("àâêôûãõáéíóúçüÀÂÊÔÛÃÕÁÉÍÓÚÇÜ");

@@ -1,8 +1,8 @@
-#include "ConexaoServidorClient.h"
+#include "connection/ConexaoServidorClient.h"
 
-#include "Errors.h"
-#include "TextHelpers.h"
-#include "uConfigINI.h"
+#include "connection/uConfigINI.h"
+#include "platform/core/Errors.h"
+#include "platform/core/TextHelpers.h"
 
 #include <QEventLoop>
 #include <QJsonArray>

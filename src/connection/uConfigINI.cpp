@@ -1,10 +1,10 @@
-#include "uConfigINI.h"
+#include "connection/uConfigINI.h"
 
-#include "AppPaths.h"
-#include "Errors.h"
-#include "MessageService.h"
-#include "ProfileFile.h"
-#include "Secrets.h"
+#include "platform/core/AppPaths.h"
+#include "platform/core/Errors.h"
+#include "platform/core/MessageService.h"
+#include "platform/core/ProfileFile.h"
+#include "platform/core/Secrets.h"
 
 #include <exception>
 

@@ -1,6 +1,6 @@
-#include "uDmConexao.h"
+#include "connection/uDmConexao.h"
 
-#include "uConfigINI.h"
+#include "connection/uConfigINI.h"
 
 TDmConexao* DmConexao = nullptr;
 QString vTipoConexao;

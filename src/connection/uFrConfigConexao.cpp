@@ -1,11 +1,11 @@
-#include "uFrConfigConexao.h"
+#include "connection/uFrConfigConexao.h"
 
-#include "Application.h"
-#include "EditBtn.h"
-#include "MessageService.h"
-#include "TextHelpers.h"
-#include "uConfigINI.h"
-#include "uDmConexao.h"
+#include "connection/uConfigINI.h"
+#include "connection/uDmConexao.h"
+#include "platform/core/MessageService.h"
+#include "platform/core/TextHelpers.h"
+#include "platform/widgets/Application.h"
+#include "platform/widgets/EditBtn.h"
 
 #include <QFileDialog>
 #include <QFormLayout>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ConexaoServidorClient.h"
+#include "connection/ConexaoServidorClient.h"
 
 #include <QDialog>
 #include <QString>

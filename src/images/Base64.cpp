@@ -1,4 +1,4 @@
-#include "Base64.h"
+#include "images/Base64.h"
 
 #include <array>
 #include <cstdint>

@@ -1,9 +1,9 @@
-#include "Imagens.Controller.Dao.h"
+#include "images/Imagens.Controller.Dao.h"
 
-#include "Imagens.Controller.h"
-#include "Imagens.Editar.h"
-#include "uBiblioteca.h"
-#include "uDmConexao.h"
+#include "common/uBiblioteca.h"
+#include "connection/uDmConexao.h"
+#include "images/Imagens.Controller.h"
+#include "images/Imagens.Editar.h"
 
 #include <QRegularExpression>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Imagens.Model.h"
+#include "images/Imagens.Model.h"
 
-#include "ClientDataSet.h"
+#include "platform/data/ClientDataSet.h"
 
 #include <QByteArray>
 #include <QString>

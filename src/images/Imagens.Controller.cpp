@@ -1,6 +1,6 @@
-#include "Imagens.Controller.h"
+#include "images/Imagens.Controller.h"
 
-#include "uDmConexao.h"
+#include "connection/uDmConexao.h"
 
 using platform::data::TFieldType;
 

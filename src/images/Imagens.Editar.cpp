@@ -1,7 +1,7 @@
-#include "Imagens.Editar.h"
+#include "images/Imagens.Editar.h"
 
-#include "Base64.h"
-#include "Image.h"
+#include "images/Base64.h"
+#include "platform/widgets/Image.h"
 
 #include <QFileDialog>
 #include <QLabel>

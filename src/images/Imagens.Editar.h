@@ -1,6 +1,6 @@
 #pragma once
 
-#include "JpegImage.h"
+#include "images/JpegImage.h"
 
 #include <QByteArray>
 #include <QString>

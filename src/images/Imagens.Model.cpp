@@ -1,6 +1,6 @@
-#include "Imagens.Model.h"
+#include "images/Imagens.Model.h"
 
-#include "Base64.h"
+#include "images/Base64.h"
 
 TImagens::TImagens() {
     Fimg.open(QIODevice::ReadWrite);

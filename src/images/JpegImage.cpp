@@ -1,4 +1,4 @@
-#include "JpegImage.h"
+#include "images/JpegImage.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -1,8 +1,8 @@
-#include "uCamera.h"
+#include "images/uCamera.h"
 
-#include "Application.h"
-#include "JpegImage.h"
-#include "MessageService.h"
+#include "images/JpegImage.h"
+#include "platform/core/MessageService.h"
+#include "platform/widgets/Application.h"
 
 #include <QApplication>
 #include <QBuffer>

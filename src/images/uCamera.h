@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Image.h"
+#include "platform/widgets/Image.h"
 
 #include <QDialog>
 #include <QImage>

@@ -1,8 +1,8 @@
-#include "RECEBER.controller.DiaCreditoCobranca.h"
+#include "receivables/RECEBER.controller.DiaCreditoCobranca.h"
 
-#include "Errors.h"
-#include "RECEBER.model.DiaCreditoCobranca.h"
-#include "uDmRegras.h"
+#include "platform/core/Errors.h"
+#include "receivables/RECEBER.model.DiaCreditoCobranca.h"
+#include "receivables/uDmRegras.h"
 
 TDiaCreditoCobranca::TDiaCreditoCobranca(TdmDiaCreditoCobranca* modulo)
     : LerConfig(fLerConfig), FModulo(modulo ? modulo : dmDiaCreditoCobranca) {}

@@ -1,6 +1,6 @@
-#include "RECEBER.model.DiaCreditoCobranca.h"
+#include "receivables/RECEBER.model.DiaCreditoCobranca.h"
 
-#include "uDmConexao.h"
+#include "connection/uDmConexao.h"
 
 TdmDiaCreditoCobranca* dmDiaCreditoCobranca = nullptr;
 

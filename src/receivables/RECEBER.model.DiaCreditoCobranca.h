@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DataSetChain.h"
+#include "platform/data/DataSetChain.h"
 
 // The bank's collection days for the credit release date.
 class TdmDiaCreditoCobranca {

@@ -1,8 +1,8 @@
-#include "uDmRegras.h"
+#include "receivables/uDmRegras.h"
 
-#include "Errors.h"
-#include "RECEBER.controller.DiaCreditoCobranca.h"
-#include "uDmConexao.h"
+#include "connection/uDmConexao.h"
+#include "platform/core/Errors.h"
+#include "receivables/RECEBER.controller.DiaCreditoCobranca.h"
 
 #include <memory>
 

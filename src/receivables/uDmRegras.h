@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DataSetChain.h"
-#include "MessageService.h"
+#include "platform/core/MessageService.h"
+#include "platform/data/DataSetChain.h"
 
 #include <QString>
 

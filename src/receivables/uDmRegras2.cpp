@@ -1,6 +1,6 @@
-#include "uDmRegras2.h"
+#include "receivables/uDmRegras2.h"
 
-#include "uDmConexao.h"
+#include "connection/uDmConexao.h"
 
 #include <QCoreApplication>
 

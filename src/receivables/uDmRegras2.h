@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DataSetChain.h"
-#include "Mail.h"
+#include "platform/data/DataSetChain.h"
+#include "platform/system/Mail.h"
 
 // The second rules module: the mail components with their progress handling,
 // two ad hoc command datasets and datasets the suite's screens share.

@@ -1,4 +1,4 @@
-#include "uDmCadastro.h"
+#include "registry/uDmCadastro.h"
 
 TdmCadastro* dmCadastro = nullptr;
 TdmCadastroGeral* dmCadastroGeral = nullptr;

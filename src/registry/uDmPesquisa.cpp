@@ -1,3 +1,3 @@
-#include "uDmPesquisa.h"
+#include "registry/uDmPesquisa.h"
 
 TdmPesquisa* dmPesquisa = nullptr;

@@ -1,3 +1,3 @@
-#include "uDmRelatorios.h"
+#include "reports/uDmRelatorios.h"
 
 TdmRelatorios* dmRelatorios = nullptr;

@@ -1,3 +1,3 @@
-#include "uDmNota.h"
+#include "sales/uDmNota.h"
 
 TdmNota* dmNota = nullptr;

@@ -1,7 +1,7 @@
 #include "ModulesFixture.h"
 
-#include "DORUROR.controller.ajustes.h"
-#include "RECEBER.controller.DiaCreditoCobranca.h"
+#include "adjustments/DORUROR.controller.ajustes.h"
+#include "receivables/RECEBER.controller.DiaCreditoCobranca.h"
 
 TEST(FormataTelefone, RegistryMask) {
     struct Case {

@@ -2,15 +2,15 @@
 #include "MessageRecorder.h"
 #include "ModalDriver.h"
 
-#include "Application.h"
-#include "EditBtn.h"
-#include "Imagens.View.h"
-#include "MessageDialogs.h"
-#include "Startup.h"
-#include "uConfigINI.h"
-#include "uDmConexao.h"
-#include "uDmRegras.h"
-#include "uFrConfigConexao.h"
+#include "app/Startup.h"
+#include "connection/uConfigINI.h"
+#include "connection/uDmConexao.h"
+#include "connection/uFrConfigConexao.h"
+#include "images/Imagens.View.h"
+#include "platform/widgets/Application.h"
+#include "platform/widgets/EditBtn.h"
+#include "platform/widgets/MessageDialogs.h"
+#include "receivables/uDmRegras.h"
 
 #include <QFile>
 #include <QLineEdit>

@@ -1,5 +1,5 @@
-#include "ColorNames.h"
-#include "Errors.h"
+#include "common/ColorNames.h"
+#include "platform/core/Errors.h"
 
 #include <QGuiApplication>
 #include <QPalette>

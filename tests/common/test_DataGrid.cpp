@@ -1,5 +1,5 @@
-#include "ClientDataSet.h"
-#include "DataGrid.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/widgets/DataGrid.h"
 
 #include <QHeaderView>
 #include <QImage>

@@ -1,6 +1,6 @@
-#include "ClientDataSet.h"
-#include "DataGrid.h"
-#include "uFuncoes.h"
+#include "common/uFuncoes.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/widgets/DataGrid.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "ModulesFixture.h"
 
-#include "uBiblioteca.h"
+#include "common/uBiblioteca.h"
 
 #include <QProcess>
 #include <QSet>

@@ -1,8 +1,8 @@
-#include "ColorNames.h"
-#include "DataGrid.h"
-#include "Generico.controller.lib.h"
 #include "ModulesFixture.h"
-#include "NetworkCheck.h"
+#include "common/ColorNames.h"
+#include "common/Generico.controller.lib.h"
+#include "platform/system/NetworkCheck.h"
+#include "platform/widgets/DataGrid.h"
 
 #include <QGuiApplication>
 #include <QPalette>

@@ -1,5 +1,5 @@
-#include "Generico.controller.lib.h"
-#include "RegistryStore.h"
+#include "common/Generico.controller.lib.h"
+#include "platform/system/RegistryStore.h"
 
 #include <QCoreApplication>
 #include <QDir>

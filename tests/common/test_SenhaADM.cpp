@@ -1,7 +1,7 @@
 #include "ModalDriver.h"
 #include "ModulesFixture.h"
 
-#include "uFrUserAutorizado.h"
+#include "common/uFrUserAutorizado.h"
 
 #include <QFile>
 #include <QLineEdit>

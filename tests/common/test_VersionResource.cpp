@@ -1,5 +1,5 @@
-#include "Generico.controller.lib.h"
-#include "VersionResource.h"
+#include "common/Generico.controller.lib.h"
+#include "platform/system/VersionResource.h"
 
 #include <QFile>
 #include <QRegularExpression>

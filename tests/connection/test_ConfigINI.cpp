@@ -1,7 +1,7 @@
-#include "AppPaths.h"
-#include "ProfileFile.h"
-#include "Secrets.h"
-#include "uConfigINI.h"
+#include "connection/uConfigINI.h"
+#include "platform/core/AppPaths.h"
+#include "platform/core/ProfileFile.h"
+#include "platform/core/Secrets.h"
 
 #include "support/MessageRecorder.h"
 

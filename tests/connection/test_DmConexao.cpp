@@ -1,6 +1,6 @@
 #include "ModulesFixture.h"
 
-#include "uConfigINI.h"
+#include "connection/uConfigINI.h"
 
 #include <QFile>
 

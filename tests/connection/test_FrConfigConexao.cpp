@@ -1,14 +1,14 @@
 #include "ModulesFixture.h"
 #include "TinyHttpServer.h"
 
-#include "AppPaths.h"
-#include "Application.h"
-#include "EditBtn.h"
-#include "Errors.h"
-#include "ProfileFile.h"
-#include "Secrets.h"
-#include "uConfigINI.h"
-#include "uFrConfigConexao.h"
+#include "connection/uConfigINI.h"
+#include "connection/uFrConfigConexao.h"
+#include "platform/core/AppPaths.h"
+#include "platform/core/Errors.h"
+#include "platform/core/ProfileFile.h"
+#include "platform/core/Secrets.h"
+#include "platform/widgets/Application.h"
+#include "platform/widgets/EditBtn.h"
 
 #include <QDir>
 #include <QEventLoop>

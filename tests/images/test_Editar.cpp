@@ -1,9 +1,9 @@
 #include "JpegDeTeste.h"
 #include "Mouse.h"
 
-#include "Base64.h"
-#include "Image.h"
-#include "Imagens.Editar.h"
+#include "images/Base64.h"
+#include "images/Imagens.Editar.h"
+#include "platform/widgets/Image.h"
 
 #include <QLabel>
 #include <QTemporaryDir>

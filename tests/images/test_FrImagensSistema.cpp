@@ -3,15 +3,15 @@
 #include "ModalDriver.h"
 #include "Mouse.h"
 
-#include "DataGrid.h"
-#include "EditBtn.h"
-#include "Image.h"
-#include "Imagens.Controller.Dao.h"
-#include "Imagens.View.h"
-#include "JpegImage.h"
-#include "NetworkCheck.h"
-#include "WebBrowser.h"
-#include "uConfigINI.h"
+#include "connection/uConfigINI.h"
+#include "images/Imagens.Controller.Dao.h"
+#include "images/Imagens.View.h"
+#include "images/JpegImage.h"
+#include "platform/system/NetworkCheck.h"
+#include "platform/widgets/DataGrid.h"
+#include "platform/widgets/EditBtn.h"
+#include "platform/widgets/Image.h"
+#include "platform/widgets/WebBrowser.h"
 
 #include <QClipboard>
 #include <QComboBox>

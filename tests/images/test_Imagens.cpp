@@ -1,8 +1,8 @@
 #include "JpegDeTeste.h"
 
-#include "Base64.h"
-#include "Imagens.Model.h"
-#include "JpegImage.h"
+#include "images/Base64.h"
+#include "images/Imagens.Model.h"
+#include "images/JpegImage.h"
 
 #include <QBuffer>
 #include <QRandomGenerator>

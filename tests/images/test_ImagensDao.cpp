@@ -1,8 +1,8 @@
 #include "ImagemDeTeste.h"
 #include "ImagensFixture.h"
 
-#include "Base64.h"
-#include "Imagens.Controller.Dao.h"
+#include "images/Base64.h"
+#include "images/Imagens.Controller.Dao.h"
 
 #include <QProcess>
 #include <QSet>

@@ -2,11 +2,11 @@
 #include "JpegDeTeste.h"
 #include "ModalDriver.h"
 
-#include "Image.h"
-#include "Imagens.Controller.Dao.h"
-#include "Imagens.Editar.h"
-#include "Imagens.View.h"
-#include "uCamera.h"
+#include "images/Imagens.Controller.Dao.h"
+#include "images/Imagens.Editar.h"
+#include "images/Imagens.View.h"
+#include "images/uCamera.h"
+#include "platform/widgets/Image.h"
 
 #include <QDir>
 #include <QPushButton>

@@ -1,7 +1,7 @@
 #include "DataFixture.h"
 
-#include "Currency.h"
-#include "DataSetModel.h"
+#include "platform/core/Currency.h"
+#include "platform/data/DataSetModel.h"
 
 #include <QDate>
 

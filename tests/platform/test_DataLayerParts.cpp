@@ -1,6 +1,6 @@
 #include "DataFixture.h"
 
-#include "DataSetModel.h"
+#include "platform/data/DataSetModel.h"
 
 #include <QSignalSpy>
 

@@ -1,6 +1,6 @@
 #include "ModalDriver.h"
 
-#include "MessageDialogs.h"
+#include "platform/widgets/MessageDialogs.h"
 
 #include <QAbstractButton>
 #include <QMessageBox>

@@ -1,5 +1,5 @@
-#include "Errors.h"
-#include "ProfileFile.h"
+#include "platform/core/Errors.h"
+#include "platform/core/ProfileFile.h"
 
 #include <QByteArray>
 #include <QDir>

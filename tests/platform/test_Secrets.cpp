@@ -1,5 +1,5 @@
-#include "Errors.h"
-#include "Secrets.h"
+#include "platform/core/Errors.h"
+#include "platform/core/Secrets.h"
 
 #include <QByteArray>
 #include <QDir>

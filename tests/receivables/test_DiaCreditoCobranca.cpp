@@ -1,6 +1,6 @@
 #include "ModulesFixture.h"
 
-#include "RECEBER.controller.DiaCreditoCobranca.h"
+#include "receivables/RECEBER.controller.DiaCreditoCobranca.h"
 
 class DiaCreditoCobrancaTest : public ModulesFixture {
 protected:

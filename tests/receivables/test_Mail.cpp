@@ -1,8 +1,8 @@
-#include "Errors.h"
-#include "Mail.h"
 #include "ModulesFixture.h"
 #include "TinySmtpServer.h"
-#include "uDmRegras2.h"
+#include "platform/core/Errors.h"
+#include "platform/system/Mail.h"
+#include "receivables/uDmRegras2.h"
 
 #include <QCoreApplication>
 #include <QHostAddress>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Connection.h"
-#include "DataSetChain.h"
 #include "FirebirdFixture.h"
+#include "platform/data/Connection.h"
+#include "platform/data/DataSetChain.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "DORUROR.model.ajustes.h"
-#include "Imagens.Controller.h"
-#include "RECEBER.model.DiaCreditoCobranca.h"
-#include "uDmConexao.h"
-#include "uDmRegras.h"
+#include "adjustments/DORUROR.model.ajustes.h"
+#include "connection/uDmConexao.h"
+#include "images/Imagens.Controller.h"
+#include "receivables/RECEBER.model.DiaCreditoCobranca.h"
+#include "receivables/uDmRegras.h"
 
 #include <memory>
 

@@ -4,7 +4,7 @@
 
 #include <csignal>
 
-#include "AppPaths.h"
+#include "platform/core/AppPaths.h"
 
 #include <QFile>
 #include <QProcess>

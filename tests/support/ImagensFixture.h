@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Imagens.Controller.h"
 #include "ModulesFixture.h"
+#include "images/Imagens.Controller.h"
 
 #include <memory>
 

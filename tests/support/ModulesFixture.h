@@ -1,11 +1,11 @@
 #pragma once
 
-#include "DORUROR.model.ajustes.h"
 #include "FirebirdFixture.h"
 #include "MessageRecorder.h"
-#include "RECEBER.model.DiaCreditoCobranca.h"
-#include "uDmConexao.h"
-#include "uDmRegras.h"
+#include "adjustments/DORUROR.model.ajustes.h"
+#include "connection/uDmConexao.h"
+#include "receivables/RECEBER.model.DiaCreditoCobranca.h"
+#include "receivables/uDmRegras.h"
 
 #include <gtest/gtest.h>
 

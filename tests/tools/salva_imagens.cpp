@@ -1,7 +1,7 @@
 // Saves pictures as one workstation would, for the test that runs two at once against one server.
 //   salva_imagens DATABASE COUNT PREFIX
 // Picture i carries the description PREFIX-i and the bytes imagemDeTeste(PREFIX-i). Prints the IDs.
-#include "Imagens.Controller.Dao.h"
+#include "images/Imagens.Controller.Dao.h"
 
 #include "Estacao.h"
 #include "ImagemDeTeste.h"

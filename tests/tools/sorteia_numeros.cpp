@@ -1,7 +1,7 @@
 // Draws numbers as one workstation would, for the test that runs several at
 // once against one server: prints one number per line.
 //   sorteia_numeros DATABASE COUNT controle|procedimento
-#include "uBiblioteca.h"
+#include "common/uBiblioteca.h"
 
 #include "Estacao.h"
 

@@ -1,4 +1,4 @@
-#include "MessageService.h"
+#include "platform/core/MessageService.h"
 
 #include <cstdio>
 

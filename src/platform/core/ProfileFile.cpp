@@ -1,6 +1,6 @@
-#include "ProfileFile.h"
+#include "platform/core/ProfileFile.h"
 
-#include "Errors.h"
+#include "platform/core/Errors.h"
 
 #include <QFile>
 #include <QFileInfo>

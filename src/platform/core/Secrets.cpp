@@ -1,6 +1,6 @@
-#include "Secrets.h"
+#include "platform/core/Secrets.h"
 
-#include "Errors.h"
+#include "platform/core/Errors.h"
 
 #include <QByteArray>
 #include <QFile>

@@ -1,8 +1,8 @@
-#include "ClientDataSet.h"
+#include "platform/data/ClientDataSet.h"
 
-#include "Connection.h"
-#include "Provider.h"
-#include "SqlQuery.h"
+#include "platform/data/Connection.h"
+#include "platform/data/Provider.h"
+#include "platform/data/SqlQuery.h"
 
 #include <algorithm>
 

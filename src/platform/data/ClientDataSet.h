@@ -1,10 +1,10 @@
 #pragma once
 
-#include "DataExpr.h"
-#include "Errors.h"
-#include "Fields.h"
-#include "Params.h"
-#include "Provider.h"
+#include "platform/core/Errors.h"
+#include "platform/data/DataExpr.h"
+#include "platform/data/Fields.h"
+#include "platform/data/Params.h"
+#include "platform/data/Provider.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,7 +1,7 @@
-#include "Connection.h"
+#include "platform/data/Connection.h"
 
-#include "Errors.h"
-#include "SqlQuery.h"
+#include "platform/core/Errors.h"
+#include "platform/data/SqlQuery.h"
 
 #include <QSqlError>
 #include <QUuid>

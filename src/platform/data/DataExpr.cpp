@@ -1,7 +1,7 @@
-#include "DataExpr.h"
+#include "platform/data/DataExpr.h"
 
-#include "Currency.h"
-#include "Errors.h"
+#include "platform/core/Currency.h"
+#include "platform/core/Errors.h"
 
 #include <QDate>
 #include <QDateTime>

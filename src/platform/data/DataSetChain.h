@@ -1,9 +1,9 @@
 #pragma once
 
-#include "ClientDataSet.h"
-#include "Connection.h"
-#include "Provider.h"
-#include "SqlQuery.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/Connection.h"
+#include "platform/data/Provider.h"
+#include "platform/data/SqlQuery.h"
 
 namespace platform::data {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ClientDataSet.h"
+#include "platform/data/ClientDataSet.h"
 
 #include <QAbstractTableModel>
 

@@ -1,7 +1,7 @@
-#include "FieldTypes.h"
+#include "platform/data/FieldTypes.h"
 
-#include "Currency.h"
-#include "Errors.h"
+#include "platform/core/Currency.h"
+#include "platform/core/Errors.h"
 
 #include <QCollator>
 #include <QDate>

@@ -1,7 +1,7 @@
-#include "Fields.h"
+#include "platform/data/Fields.h"
 
-#include "ClientDataSet.h"
-#include "Errors.h"
+#include "platform/core/Errors.h"
+#include "platform/data/ClientDataSet.h"
 
 namespace platform::data {
 

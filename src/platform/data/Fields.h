@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Currency.h"
-#include "FieldTypes.h"
+#include "platform/core/Currency.h"
+#include "platform/data/FieldTypes.h"
 
 #include <QDateTime>
 #include <QString>

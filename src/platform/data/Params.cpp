@@ -1,6 +1,6 @@
-#include "Params.h"
+#include "platform/data/Params.h"
 
-#include "Errors.h"
+#include "platform/core/Errors.h"
 
 namespace platform::data {
 

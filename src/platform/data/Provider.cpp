@@ -1,8 +1,8 @@
-#include "Provider.h"
+#include "platform/data/Provider.h"
 
-#include "Connection.h"
-#include "Errors.h"
-#include "SqlQuery.h"
+#include "platform/core/Errors.h"
+#include "platform/data/Connection.h"
+#include "platform/data/SqlQuery.h"
 
 #include <QRegularExpression>
 #include <QSqlField>

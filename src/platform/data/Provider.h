@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Fields.h"
-#include "Params.h"
+#include "platform/data/Fields.h"
+#include "platform/data/Params.h"
 
 #include <QHash>
 #include <QString>

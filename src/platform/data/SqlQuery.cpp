@@ -1,7 +1,7 @@
-#include "SqlQuery.h"
+#include "platform/data/SqlQuery.h"
 
-#include "Connection.h"
-#include "Errors.h"
+#include "platform/core/Errors.h"
+#include "platform/data/Connection.h"
 
 #include <QRegularExpression>
 #include <QSqlError>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Params.h"
+#include "platform/data/Params.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>

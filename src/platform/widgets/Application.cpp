@@ -1,7 +1,7 @@
-#include "Application.h"
+#include "platform/widgets/Application.h"
 
-#include "Errors.h"
-#include "MessageService.h"
+#include "platform/core/Errors.h"
+#include "platform/core/MessageService.h"
 
 #include <QSocketNotifier>
 

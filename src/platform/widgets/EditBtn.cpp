@@ -1,4 +1,4 @@
-#include "EditBtn.h"
+#include "platform/widgets/EditBtn.h"
 
 #include <QEvent>
 #include <QKeyEvent>

@@ -1,4 +1,4 @@
-#include "Image.h"
+#include "platform/widgets/Image.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>

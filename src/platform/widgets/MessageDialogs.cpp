@@ -1,4 +1,4 @@
-#include "MessageDialogs.h"
+#include "platform/widgets/MessageDialogs.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "WebBrowser.h"
+#include "platform/widgets/WebBrowser.h"
 
 #include <QVBoxLayout>
 #include <QWebEngineSettings>

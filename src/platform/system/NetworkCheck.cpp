@@ -1,4 +1,4 @@
-#include "NetworkCheck.h"
+#include "platform/system/NetworkCheck.h"
 
 #include <QCoreApplication>
 

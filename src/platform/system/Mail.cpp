@@ -1,6 +1,6 @@
-#include "Mail.h"
+#include "platform/system/Mail.h"
 
-#include "Errors.h"
+#include "platform/core/Errors.h"
 
 #include <QFile>
 #include <QFileInfo>

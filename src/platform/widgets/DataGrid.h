@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DataSetModel.h"
+#include "platform/data/DataSetModel.h"
 
 #include <QColor>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "RegistryStore.h"
+#include "platform/system/RegistryStore.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "VersionResource.h"
+#include "platform/system/VersionResource.h"
 
 #include <QFile>
 #include <QFileInfo>
