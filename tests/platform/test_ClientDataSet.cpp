@@ -280,6 +280,25 @@ TEST_F(ClientDataSetEdit, CheckBrowseModeGivesUpARowNothingChanged) {
     EXPECT_EQ(cds.ChangeCount(), 1);
 }
 
+TEST_F(ClientDataSetEdit, TimesWithTenThousandthsStillFindTheirRow) {
+    db.exec("create table T_HORA (ID integer not null, MOMENTO timestamp, HORA time, NOME varchar(10))");
+    db.exec("insert into T_HORA values (1, '2024-03-01 10:20:30.1234', '10:20:30.1239', 'a')");
+    db.exec("insert into T_HORA values (2, '2024-03-01 10:20:30.1239', '23:59:59.9999', 'b')");
+    // No key: every column enters the WHERE of the update (upWhereAll).
+    auto c = chain(QStringLiteral("select ID, MOMENTO, HORA, NOME from T_HORA order by ID"));
+    TClientDataSet& cds = c->cds;
+    cds.Open();
+    for (int id : {1, 2}) {
+        ASSERT_TRUE(cds.Locate("ID", id));
+        cds.Edit();
+        cds.FieldByName("NOME").SetAsString(QStringLiteral("novo %1").arg(id));
+        cds.Post();
+    }
+    EXPECT_EQ(cds.ApplyUpdates(0), 0);
+    EXPECT_EQ(db.rows("select NOME from T_HORA order by ID"),
+              (QList<QVariantList>{{QStringLiteral("novo 1")}, {QStringLiteral("novo 2")}}));
+}
+
 TEST_F(ClientDataSetEdit, FieldEventsRunInOrder) {
     auto c = chain(itemsSql());
     TClientDataSet& cds = c->cds;

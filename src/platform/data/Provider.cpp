@@ -309,6 +309,21 @@ std::vector<TField*> TDataSetProvider::writableFields(const QString& table, cons
     return out;
 }
 
+namespace {
+// For a time or timestamp, the start of the millisecond after it; nothing for the last millisecond
+// of a day's time, which has no next one.
+std::optional<QVariant> nextMillisecond(const QVariant& v, TFieldType type) {
+    if (type == TFieldType::ftTimeStamp && v.metaType().id() == QMetaType::QDateTime)
+        return QVariant(v.toDateTime().addMSecs(1));
+    if (type == TFieldType::ftTime && v.metaType().id() == QMetaType::QTime) {
+        const QTime t = v.toTime();
+        if (t.msecsSinceStartOfDay() < 24 * 3600 * 1000 - 1)
+            return QVariant(t.addMSecs(1));
+    }
+    return std::nullopt;
+}
+} // namespace
+
 TDataSetProvider::Where TDataSetProvider::whereClause(const QString& table, const TDeltaRow& delta, bool keyOnly) {
     const std::vector<QVariant>& values = delta.kind == TDeltaRow::Insert ? *delta.newValues : *delta.oldValues;
     std::vector<TField*> fields = writableFields(table, delta);
@@ -346,6 +361,17 @@ TDataSetProvider::Where TDataSetProvider::whereClause(const QString& table, cons
         const QVariant& v = values[size_t(f->Index())];
         if (isNullValue(v)) {
             parts << quoteName(f->FieldName()) + QStringLiteral(" IS NULL");
+        } else if (f->DataType() == TFieldType::ftTimeStamp || f->DataType() == TFieldType::ftTime) {
+            // The database keeps ten-thousandths of a second and the driver hands over milliseconds:
+            // the row is the one whose time falls within that millisecond.
+            if (const std::optional<QVariant> next = nextMillisecond(v, f->DataType())) {
+                parts << QStringLiteral("(%1 >= ? AND %1 < ?)").arg(quoteName(f->FieldName()));
+                w.values.push_back(v);
+                w.values.push_back(*next);
+            } else {
+                parts << quoteName(f->FieldName()) + QStringLiteral(" >= ?");
+                w.values.push_back(v);
+            }
         } else {
             parts << quoteName(f->FieldName()) + QStringLiteral(" = ?");
             w.values.push_back(v);
