@@ -299,6 +299,25 @@ TEST_F(ClientDataSetEdit, TimesWithTenThousandthsStillFindTheirRow) {
               (QList<QVariantList>{{QStringLiteral("novo 1")}, {QStringLiteral("novo 2")}}));
 }
 
+TEST_F(ClientDataSetEdit, AQuotedColumnNameMayHoldAQuestionMark) {
+    db.exec("create table T_Q (ID integer not null primary key, \"PRECO?\" integer, \"A\"\"?B\" varchar(5))");
+    db.exec("insert into T_Q values (1, 10, 'x')");
+    auto c = chain(QStringLiteral("select ID, \"PRECO?\", \"A\"\"?B\" from T_Q"));
+    TClientDataSet& cds = c->cds;
+    cds.Open();
+    cds.Edit();
+    cds.FieldByName("PRECO?").SetAsInteger(11);
+    cds.FieldByName("A\"?B").SetAsString(QStringLiteral("y?"));
+    cds.Post();
+    cds.Append();
+    cds.FieldByName("ID").SetAsInteger(2);
+    cds.FieldByName("PRECO?").SetAsInteger(20);
+    cds.Post();
+    EXPECT_EQ(cds.ApplyUpdates(0), 0);
+    EXPECT_EQ(db.rows("select ID || ':' || \"PRECO?\" || ':' || coalesce(\"A\"\"?B\", '-') from T_Q order by ID"),
+              (QList<QVariantList>{{QStringLiteral("1:11:y?")}, {QStringLiteral("2:20:-")}}));
+}
+
 TEST_F(ClientDataSetEdit, FieldEventsRunInOrder) {
     auto c = chain(itemsSql());
     TClientDataSet& cds = c->cds;

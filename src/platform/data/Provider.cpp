@@ -391,10 +391,20 @@ QVariant bindable(const QVariant& v, const TField& f) {
 
 // Puts an SQL text with a '?' per value into a statement, the values bound in order.
 void setStatement(TSQLQuery& q, const QString& sql, const std::vector<QVariant>& values) {
+    // Placeholders are numbered as they stand; a '?' inside a quoted name or text is part of it.
     QString text;
     int n = 0;
-    for (QChar c : sql)
-        text += c == u'?' ? QStringLiteral(":P%1").arg(n++) : QString(c);
+    bool inName = false, inText = false;
+    for (QChar c : sql) {
+        if (c == u'"' && !inText)
+            inName = !inName;
+        else if (c == u'\'' && !inName)
+            inText = !inText;
+        if (c == u'?' && !inName && !inText)
+            text += QStringLiteral(":P%1").arg(n++);
+        else
+            text += c;
+    }
     q.SetSQL(text);
     for (int i = 0; i < n; ++i)
         q.Params.ParamByName(QStringLiteral("P%1").arg(i)).SetValue(values[size_t(i)]);
