@@ -318,6 +318,32 @@ TEST_F(ClientDataSetEdit, AQuotedColumnNameMayHoldAQuestionMark) {
               (QList<QVariantList>{{QStringLiteral("1:11:y?")}, {QStringLiteral("2:20:-")}}));
 }
 
+TEST_F(ClientDataSetEdit, DecimalsAreKeptAtTheirColumnsScaleAsTheDatabaseStoresThem) {
+    auto c = chain(itemsSql());
+    TClientDataSet& cds = c->cds;
+    cds.Aggregates.Add(QStringLiteral("TOTAL"), QStringLiteral("SUM(PRECO)"));
+    cds.SetAggregatesActive(true);
+    cds.Open();
+    struct Caso {
+        int id;
+        const char* texto;
+        qint64 raw; // ten-thousandths
+    } casos[] = {{1, "10,005", 100100}, {2, "-0,005", -100}, {3, "2,0049", 20000}};
+    for (const Caso& k : casos) {
+        ASSERT_TRUE(cds.Locate("ID", k.id));
+        cds.Edit();
+        cds.FieldByName("PRECO").SetAsString(QString::fromLatin1(k.texto));
+        cds.FieldByName("QTDE").SetAsString(QStringLiteral("1,00005")); // four decimals: kept as given
+        cds.Post();
+        EXPECT_EQ(cds.FieldByName("PRECO").AsCurrency().Raw(), k.raw) << k.texto;
+    }
+    const qint64 soma = cds.Aggregates.AggregateByName("TOTAL").Value().value<Currency>().Raw();
+    EXPECT_EQ(cds.ApplyUpdates(0), 0);
+    EXPECT_EQ(db.scalar("select cast(sum(PRECO) * 10000 as bigint) from T_ITEM").toLongLong(), soma)
+        << "the summary agrees with what is stored";
+    EXPECT_EQ(soma, 100100 - 100 + 20000);
+}
+
 TEST_F(ClientDataSetEdit, FieldEventsRunInOrder) {
     auto c = chain(itemsSql());
     TClientDataSet& cds = c->cds;

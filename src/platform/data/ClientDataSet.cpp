@@ -415,12 +415,31 @@ void TClientDataSet::SetFieldNewValue(int index, const QVariant& value) {
     m_reconciling->row->values[size_t(index)] = value;
 }
 
+namespace {
+// A decimal brought to its column's scale as the database stores it: Firebird rounds half away from
+// zero. Money fields of four decimals and values of other types pass unchanged.
+QVariant toFieldScale(const QVariant& value, const TField& field) {
+    const bool decimal = field.DataType() == TFieldType::ftFMTBcd || field.DataType() == TFieldType::ftCurrency;
+    if (!decimal || field.Scale() <= 0 || field.Scale() >= 4 || isNullValue(value))
+        return value;
+    std::int64_t unit = 1;
+    for (int i = field.Scale(); i < 4; ++i)
+        unit *= 10;
+    const std::int64_t raw = value.value<Currency>().Raw();
+    std::int64_t q = raw / unit;
+    const std::int64_t r = raw % unit;
+    if (2 * (r < 0 ? -r : r) >= unit)
+        q += raw < 0 ? -1 : 1;
+    return QVariant::fromValue(Currency::FromRaw(q * unit));
+}
+} // namespace
+
 void TClientDataSet::SetFieldValue(TField& field, const QVariant& value) {
     if (m_state != TDataSetState::dsEdit && m_state != TDataSetState::dsInsert)
         throw EDatabaseError(QStringLiteral("%1: Dataset not in edit or insert mode").arg(Name));
     if (field.ReadOnly)
         throw EDatabaseError(QStringLiteral("Field '%1' cannot be modified").arg(field.FieldName()));
-    QVariant stored = convertToFieldType(value, field.DataType(), field.Size());
+    QVariant stored = toFieldScale(convertToFieldType(value, field.DataType(), field.Size()), field);
     QVariant& slot = m_buffer[size_t(field.Index())];
     QVariant previous = slot;
     slot = stored;
