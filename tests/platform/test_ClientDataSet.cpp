@@ -501,6 +501,36 @@ TEST_F(ClientDataSetApply, ReconcileActionsDecideWhatHappensToTheRefusedRow) {
     }
 }
 
+TEST_F(ClientDataSetApply, TheHandlerSeesTheRefusedRowAndMergeTakesTheOtherUsersColumns) {
+    auto c = chain(itemsSql());
+    prepareConflict(c->cds);
+    // Another user also changed a column this user did not touch.
+    db.exec("update T_ITEM set TIPO = 'XX' where ID = 2");
+    QVariant novoNome, novoTipo;
+    int recNo = 0;
+    QString contexto, qual;
+    c->cds.OnReconcileError = [&](TClientDataSet& ds, const EReconcileError& e, TUpdateKind, TReconcileAction& a) {
+        novoNome = ds.FieldByName("NOME").NewValue();
+        novoTipo = ds.FieldByName("TIPO").NewValue();
+        recNo = ds.RecNo();
+        qual = ds.FieldByName("ID").OldValue().toString();
+        contexto = e.Context;
+        a = TReconcileAction::raMerge;
+    };
+    c->cds.First(); // the cursor elsewhere: the handler still sees the refused row
+    EXPECT_EQ(c->cds.ApplyUpdates(-1), 1);
+    EXPECT_EQ(novoNome.toString(), QStringLiteral("Dois"));
+    EXPECT_FALSE(novoTipo.isValid()) << "a column the change left alone has no new value";
+    EXPECT_EQ(recNo, 2);
+    EXPECT_EQ(qual, QStringLiteral("2"));
+    EXPECT_TRUE(contexto.contains(QStringLiteral("T_ITEM"))) << contexto.toStdString();
+    ASSERT_TRUE(c->cds.Locate("ID", 2));
+    EXPECT_EQ(c->cds.FieldByName("NOME").AsString(), QStringLiteral("Dois")) << "this user's change stays";
+    EXPECT_EQ(c->cds.FieldByName("TIPO").AsString().trimmed(), QStringLiteral("XX"))
+        << "the other user's column is merged";
+    EXPECT_EQ(c->cds.ChangeCount(), 0);
+}
+
 TEST_F(ClientDataSetApply, RefusedInsertOfAnExistingKeyShowsTheConflictingRow) {
     auto c = chain(itemsSql());
     c->cds.Open();

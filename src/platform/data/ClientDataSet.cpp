@@ -402,6 +402,19 @@ QVariant TClientDataSet::FieldOldValue(int index) const {
     return row->oldValues()[size_t(index)];
 }
 
+QVariant TClientDataSet::FieldNewValue(int index) const {
+    if (!m_reconciling)
+        return FieldValue(index);
+    const Row* row = m_reconciling->row;
+    const QVariant& value = row->values[size_t(index)];
+    // A column the refused change left alone has no new value.
+    if (row->status == TUpdateStatus::usModified &&
+        compareValues(value, row->oldValues()[size_t(index)], m_fields[size_t(index)]->DataType()) == 0 &&
+        isNullValue(value) == isNullValue(row->oldValues()[size_t(index)]))
+        return {};
+    return value;
+}
+
 QVariant TClientDataSet::FieldCurValue(int index) const {
     if (m_reconciling && !m_reconciling->cur.empty())
         return m_reconciling->cur[size_t(index)];
@@ -543,6 +556,11 @@ void TClientDataSet::Prior() {
 }
 
 int TClientDataSet::RecNo() const {
+    // While a refused row is reconciled, that row is the current one.
+    if (m_reconciling) {
+        const auto at = std::find(m_view.begin(), m_view.end(), m_reconciling->row);
+        return at == m_view.end() ? -1 : int(at - m_view.begin()) + 1;
+    }
     if (m_state == TDataSetState::dsInsert)
         return -1;
     return m_cursor < 0 ? 0 : m_cursor + 1;
@@ -1144,7 +1162,12 @@ int TClientDataSet::ApplyUpdates(int maxErrors) {
             } catch (const EConnectionLost&) {
                 throw; // not the row's fault: the whole apply fails
             } catch (const EDatabaseError& e) {
-                refused.push_back({c, EReconcileError(e.Message())});
+                QString context = updateKindText(c.dataSet->kindOf(c.row));
+                try {
+                    context += u' ' + c.dataSet->m_provider->TableName(c.dataSet->m_commandText);
+                } catch (const std::exception&) {
+                }
+                refused.push_back({c, EReconcileError(e.Message(), context)});
                 if (maxErrors >= 0 && int(refused.size()) > maxErrors)
                     break;
             }
@@ -1247,6 +1270,12 @@ void TClientDataSet::reconcile(const Change& change, const EReconcileError& erro
         abort = true;
         break;
     case TReconcileAction::raMerge:
+        // What this user changed stays; every other column takes what the database holds now.
+        if (current && row->status == TUpdateStatus::usModified)
+            for (size_t i = 0; i < m_fields.size(); ++i)
+                if ((*current)[i].isValid() &&
+                    compareValues(row->values[i], row->oldValues()[i], m_fields[i]->DataType()) == 0)
+                    row->values[i] = isNullValue((*current)[i]) ? QVariant() : (*current)[i];
         mergeRow(row);
         break;
     case TReconcileAction::raCancel:

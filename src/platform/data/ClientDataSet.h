@@ -221,6 +221,9 @@ public:
     void SetFieldValue(TField& field, const QVariant& value);
     QVariant FieldOldValue(int index) const;
     QVariant FieldCurValue(int index) const;
+    // While a refused row is reconciled: its value being sent, unassigned where the change left the
+    // column alone; otherwise the field's value.
+    QVariant FieldNewValue(int index) const;
     void SetFieldNewValue(int index, const QVariant& value);
     // Display text of a field in a row of the view, without moving the dataset.
     QString DisplayTextAt(int viewRow, int fieldIndex) const;

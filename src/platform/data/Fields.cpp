@@ -65,7 +65,7 @@ QVariant TField::OldValue() const {
     return m_dataSet->FieldOldValue(m_index);
 }
 QVariant TField::NewValue() const {
-    return m_dataSet->FieldValue(m_index);
+    return m_dataSet->FieldNewValue(m_index);
 }
 void TField::SetNewValue(const QVariant& value) {
     m_dataSet->SetFieldNewValue(m_index, convertToFieldType(value, m_def.DataType, m_def.Size));
