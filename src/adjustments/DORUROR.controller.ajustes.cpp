@@ -237,6 +237,37 @@ void TAjuste::AtualizaContasPagar(int Codigo, const QString& Conta) {
     AtualizaConta(QStringLiteral("pagar"), QStringLiteral("cod_cli"), Codigo, Conta);
 }
 
+namespace {
+// Writes every change of cds in one transaction. When the database refuses a row nothing is stored,
+// the changes are discarded and the answer says how many rows were refused and why; empty when all
+// was stored.
+QString gravarTudo(TClientDataSet& cds) {
+    QString motivo;
+    auto anterior = cds.OnReconcileError;
+    cds.OnReconcileError = [&motivo](TClientDataSet&, const platform::data::EReconcileError& e,
+                                     platform::data::TUpdateKind, platform::data::TReconcileAction& acao) {
+        if (motivo.isEmpty())
+            motivo = e.Message();
+        acao = platform::data::TReconcileAction::raSkip;
+    };
+    int recusados = 0;
+    try {
+        recusados = cds.ApplyUpdates(0);
+    } catch (...) {
+        cds.OnReconcileError = anterior;
+        throw;
+    }
+    cds.OnReconcileError = anterior;
+    if (recusados == 0)
+        return {};
+    cds.CancelUpdates();
+    return QStringLiteral("A rotina não foi concluída: %1 registro(s) recusado(s) pelo banco de dados, e nada foi "
+                          "gravado.\n\n%2")
+        .arg(recusados)
+        .arg(motivo);
+}
+} // namespace
+
 void TAjuste::AjustaContas() {
     platform::data::TConnectionUse uso(&DmConexao->FBConnection);
     TClientDataSet& contas = dmAjustes->cdsCadastroConta;
@@ -276,10 +307,13 @@ void TAjuste::AjustaCadastroArquivoOrigem() {
             destino.FieldByName(campo).SetValue(origem.FieldByName(campo).Value());
         destino.Post();
     }
-    if (destino.ApplyUpdates(0) > 0)
-        destino.CancelUpdates();
+    const QString recusa = gravarTudo(destino);
     origem.Close();
     destino.Close();
+    if (!recusa.isEmpty()) {
+        platform::messages().Msg(platform::MsgStyle::Error, recusa);
+        return;
+    }
     platform::messages().ShowMessage(QStringLiteral("Rotina concluida!"));
 }
 
@@ -315,11 +349,14 @@ void TAjuste::AjustaCadastroAuxProduto() {
             estoque.Post();
         }
     }
-    if (estoque.ApplyUpdates(0) > 0)
-        estoque.CancelUpdates();
+    const QString recusa = gravarTudo(estoque);
     estoque.Close();
     empresas.Close();
     produtos.Close();
+    if (!recusa.isEmpty()) {
+        platform::messages().Msg(platform::MsgStyle::Error, recusa);
+        return;
+    }
     platform::messages().ShowMessage(QStringLiteral("Rotina Concluida"));
 }
 

@@ -3,6 +3,10 @@
 #include "adjustments/DORUROR.controller.ajustes.h"
 #include "receivables/RECEBER.controller.DiaCreditoCobranca.h"
 
+#include <functional>
+
+using platform::MsgStyle;
+
 TEST(FormataTelefone, RegistryMask) {
     struct Case {
         const char* numero;
@@ -113,6 +117,37 @@ TEST_F(AjustesSobDemandaTest, MissingStockRowsAreAddedPerCompany) {
     EXPECT_EQ(pares, (QStringList{"000001/1", "000001/2", "000002/1", "000002/2"}));
     EXPECT_EQ(db.scalar("select LOCALIZACAO from CADESTLOJA where CODIGO = '000002' and CODEMPRESA = 2").toString(),
               QStringLiteral("C3"));
+}
+
+TEST_F(AjustesSobDemandaTest, ARefusedRowStoresNothingAndIsReportedInsteadOfSuccess) {
+    struct Caso {
+        const char* nome;
+        const char* recusa; // makes the database refuse one of the rows the routine writes
+        const char* contagem;
+        std::function<void(TAjuste&)> rotina;
+    } casos[] = {
+        {"tax origin", "alter table PRODUTO add constraint CK_TESTE check (ORIGEM <> '0' or CODIGO <> '000002')",
+         "select count(*) from PRODUTO where ORIGEM = '9'", [](TAjuste& a) { a.AjustaCadastroArquivoOrigem(); }},
+        {"stock rows", "alter table CADESTLOJA add constraint CK_TESTE check (CODIGO <> '000002')",
+         "select count(*) from CADESTLOJA", [](TAjuste& a) { a.AjustaCadastroAuxProduto(); }},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        messages->entries.clear();
+        db.exec("update PRODUTO set ORIGEM = '9' where CODIGO in ('000002', '000003')");
+        db.exec("delete from CADESTLOJA");
+        db.exec(c.recusa);
+        DmConexao->FBConnection.Close();
+        const int antes = db.scalar(c.contagem).toInt();
+        c.rotina(ajuste);
+        ASSERT_EQ(messages->entries.size(), 1u) << messages->texts().join('\n').toStdString();
+        EXPECT_EQ(messages->entries[0].style, MsgStyle::Error);
+        EXPECT_TRUE(messages->entries[0].text.contains(QStringLiteral("1 registro(s) recusado(s)")));
+        EXPECT_TRUE(messages->entries[0].text.contains(QStringLiteral("CK_TESTE")));
+        EXPECT_EQ(db.scalar(c.contagem).toInt(), antes) << "nothing was stored";
+        DmConexao->FBConnection.Close();
+        db.exec("alter table " + QString::fromLatin1(c.recusa).section(u' ', 2, 2) + " drop constraint CK_TESTE");
+    }
 }
 
 TEST_F(AjustesSobDemandaTest, ReleaseDatesAreRecomputedInTheBackground) {
