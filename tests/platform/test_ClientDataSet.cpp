@@ -607,6 +607,49 @@ TEST_F(ClientDataSetNested, MasterAndDetailsAreSavedTogether) {
     EXPECT_EQ(master->cds.ChangeCount(), 0);
 }
 
+TEST_F(ClientDataSetNested, ChangingADetailEditsItsMasterWithTheMastersEvents) {
+    QStringList eventos;
+    master->cds.BeforeEdit = [&](TClientDataSet&) { eventos << QStringLiteral("BeforeEdit"); };
+    master->cds.AfterEdit = [&](TClientDataSet&) { eventos << QStringLiteral("AfterEdit"); };
+    master->cds.Open();
+    master->cds.First();
+    ASSERT_GT(detail->cds.RecordCount(), 0);
+    struct Caso {
+        const char* nome;
+        std::function<void(TClientDataSet&)> mudar;
+    } casos[] = {
+        {"edit",
+         [](TClientDataSet& d) {
+             d.Edit();
+             d.FieldByName("PRODUTO").SetAsString(QStringLiteral("Outro"));
+             d.Post();
+         }},
+        {"append",
+         [](TClientDataSet& d) {
+             d.Append();
+             d.FieldByName("ITEM").SetAsInteger(90);
+             d.FieldByName("PRODUTO").SetAsString(QStringLiteral("Novo"));
+             d.Post();
+         }},
+        {"delete",
+         [](TClientDataSet& d) {
+             d.First();
+             d.Delete();
+         }},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        eventos.clear();
+        c.mudar(detail->cds);
+        EXPECT_EQ(master->cds.State(), TDataSetState::dsEdit);
+        EXPECT_EQ(eventos, (QStringList{QStringLiteral("BeforeEdit"), QStringLiteral("AfterEdit")}));
+        master->cds.Post();
+    }
+    EXPECT_EQ(master->cds.ApplyUpdates(0), 0);
+    EXPECT_EQ(db.scalar("select count(*) from T_PEDIDO_ITEM where PRODUTO = 'Novo'").toInt(), 1);
+    EXPECT_EQ(db.scalar("select count(*) from T_PEDIDO_ITEM where PRODUTO = 'Outro'").toInt(), 0);
+}
+
 TEST_F(ClientDataSetNested, ARefusedDetailRollsTheMasterBack) {
     master->cds.Open();
     master->cds.Append();

@@ -694,6 +694,7 @@ void TClientDataSet::Edit() {
         Append();
         return;
     }
+    masterFollowsChange();
     if (BeforeEdit)
         BeforeEdit(*this);
     m_buffer = row->values;
@@ -730,7 +731,14 @@ void TClientDataSet::Append() {
     beginInsert(nullptr);
 }
 
+void TClientDataSet::masterFollowsChange() {
+    // A detail's rows are part of their master row: changing them edits the master.
+    if (m_master && m_master->m_state == TDataSetState::dsBrowse && m_master->currentRow())
+        m_master->Edit();
+}
+
 void TClientDataSet::beginInsert(Row* before) {
+    masterFollowsChange();
     if (BeforeInsert)
         BeforeInsert(*this);
     m_insertBefore = before;
@@ -824,6 +832,7 @@ void TClientDataSet::Delete() {
     Row* row = currentRow();
     if (!row)
         throw EDatabaseError(QStringLiteral("%1: Cannot perform this operation on an empty dataset").arg(Name));
+    masterFollowsChange();
     if (BeforeDelete)
         BeforeDelete(*this);
     // The row's detail rows go with it.

@@ -270,6 +270,7 @@ private:
     void detailsFollowMaster();
     void fillLinkFields();
     void beginInsert(Row* before);
+    void masterFollowsChange();
     std::vector<int> fieldIndexes(const QString& names) const;
     // Index in the view of the first row with those key values, or -1.
     int findRow(const QString& keyFields, const QVariantList& keyValues, unsigned options) const;
