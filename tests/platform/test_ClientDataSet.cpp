@@ -198,6 +198,63 @@ TEST_F(ClientDataSetView, AggregatesFollowPostedRows) {
     EXPECT_FALSE(total.Value().isValid());
 }
 
+// A maintained total as a field: found by name, shown by grids on every row, never written.
+TEST_F(ClientDataSetView, AggregateFieldsAreFieldsThatNothingWrites) {
+    auto c = chain(itemsSql());
+    TClientDataSet& cds = c->cds;
+    TField& total = cds.AddAggregateField(QStringLiteral("TOTAL"), QStringLiteral("SUM(PRECO)"));
+    cds.SetAggregatesActive(true);
+    cds.Open();
+    EXPECT_EQ(&cds.FieldByName("total"), &total);
+    EXPECT_EQ(total.AsCurrency(), Currency::FromRaw(144500)) << "10.00 + 4.10 + 0.35";
+    EXPECT_EQ(total.FieldKind, TFieldKind::fkAggregate);
+
+    TDataSetModel model(&cds);
+    ASSERT_EQ(model.columnCount(), cds.FieldCount() + 1);
+    const int last = model.columnCount() - 1;
+    EXPECT_EQ(model.headerData(last, Qt::Horizontal).toString(), QStringLiteral("TOTAL"));
+    for (int row = 0; row < 3; ++row)
+        EXPECT_EQ(model.data(model.index(row, last)).toString(), total.DisplayText()) << row;
+
+    cds.Edit();
+    EXPECT_THROW(total.SetAsCurrency(Currency::FromInt(1)), EDatabaseError);
+    cds.FieldByName("PRECO").SetAsString(QStringLiteral("20"));
+    cds.Post();
+    EXPECT_EQ(total.AsCurrency(), Currency::FromRaw(244500));
+    EXPECT_EQ(cds.ApplyUpdates(0), 0);
+    EXPECT_EQ(db.scalar("select PRECO from T_ITEM where ID = 1").toDouble(), 20.0);
+
+    cds.Close();
+    EXPECT_TRUE(total.IsNull()) << "closed";
+    cds.Open();
+    EXPECT_EQ(&cds.FieldByName("TOTAL"), &total) << "it survives Close";
+    EXPECT_THROW(cds.AddAggregateField(QStringLiteral("Nome"), QStringLiteral("MAX(NOME)")), EDatabaseError)
+        << "a name already taken";
+}
+
+TEST_F(ClientDataSetView, EmptyDataSetDropsRowsAndChangesButStaysOpen) {
+    auto c = chain(itemsSql());
+    TClientDataSet& cds = c->cds;
+    cds.Open();
+    cds.Locate("ID", 2);
+    cds.Delete();
+    cds.Edit();
+    cds.FieldByName("NOME").SetAsString(QStringLiteral("x"));
+    cds.EmptyDataSet();
+    EXPECT_TRUE(cds.Active());
+    EXPECT_EQ(cds.State(), TDataSetState::dsBrowse);
+    EXPECT_EQ(cds.RecordCount(), 0);
+    EXPECT_EQ(cds.ChangeCount(), 0);
+    EXPECT_TRUE(cds.Eof());
+    EXPECT_TRUE(cds.FieldByName("NOME").IsNull());
+    EXPECT_EQ(cds.ApplyUpdates(0), 0);
+    EXPECT_EQ(db.scalar("select count(*) from T_ITEM").toInt(), 3) << "nothing reaches the database";
+    cds.Append();
+    cds.FieldByName("ID").SetAsInteger(9);
+    cds.Post();
+    EXPECT_EQ(cds.RecordCount(), 1);
+}
+
 class ClientDataSetEdit : public DataFixture {};
 
 TEST_F(ClientDataSetEdit, ApplyWritesInsertsUpdatesAndDeletes) {
@@ -411,6 +468,59 @@ TEST_F(ClientDataSetEdit, RefreshIsRefusedWithPendingChangesAndRereadsOtherwise)
     cds.Refresh();
     cds.First();
     EXPECT_EQ(cds.FieldByName("NOME").AsString(), QStringLiteral("Outro"));
+}
+
+// Only columns of the table being written are written and searched: expressions and columns of
+// joined tables are read and shown, never sent.
+TEST_F(ClientDataSetEdit, ColumnsWithoutAnOriginInTheTableAreNeverWritten) {
+    db.exec("insert into T_PEDIDO values (1, 'Maria')");
+    db.exec("insert into T_PEDIDO_ITEM values (1, 1, 'CAFE', 10)");
+    struct Case {
+        const char* sql;
+        const char* updateTable;
+        unsigned options;
+    } cases[] = {
+        {"select i.NR, i.ITEM, i.PRODUTO, i.VALOR, p.CLIENTE, i.VALOR * 2 as DOBRO, 'x' as FIXO "
+         "from T_PEDIDO_ITEM i join T_PEDIDO p on p.NR = i.NR",
+         "", 0},
+        {"select p.CLIENTE, i.NR, i.ITEM, i.PRODUTO, i.VALOR, i.VALOR * 2 as DOBRO, 'x' as FIXO "
+         "from T_PEDIDO p join T_PEDIDO_ITEM i on p.NR = i.NR",
+         "T_PEDIDO_ITEM", 0},
+        {"select i.NR, i.ITEM, i.PRODUTO, i.VALOR, p.CLIENTE, i.VALOR * 2 as DOBRO, 'x' as FIXO "
+         "from T_PEDIDO_ITEM i join T_PEDIDO p on p.NR = i.NR",
+         "", poQuoteNames},
+    };
+    int valor = 10;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.sql);
+        auto c = chain(QString::fromUtf8(k.sql));
+        c->dsp.UpdateTableName = QString::fromUtf8(k.updateTable);
+        c->dsp.Options |= k.options;
+        c->dsp.UpdateMode = TUpdateMode::upWhereAll;
+        TClientDataSet& cds = c->cds;
+        cds.Open();
+        cds.Edit();
+        cds.FieldByName("VALOR").SetAsInteger(++valor);
+        cds.FieldByName("DOBRO").SetAsInteger(1);
+        cds.FieldByName("FIXO").SetAsString(QStringLiteral("y"));
+        cds.FieldByName("CLIENTE").SetAsString(QStringLiteral("Outra"));
+        cds.Post();
+        EXPECT_EQ(cds.ApplyUpdates(0), 0);
+        EXPECT_EQ(db.scalar("select VALOR from T_PEDIDO_ITEM").toInt(), valor);
+        EXPECT_EQ(db.scalar("select CLIENTE from T_PEDIDO").toString(), QStringLiteral("Maria"));
+
+        cds.Append();
+        cds.FieldByName("NR").SetAsInteger(1);
+        cds.FieldByName("ITEM").SetAsInteger(valor);
+        cds.FieldByName("PRODUTO").SetAsString(QStringLiteral("SAL"));
+        cds.FieldByName("DOBRO").SetAsInteger(7);
+        cds.Post();
+        EXPECT_EQ(cds.ApplyUpdates(0), 0);
+        EXPECT_EQ(db.scalar("select count(*) from T_PEDIDO_ITEM").toInt(), 2);
+        cds.Delete();
+        EXPECT_EQ(cds.ApplyUpdates(0), 0);
+    }
+    EXPECT_EQ(db.scalar("select count(*) from T_PEDIDO_ITEM").toInt(), 1);
 }
 
 class ClientDataSetApply : public DataFixture {

@@ -209,3 +209,44 @@ TEST_F(LostConnectionTest, ALostConnectionIsNoRefusedRowAndTheChangesWaitForAnot
     EXPECT_EQ(db.rows("select NOME from T_ITEM where ID in (1, 2) order by ID"),
               (QList<QVariantList>{{QStringLiteral("Novo 1")}, {QStringLiteral("Novo 2")}}));
 }
+
+class SharedNameParamsTest : public DataFixture {};
+
+// A name written twice gives two parameters, each set by position, through the query's own text and
+// through a command text the client sends; ParamByName reaches the first.
+TEST_F(SharedNameParamsTest, EachOccurrenceIsAParameterOfItsOwn) {
+    const QString sql = QStringLiteral("select (select count(*) from T_ITEM where TIPO = :TIPO) as A, "
+                                       "(select count(*) from T_ITEM where TIPO = :TIPO) as B from RDB$DATABASE");
+    for (bool viaCommandText : {false, true}) {
+        SCOPED_TRACE(viaCommandText ? "command text" : "stored text");
+        auto c = viaCommandText ? chain(QStringLiteral("select 1 from RDB$DATABASE"), true) : chain(sql);
+        if (viaCommandText)
+            c->cds.SetCommandText(sql);
+        ASSERT_EQ(c->cds.Params.Count(), 2);
+        c->cds.Params[0].SetAsString(QStringLiteral("GP"));
+        c->cds.Params[1].SetAsString(QStringLiteral("PR"));
+        c->cds.Open();
+        EXPECT_EQ(c->cds.FieldByName("A").AsInteger(), 2);
+        EXPECT_EQ(c->cds.FieldByName("B").AsInteger(), 1);
+
+        c->cds.Close();
+        c->cds.Params.ParamByName(QStringLiteral("tipo")).SetAsString(QStringLiteral("PR"));
+        c->cds.Open();
+        EXPECT_EQ(c->cds.FieldByName("A").AsInteger(), 1) << "the first parameter of the name";
+        EXPECT_EQ(c->cds.FieldByName("B").AsInteger(), 1);
+    }
+
+    TSQLQuery q(&connection);
+    q.SetSQL(sql);
+    ASSERT_EQ(q.Params.Count(), 2);
+    q.Params[0].SetAsString(QStringLiteral("XX"));
+    q.Params[1].SetAsString(QStringLiteral("GP"));
+    q.SetSQL(sql + QStringLiteral(" where :TIPO is not null"));
+    ASSERT_EQ(q.Params.Count(), 3);
+    EXPECT_EQ(q.Params[1].AsString(), QStringLiteral("GP")) << "values stay with their occurrence";
+    EXPECT_EQ(q.Params[2].AsString(), QStringLiteral("XX")) << "a new occurrence takes the first value";
+    q.Open();
+    ASSERT_TRUE(q.Next());
+    EXPECT_EQ(q.Value(0).toInt(), 0);
+    EXPECT_EQ(q.Value(1).toInt(), 2);
+}

@@ -5,6 +5,7 @@
 #include "platform/data/SqlQuery.h"
 
 #include <algorithm>
+#include <set>
 
 namespace platform::data {
 
@@ -107,9 +108,7 @@ void TClientDataSet::FetchParams() {
         return;
     TParams fresh;
     if (!m_commandText.isEmpty()) {
-        for (const QString& n : parseSqlParams(m_commandText).positions)
-            if (!fresh.FindParam(n))
-                fresh.CreateParam(n);
+        fresh = TParams::ForStatement(parseSqlParams(m_commandText).positions);
     } else {
         for (const TParam& p : m_provider->DataSet->Params)
             fresh.CreateParam(p.Name, p.ParamType);
@@ -122,10 +121,7 @@ void TClientDataSet::SetCommandText(const QString& text) {
     if (Active())
         Close();
     m_commandText = text;
-    TParams fresh;
-    for (const QString& n : parseSqlParams(text).positions)
-        if (!fresh.FindParam(n))
-            fresh.CreateParam(n);
+    TParams fresh = TParams::ForStatement(parseSqlParams(text).positions);
     fresh.AssignValues(Params);
     Params = std::move(fresh);
 }
@@ -170,6 +166,8 @@ void TClientDataSet::createFields(const std::vector<TFieldDef>& defs, std::vecto
                 }
             if (column < 0 && f->FieldKind == TFieldKind::fkData && !defs.empty())
                 throw EDatabaseError(QStringLiteral("%1: Field '%2' not found").arg(Name, f->FieldName()));
+            if (column >= 0)
+                f->SetOrigin(defs[size_t(column)].Origin, defs[size_t(column)].OriginField);
             columnOfField.push_back(column);
         }
         return;
@@ -374,7 +372,32 @@ int TClientDataSet::FieldIndex(const QString& name) const {
 
 TField* TClientDataSet::FindField(const QString& name) const {
     int i = FieldIndex(name);
-    return i < 0 ? nullptr : m_fields[size_t(i)].get();
+    if (i >= 0)
+        return m_fields[size_t(i)].get();
+    for (const AggField& a : m_aggFields)
+        if (a.field->FieldName().compare(name, Qt::CaseInsensitive) == 0)
+            return a.field.get();
+    return nullptr;
+}
+
+TField& TClientDataSet::AddAggregateField(const QString& name, const QString& expression, TFieldType type) {
+    if (FindField(name))
+        throw EDatabaseError(QStringLiteral("Duplicate field name '%1'").arg(name));
+    TFieldDef def = fieldDef(name, type);
+    if (isDecimalType(type)) {
+        def.Precision = 18;
+        def.Scale = 4;
+    }
+    def.ProviderFlags = 0;
+    AggField a;
+    a.aggregate = std::make_unique<TAggregate>(this, name, expression);
+    a.field = std::make_unique<TField>(this, def, -1 - int(m_aggFields.size()));
+    a.field->FieldKind = TFieldKind::fkAggregate;
+    a.field->ReadOnly = true;
+    a.field->ProviderFlags = 0;
+    m_aggFields.push_back(std::move(a));
+    notify(TDataEvent::deLayoutChange);
+    return *m_aggFields.back().field;
 }
 
 TField& TClientDataSet::FieldByName(const QString& name) const {
@@ -385,6 +408,11 @@ TField& TClientDataSet::FieldByName(const QString& name) const {
 
 const QVariant& TClientDataSet::FieldValue(int index) const {
     static const QVariant null;
+    if (index < 0) {
+        const AggField& a = m_aggFields.at(size_t(-1 - index));
+        a.value = a.aggregate->Value();
+        return a.value;
+    }
     if (m_reconciling)
         return m_reconciling->row->values[size_t(index)];
     if (m_state == TDataSetState::dsEdit || m_state == TDataSetState::dsInsert)
@@ -394,6 +422,8 @@ const QVariant& TClientDataSet::FieldValue(int index) const {
 }
 
 QVariant TClientDataSet::FieldOldValue(int index) const {
+    if (index < 0)
+        return FieldValue(index);
     if (m_reconciling)
         return m_reconciling->row->oldValues()[size_t(index)];
     Row* row = m_state == TDataSetState::dsEdit ? m_editRow : currentRow();
@@ -403,7 +433,7 @@ QVariant TClientDataSet::FieldOldValue(int index) const {
 }
 
 QVariant TClientDataSet::FieldNewValue(int index) const {
-    if (!m_reconciling)
+    if (!m_reconciling || index < 0)
         return FieldValue(index);
     const Row* row = m_reconciling->row;
     const QVariant& value = row->values[size_t(index)];
@@ -416,7 +446,7 @@ QVariant TClientDataSet::FieldNewValue(int index) const {
 }
 
 QVariant TClientDataSet::FieldCurValue(int index) const {
-    if (m_reconciling && !m_reconciling->cur.empty())
+    if (m_reconciling && !m_reconciling->cur.empty() && index >= 0)
         return m_reconciling->cur[size_t(index)];
     return {};
 }
@@ -450,7 +480,7 @@ QVariant toFieldScale(const QVariant& value, const TField& field) {
 void TClientDataSet::SetFieldValue(TField& field, const QVariant& value) {
     if (m_state != TDataSetState::dsEdit && m_state != TDataSetState::dsInsert)
         throw EDatabaseError(QStringLiteral("%1: Dataset not in edit or insert mode").arg(Name));
-    if (field.ReadOnly)
+    if (field.ReadOnly || field.Index() < 0)
         throw EDatabaseError(QStringLiteral("Field '%1' cannot be modified").arg(field.FieldName()));
     QVariant stored = toFieldScale(convertToFieldType(value, field.DataType(), field.Size()), field);
     QVariant& slot = m_buffer[size_t(field.Index())];
@@ -589,7 +619,7 @@ QString TClientDataSet::DisplayTextAt(int viewRow, int fieldIndex) const {
     } restore{self, m_cursor, m_state};
     self->m_cursor = viewRow;
     self->m_state = TDataSetState::dsBrowse;
-    return Fields(fieldIndex).DisplayText();
+    return (fieldIndex < 0 ? AggFields(-1 - fieldIndex) : Fields(fieldIndex)).DisplayText();
 }
 
 int TClientDataSet::RecordCount() const {
@@ -860,6 +890,31 @@ void TClientDataSet::Delete() {
     notify(TDataEvent::deDataSetChange);
     if (AfterDelete)
         AfterDelete(*this);
+    doAfterScroll();
+}
+
+void TClientDataSet::EmptyDataSet() {
+    checkActive();
+    if (m_state != TDataSetState::dsBrowse)
+        Cancel();
+    // A detail gives up the rows of the current master row; a master gives up its details' rows too.
+    std::function<void(TClientDataSet&, bool)> discard = [&discard](TClientDataSet& ds, bool all) {
+        if (all) {
+            ds.m_rows.clear();
+        } else {
+            std::set<Row*> gone(ds.m_view.begin(), ds.m_view.end());
+            std::erase_if(ds.m_rows, [&gone](const auto& r) { return gone.count(r.get()) > 0; });
+        }
+        for (TClientDataSet* d : ds.m_details)
+            discard(*d, true);
+        if (ds.Active()) {
+            ds.rebuildView(false);
+            ds.setCursor(-1, false);
+            ds.m_eof = ds.m_bof = true;
+            ds.notify(TDataEvent::deDataSetChange);
+        }
+    };
+    discard(*this, m_master == nullptr);
     doAfterScroll();
 }
 

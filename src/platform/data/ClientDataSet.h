@@ -151,6 +151,12 @@ public:
 
     int FieldCount() const { return int(m_fields.size()); }
     TField& Fields(int i) const { return *m_fields.at(size_t(i)); }
+    // A maintained summary shown as a field ("SUM(PC_MPPROD)"): FieldByName finds it, grids show it in
+    // every row, it is never written and never sent to the database. Like the aggregates collection it
+    // answers null while AggregatesActive is off or the dataset is closed. It survives Close.
+    TField& AddAggregateField(const QString& name, const QString& expression, TFieldType type = TFieldType::ftFMTBcd);
+    int AggFieldCount() const { return int(m_aggFields.size()); }
+    TField& AggFields(int i) const { return *m_aggFields.at(size_t(i)).field; }
     TField& FieldByName(const QString& name) const;
     TField* FindField(const QString& name) const;
 
@@ -193,6 +199,8 @@ public:
 
     // Summaries.
     TAggregates Aggregates{this};
+    // Discards every row and every pending change; the dataset stays open with its fields.
+    void EmptyDataSet();
     bool AggregatesActive() const { return m_aggregatesActive; }
     void SetAggregatesActive(bool active) { m_aggregatesActive = active; }
 
@@ -282,6 +290,13 @@ private:
     QString m_commandText;
     std::vector<std::unique_ptr<TField>> m_fields;
     bool m_persistentFields = false;
+    // Aggregate fields carry negative indexes: -1 is the first.
+    struct AggField {
+        std::unique_ptr<TField> field;
+        std::unique_ptr<TAggregate> aggregate;
+        mutable QVariant value;
+    };
+    std::vector<AggField> m_aggFields;
     std::map<QString, int> m_fieldIndex; // upper-case name -> index
 
     std::vector<std::unique_ptr<Row>> m_rows;

@@ -17,6 +17,10 @@ void TDataSetModel::rebuildColumns() {
     for (int i = 0; i < m_dataSet->FieldCount(); ++i)
         if (m_dataSet->Fields(i).Visible)
             m_columns.push_back(i);
+    // Maintained summaries after the columns of the rows, the same value on every row.
+    for (int i = 0; i < m_dataSet->AggFieldCount(); ++i)
+        if (m_dataSet->AggFields(i).Visible)
+            m_columns.push_back(m_dataSet->AggFields(i).Index());
 }
 
 int TDataSetModel::rowCount(const QModelIndex& parent) const {
@@ -28,9 +32,12 @@ int TDataSetModel::columnCount(const QModelIndex& parent) const {
 }
 
 TField* TDataSetModel::FieldAt(int column) const {
-    if (column < 0 || column >= int(m_columns.size()) || m_columns[size_t(column)] >= m_dataSet->FieldCount())
+    if (column < 0 || column >= int(m_columns.size()))
         return nullptr;
-    return &m_dataSet->Fields(m_columns[size_t(column)]);
+    const int index = m_columns[size_t(column)];
+    if (index < 0)
+        return -1 - index < m_dataSet->AggFieldCount() ? &m_dataSet->AggFields(-1 - index) : nullptr;
+    return index < m_dataSet->FieldCount() ? &m_dataSet->Fields(index) : nullptr;
 }
 
 QVariant TDataSetModel::data(const QModelIndex& index, int role) const {
@@ -41,7 +48,8 @@ QVariant TDataSetModel::data(const QModelIndex& index, int role) const {
         return {};
     if (role == Qt::DisplayRole) {
         // Show the row being edited from the edit buffer, the others as posted.
-        if (index.row() == m_dataSet->RecNo() - 1 && m_dataSet->State() != TDataSetState::dsBrowse)
+        if (field->Index() < 0 ||
+            (index.row() == m_dataSet->RecNo() - 1 && m_dataSet->State() != TDataSetState::dsBrowse))
             return field->DisplayText();
         const QVariant& v = m_dataSet->ViewValues(index.row())[size_t(field->Index())];
         if (!field->OnGetText && field->DisplayFormat.isEmpty() && !isBlobType(field->DataType()))

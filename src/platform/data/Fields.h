@@ -26,7 +26,8 @@ struct TFieldDef {
     int Precision = 0; // digits of a decimal
     int Scale = 0;     // decimals of a decimal
     bool Required = false;
-    QString Origin; // table the column was read from, when the database tells
+    QString Origin;      // table the column was read from, when the database tells; empty for an expression
+    QString OriginField; // the column's own name in that table, when the statement renamed it
     unsigned ProviderFlags = pfInUpdate | pfInWhere;
 };
 
@@ -54,6 +55,13 @@ public:
     int Index() const { return m_index; }
     const QString& Origin() const { return m_def.Origin; }
     const TFieldDef& Def() const { return m_def; }
+    // The column this field writes: its name in the origin table.
+    const QString& OriginField() const { return m_def.OriginField.isEmpty() ? m_def.Name : m_def.OriginField; }
+    // A declared field learns where its column comes from when the dataset opens.
+    void SetOrigin(const QString& table, const QString& column) {
+        m_def.Origin = table;
+        m_def.OriginField = column;
+    }
 
     bool Required = false;
     bool ReadOnly = false;

@@ -107,14 +107,44 @@ TParam& TParams::CreateParam(const QString& name, TParamType type) {
     return m_items.back();
 }
 
+const TParam* TParams::Counterpart(const TParam& param, int occurrence) const {
+    const TParam* first = nullptr;
+    int seen = 0;
+    for (const auto& o : m_items)
+        if (o.Name.compare(param.Name, Qt::CaseInsensitive) == 0) {
+            if (seen++ == occurrence)
+                return &o;
+            if (!first)
+                first = &o;
+        }
+    return first;
+}
+
 void TParams::AssignValues(const TParams& other) {
-    for (auto& p : m_items)
-        if (const TParam* o = other.FindParam(p.Name)) {
+    for (size_t i = 0; i < m_items.size(); ++i) {
+        TParam& p = m_items[i];
+        if (const TParam* o = other.Counterpart(p, OccurrenceOf(int(i)))) {
             TFieldType keepType = o->DataType;
             p.SetValue(o->Value());
             if (keepType != TFieldType::ftUnknown)
                 p.DataType = keepType;
         }
+    }
+}
+
+int TParams::OccurrenceOf(int index) const {
+    int n = 0;
+    for (int i = 0; i < index; ++i)
+        if (m_items[size_t(i)].Name.compare(m_items[size_t(index)].Name, Qt::CaseInsensitive) == 0)
+            ++n;
+    return n;
+}
+
+TParams TParams::ForStatement(const QStringList& positions) {
+    TParams params;
+    for (const QString& name : positions)
+        params.CreateParam(name);
+    return params;
 }
 
 ParsedSql parseSqlParams(const QString& sql) {

@@ -74,7 +74,9 @@ private:
     QVariant m_value;
 };
 
-// Named parameters; names match without regard to case.
+// Named parameters; names match without regard to case. A statement has one parameter per ":NAME"
+// it holds, so a name written twice gives two parameters, reached by position (Params[1]);
+// ParamByName answers the first of them.
 class TParams {
 public:
     int Count() const { return int(m_items.size()); }
@@ -87,8 +89,16 @@ public:
     const TParam& ParamByName(const QString& name) const;
     TParam& CreateParam(const QString& name, TParamType type = TParamType::ptInput);
     void Clear() { m_items.clear(); }
-    // Keeps values of parameters whose names are in both lists.
+    // One parameter per name in the order given (a name may repeat).
+    static TParams ForStatement(const QStringList& positions);
+    // Takes the values of the other list's parameters of the same names: the k-th parameter of a
+    // name takes the k-th of that name over there, or the first when there are fewer.
     void AssignValues(const TParams& other);
+    // The parameter of the same name as `param` that stands `occurrence`-th among those of its name,
+    // or the first of that name; null when there is none.
+    const TParam* Counterpart(const TParam& param, int occurrence) const;
+    // How many parameters before `index` share its name.
+    int OccurrenceOf(int index) const;
     auto begin() { return m_items.begin(); }
     auto end() { return m_items.end(); }
     auto begin() const { return m_items.begin(); }

@@ -8,6 +8,7 @@
 #include <QSqlField>
 #include <QSqlRecord>
 
+#include <algorithm>
 #include <cmath>
 
 namespace platform::data {
@@ -36,8 +37,9 @@ bool sameName(const QString& a, const QString& b) {
 TFieldDef firebirdDef(const QSqlField& f, int bytesPerChar) {
     TFieldDef d;
     d.Name = f.name();
-    d.Required = f.requiredStatus() == QSqlField::Required;
     d.Origin = f.tableName().trimmed();
+    // An expression never goes back to the database, so nothing requires a value for it.
+    d.Required = f.requiredStatus() == QSqlField::Required && !d.Origin.isEmpty();
     const int scale = f.precision();
     switch (f.typeID() & ~1) {
     case 448:
@@ -202,12 +204,7 @@ void TDataSetProvider::prepareStatement(const QString& commandText, const TParam
     } else if (DataSet->SQL() != m_ownSql) {
         DataSet->SetSQL(m_ownSql);
     }
-    for (TParam& p : DataSet->Params)
-        if (const TParam* given = params.FindParam(p.Name)) {
-            p.SetValue(given->Value());
-            if (given->DataType != TFieldType::ftUnknown)
-                p.DataType = given->DataType;
-        }
+    DataSet->Params.AssignValues(params);
 }
 
 TDataPacket TDataSetProvider::GetRecords(QString commandText, TParams params) {
@@ -298,15 +295,27 @@ QStringList TDataSetProvider::KeyFields(const QString& table) {
 }
 
 std::vector<TField*> TDataSetProvider::writableFields(const QString& table, const TDeltaRow& delta) const {
+    // Where the database tells the origin of its columns, a column without one is an expression or
+    // comes from nowhere writable; a dataset built in memory knows no origins and writes every field.
+    const bool originsKnown =
+        std::any_of(delta.fields->begin(), delta.fields->end(), [](const TField* f) { return !f->Origin().isEmpty(); });
     std::vector<TField*> out;
     for (TField* f : *delta.fields) {
         if (f->FieldKind != TFieldKind::fkData || !(f->ProviderFlags & pfInUpdate))
             continue;
-        if (!f->Origin().isEmpty() && !sameName(f->Origin(), table))
+        if (originsKnown && !sameName(f->Origin(), table))
             continue;
         out.push_back(f);
     }
     return out;
+}
+
+QString TDataSetProvider::name(const QString& name) const {
+    if (!(Options & poQuoteNames))
+        return quoteName(name);
+    QString q = name;
+    q.replace(u'"', QLatin1String("\"\""));
+    return u'"' + q + u'"';
 }
 
 namespace {
@@ -334,7 +343,7 @@ TDataSetProvider::Where TDataSetProvider::whereClause(const QString& table, cons
     if (keys.empty()) {
         const QStringList names = KeyFields(table);
         for (TField* f : fields)
-            if (names.contains(f->FieldName().toUpper()))
+            if (names.contains(f->OriginField().toUpper()))
                 keys.push_back(f);
     }
     std::vector<TField*> used;
@@ -360,20 +369,20 @@ TDataSetProvider::Where TDataSetProvider::whereClause(const QString& table, cons
     for (TField* f : used) {
         const QVariant& v = values[size_t(f->Index())];
         if (isNullValue(v)) {
-            parts << quoteName(f->FieldName()) + QStringLiteral(" IS NULL");
+            parts << name(f->OriginField()) + QStringLiteral(" IS NULL");
         } else if (f->DataType() == TFieldType::ftTimeStamp || f->DataType() == TFieldType::ftTime) {
             // The database keeps ten-thousandths of a second and the driver hands over milliseconds:
             // the row is the one whose time falls within that millisecond.
             if (const std::optional<QVariant> next = nextMillisecond(v, f->DataType())) {
-                parts << QStringLiteral("(%1 >= ? AND %1 < ?)").arg(quoteName(f->FieldName()));
+                parts << QStringLiteral("(%1 >= ? AND %1 < ?)").arg(name(f->OriginField()));
                 w.values.push_back(v);
                 w.values.push_back(*next);
             } else {
-                parts << quoteName(f->FieldName()) + QStringLiteral(" >= ?");
+                parts << name(f->OriginField()) + QStringLiteral(" >= ?");
                 w.values.push_back(v);
             }
         } else {
-            parts << quoteName(f->FieldName()) + QStringLiteral(" = ?");
+            parts << name(f->OriginField()) + QStringLiteral(" = ?");
             w.values.push_back(v);
         }
     }
@@ -423,14 +432,13 @@ void TDataSetProvider::ApplyDelta(const QString& commandText, const TDeltaRow& d
             const QVariant& v = (*delta.newValues)[size_t(f->Index())];
             if (isNullValue(v))
                 continue;
-            cols << quoteName(f->FieldName());
+            cols << name(f->OriginField());
             marks << QStringLiteral("?");
             values.push_back(bindable(v, *f));
         }
         if (cols.isEmpty())
             throw EDatabaseError(QStringLiteral("No values to insert into %1").arg(table));
-        sql =
-            QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(quoteName(table), cols.join(u','), marks.join(u','));
+        sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(name(table), cols.join(u','), marks.join(u','));
         break;
     }
     case TDeltaRow::Modify: {
@@ -440,7 +448,7 @@ void TDataSetProvider::ApplyDelta(const QString& commandText, const TDeltaRow& d
             const QVariant& ov = (*delta.oldValues)[size_t(f->Index())];
             if (compareValues(nv, ov, f->DataType()) == 0 && isNullValue(nv) == isNullValue(ov))
                 continue;
-            sets << quoteName(f->FieldName()) + QStringLiteral(" = ?");
+            sets << name(f->OriginField()) + QStringLiteral(" = ?");
             values.push_back(bindable(nv, *f));
         }
         if (sets.isEmpty())
@@ -448,13 +456,13 @@ void TDataSetProvider::ApplyDelta(const QString& commandText, const TDeltaRow& d
         Where w = whereClause(table, delta, false);
         for (size_t i = 0; i < w.values.size(); ++i)
             values.push_back(w.values[i]);
-        sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(quoteName(table), sets.join(QLatin1String(", ")), w.text);
+        sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(name(table), sets.join(QLatin1String(", ")), w.text);
         break;
     }
     case TDeltaRow::Delete: {
         Where w = whereClause(table, delta, false);
         values = w.values;
-        sql = QStringLiteral("DELETE FROM %1 WHERE %2").arg(quoteName(table), w.text);
+        sql = QStringLiteral("DELETE FROM %1 WHERE %2").arg(name(table), w.text);
         break;
     }
     }
@@ -474,8 +482,8 @@ std::optional<std::vector<QVariant>> TDataSetProvider::FetchCurrent(const QStrin
     Where w = whereClause(table, delta, true);
     QStringList cols;
     for (TField* f : fields)
-        cols << quoteName(f->FieldName());
-    QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(cols.join(u','), quoteName(table), w.text);
+        cols << name(f->OriginField());
+    QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(cols.join(u','), name(table), w.text);
     TSQLQuery q(Connection());
     setStatement(q, sql, w.values);
     q.Open();

@@ -15,7 +15,9 @@ namespace platform::data {
 class TSQLConnection;
 class TSQLQuery;
 
-enum TProviderOption : unsigned { poAllowCommandText = 1 };
+// poQuoteNames: every table and column name written back goes in double quotes, as the database
+// reported it.
+enum TProviderOption : unsigned { poAllowCommandText = 1, poQuoteNames = 2 };
 enum class TUpdateMode { upWhereAll, upWhereChanged, upWhereKeyOnly };
 
 // Rows read by a provider: the column descriptions and the values in stored form.
@@ -69,6 +71,7 @@ private:
     };
     Where whereClause(const QString& table, const TDeltaRow& delta, bool keyOnly);
     std::vector<TField*> writableFields(const QString& table, const TDeltaRow& delta) const;
+    QString name(const QString& name) const;
 
     QString m_ownSql;
     bool m_ownSqlSaved = false;

@@ -68,10 +68,7 @@ void TSQLQuery::SetSQL(const QString& sql) {
         Close();
     m_sql = sql;
     m_parsed = parseSqlParams(sql);
-    TParams fresh;
-    for (const QString& name : m_parsed.positions)
-        if (!fresh.FindParam(name))
-            fresh.CreateParam(name);
+    TParams fresh = TParams::ForStatement(m_parsed.positions);
     fresh.AssignValues(Params);
     Params = std::move(fresh);
 }
@@ -87,7 +84,7 @@ void TSQLQuery::prepareAndBind(QSqlQuery& query) const {
     if (!query.prepare(m_parsed.text))
         raise(query.lastError());
     for (int i = 0; i < m_parsed.positions.size(); ++i)
-        query.bindValue(i, Params.ParamByName(m_parsed.positions[i]).BindValue());
+        query.bindValue(i, Params[i].BindValue());
 }
 
 void TSQLQuery::Open() {
