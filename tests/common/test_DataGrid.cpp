@@ -1,8 +1,11 @@
 #include "platform/data/ClientDataSet.h"
 #include "platform/widgets/DataGrid.h"
 
+#include "MessageRecorder.h"
+
 #include <QHeaderView>
 #include <QImage>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -175,3 +178,52 @@ TEST_F(DataGridTest, AnotherDataSetOrNone) {
     EXPECT_EQ(grid.ColumnCount(), 0);
     EXPECT_EQ(grid.ColumnField(0), nullptr);
 }
+
+namespace {
+
+using platform::data::TDataSource;
+
+// Typing into a grid over a source that may modify edits the dataset; a plain grid and a read-only
+// source never open an editor.
+TEST_F(DataGridTest, TypingIntoAGridOverAnEditableSourceEditsTheRow) {
+    struct Case {
+        const char* name;
+        int source; // 0: none, 1: editable, 2: read-only
+        bool edits;
+    } cases[] = {{"plain grid", 0, false}, {"editable source", 1, true}, {"read-only source", 2, false}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        TDataSource fonte(&cds, k.source == 1);
+        if (k.source == 0)
+            grid.SetDataSet(&cds);
+        else
+            grid.SetDataSource(&fonte);
+        grid.show();
+        QCoreApplication::processEvents();
+        grid.setCurrentIndex(grid.model()->index(1, 1));
+        QTest::keyClick(grid.viewport(), 'N');
+        if (auto* editor = grid.viewport()->findChild<QLineEdit*>()) {
+            QTest::keyClicks(editor, QStringLiteral("ovo"));
+            QTest::keyClick(editor, Qt::Key_Return);
+        }
+        QCoreApplication::processEvents();
+        EXPECT_EQ(cds.RecNo(), 2);
+        EXPECT_EQ(cds.FieldByName("DESCRICAO").AsString(), k.edits ? QStringLiteral("Novo") : QStringLiteral("Item 2"));
+        if (cds.State() != platform::data::TDataSetState::dsBrowse)
+            cds.Cancel();
+        grid.SetDataSet(nullptr);
+    }
+}
+
+// A dataset that refuses to move reaches the error box; the grid goes on.
+TEST_F(DataGridTest, ARefusedMoveGoesToTheErrorBox) {
+    ScopedMessageRecorder messages;
+    grid.show();
+    cds.AfterScroll = [](TClientDataSet&) { throw platform::EDatabaseError(QStringLiteral("Linha bloqueada")); };
+    grid.setCurrentIndex(grid.model()->index(2, 0));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(messages->texts(), QStringList{QStringLiteral("Linha bloqueada")});
+    cds.AfterScroll = nullptr;
+}
+
+} // namespace

@@ -1,4 +1,5 @@
 #include "DataFixture.h"
+#include "MessageRecorder.h"
 
 #include "platform/data/DataSetModel.h"
 
@@ -130,6 +131,56 @@ TEST_F(DataSetModelTest, GridShowsRowsAndFollowsTheCurrentRow) {
     EXPECT_EQ(model.rowCount(), 2);
     c->cds.Close();
     EXPECT_EQ(model.rowCount(), 0);
+}
+
+// A grid over a data source that may modify edits its dataset; a read-only source never does.
+TEST_F(DataSetModelTest, AGridOverAnEditableSourceEditsTheDataSet) {
+    ScopedMessageRecorder messages;
+    auto c = chain(QStringLiteral("select ID, NOME, PRECO from T_ITEM order by ID"));
+    c->cds.AddAggregateField(QStringLiteral("TOTAL"), QStringLiteral("SUM(PRECO)"));
+    c->cds.SetAggregatesActive(true);
+    c->cds.Open();
+    TDataSource fonte(&c->cds);
+    TDataSetModel model(&fonte);
+    const QModelIndex nome = model.index(1, 1), preco = model.index(1, 2), total = model.index(1, 3);
+    EXPECT_TRUE(model.flags(nome) & Qt::ItemIsEditable);
+    EXPECT_FALSE(model.flags(total) & Qt::ItemIsEditable) << "a summary is never typed into";
+    EXPECT_EQ(model.data(preco, Qt::EditRole).toString(), QStringLiteral("4,1"));
+
+    ASSERT_TRUE(model.setData(nome, QStringLiteral("Mascavo")));
+    EXPECT_EQ(c->cds.RecNo(), 2);
+    EXPECT_EQ(c->cds.State(), TDataSetState::dsEdit);
+    EXPECT_FALSE(model.setData(preco, QStringLiteral("abc"))) << "not a number";
+    ASSERT_EQ(messages->entries.size(), 1u);
+    EXPECT_EQ(messages->entries[0].style, platform::MsgStyle::Error);
+    EXPECT_EQ(c->cds.FieldByName("PRECO").AsString(), QStringLiteral("4,1")) << "the field keeps its value";
+    ASSERT_TRUE(model.setData(model.index(0, 2), QStringLiteral("12,5")));
+    EXPECT_EQ(c->cds.RecNo(), 1) << "leaving the row posted it";
+    c->cds.Post();
+    EXPECT_EQ(c->cds.FieldByName("TOTAL").AsCurrency(), platform::Currency::FromRaw(169500));
+    EXPECT_EQ(c->cds.ApplyUpdates(0), 0);
+    EXPECT_EQ(db.scalar("select NOME from T_ITEM where ID = 2").toString(), QStringLiteral("Mascavo"));
+    EXPECT_EQ(db.scalar("select PRECO from T_ITEM where ID = 1").toDouble(), 12.5);
+
+    TDataSource leitura(&c->cds, false);
+    TDataSetModel soLeitura(&leitura);
+    EXPECT_FALSE(soLeitura.flags(nome) & Qt::ItemIsEditable);
+    EXPECT_FALSE(soLeitura.setData(nome, QStringLiteral("x")));
+    EXPECT_EQ(c->cds.State(), TDataSetState::dsBrowse);
+    EXPECT_THROW(leitura.Edit(), EDatabaseError);
+}
+
+// An event handler that refuses a move leaves the model free to follow the dataset afterwards.
+TEST_F(DataSetModelTest, ARefusedMoveDoesNotLeaveTheModelStuck) {
+    auto c = chain(QStringLiteral("select ID, NOME from T_ITEM order by ID"));
+    c->cds.Open();
+    TDataSetModel model(&c->cds);
+    QSignalSpy moved(&model, &TDataSetModel::currentRowChanged);
+    c->cds.AfterScroll = [](TClientDataSet&) { throw EDatabaseError(QStringLiteral("recusado")); };
+    EXPECT_THROW(model.setCurrentRow(2), EDatabaseError);
+    c->cds.AfterScroll = nullptr;
+    c->cds.First();
+    EXPECT_EQ(moved.count(), 1) << "the model still hears the dataset move";
 }
 
 TEST(DisplayFormat, SectionsDigitsAndThousands) {

@@ -1,11 +1,18 @@
 #include "platform/data/DataSetModel.h"
 
+#include "platform/core/Errors.h"
+#include "platform/core/MessageService.h"
+
 namespace platform::data {
 
 TDataSetModel::TDataSetModel(TClientDataSet* dataSet, QObject* parent)
     : QAbstractTableModel(parent), m_dataSet(dataSet) {
     rebuildColumns();
     m_observer = m_dataSet->AddObserver([this](TDataEvent e) { onDataSetEvent(e); });
+}
+
+TDataSetModel::TDataSetModel(TDataSource* source, QObject* parent) : TDataSetModel(source->DataSet, parent) {
+    m_source = source;
 }
 
 TDataSetModel::~TDataSetModel() {
@@ -46,6 +53,11 @@ QVariant TDataSetModel::data(const QModelIndex& index, int role) const {
     TField* field = FieldAt(index.column());
     if (!field)
         return {};
+    if (role == Qt::EditRole && field->Index() >= 0) {
+        const bool editing = index.row() == m_dataSet->RecNo() - 1 && m_dataSet->State() != TDataSetState::dsBrowse;
+        return editing ? field->AsString()
+                       : valueToText(m_dataSet->ViewValues(index.row())[size_t(field->Index())], field->DataType());
+    }
     if (role == Qt::DisplayRole) {
         // Show the row being edited from the edit buffer, the others as posted.
         if (field->Index() < 0 ||
@@ -78,9 +90,42 @@ QVariant TDataSetModel::headerData(int section, Qt::Orientation orientation, int
 void TDataSetModel::setCurrentRow(int row) {
     if (row < 0 || row >= m_dataSet->RecordCount() || row == m_dataSet->RecNo() - 1)
         return;
-    m_moving = true;
+    // The flag comes down however the move ends: an event handler may refuse it.
+    struct Moving {
+        bool& flag;
+        explicit Moving(bool& f) : flag(f) { flag = true; }
+        ~Moving() { flag = false; }
+    } moving(m_moving);
     m_dataSet->SetRecNo(row + 1);
-    m_moving = false;
+}
+
+Qt::ItemFlags TDataSetModel::flags(const QModelIndex& index) const {
+    Qt::ItemFlags f = QAbstractTableModel::flags(index);
+    const TField* field = index.isValid() ? FieldAt(index.column()) : nullptr;
+    if (field && m_source && m_source->CanModify() && field->FieldKind == TFieldKind::fkData && !field->ReadOnly &&
+        !isBlobType(field->DataType()))
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
+bool TDataSetModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable))
+        return false;
+    TField* field = FieldAt(index.column());
+    // A grid calls in from Qt's own code: nothing may escape from here.
+    try {
+        setCurrentRow(index.row());
+        m_source->Edit();
+        if (value.metaType().id() == QMetaType::QString)
+            field->SetAsString(value.toString());
+        else
+            field->SetValue(value);
+    } catch (const std::exception& e) {
+        messages().Msg(MsgStyle::Error, errorMessage(e));
+        return false;
+    }
+    emit dataChanged(index, index);
+    return true;
 }
 
 int TDataSetModel::currentRow() const {

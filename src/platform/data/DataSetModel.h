@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/data/ClientDataSet.h"
+#include "platform/data/DataSource.h"
 
 #include <QAbstractTableModel>
 
@@ -8,10 +9,16 @@ namespace platform::data {
 
 // Shows a client dataset in a grid: one column per visible field, one row per
 // row in view. The current row follows the dataset and moves it.
+//
+// Made over a data source that may modify, the grid edits: a cell of a data field that is not read-only
+// takes typed text, the dataset moves to that row and goes into edit (AutoEdit), and the text goes into
+// the field, which posts when the grid leaves the row. A refused value reaches the operator as an error
+// message and leaves the field as it was.
 class TDataSetModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     explicit TDataSetModel(TClientDataSet* dataSet, QObject* parent = nullptr);
+    explicit TDataSetModel(TDataSource* source, QObject* parent = nullptr);
     ~TDataSetModel() override;
 
     TClientDataSet* DataSet() const { return m_dataSet; }
@@ -20,6 +27,8 @@ public:
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
     // The field shown in a column, or nullptr.
     TField* FieldAt(int column) const;
@@ -36,6 +45,7 @@ private:
     void rebuildColumns();
 
     TClientDataSet* m_dataSet;
+    TDataSource* m_source = nullptr;
     int m_observer = 0;
     std::vector<int> m_columns; // field index per column
     bool m_moving = false;

@@ -1,5 +1,7 @@
 #include "platform/widgets/DataGrid.h"
 
+#include "platform/widgets/Application.h"
+
 #include <QHeaderView>
 #include <QStyledItemDelegate>
 
@@ -7,6 +9,7 @@ namespace platform::widgets {
 
 using platform::data::TClientDataSet;
 using platform::data::TDataSetModel;
+using platform::data::TDataSource;
 using platform::data::TField;
 
 namespace {
@@ -58,15 +61,30 @@ TDataGrid::TDataGrid(QWidget* parent) : QTableView(parent) {
 TDataGrid::~TDataGrid() = default;
 
 void TDataGrid::SetDataSet(TClientDataSet* dataSet) {
-    if (m_model && m_model->DataSet() == dataSet)
+    if (m_model && m_model->DataSet() == dataSet && !m_source)
         return;
+    showModel(dataSet ? new TDataSetModel(dataSet, this) : nullptr, nullptr);
+}
+
+void TDataGrid::SetDataSource(TDataSource* source) {
+    if (m_model && m_source == source)
+        return;
+    showModel(source && source->DataSet ? new TDataSetModel(source, this) : nullptr, source);
+}
+
+void TDataGrid::showModel(TDataSetModel* model, TDataSource* source) {
     TDataSetModel* old = m_model;
     m_model = nullptr;
+    m_source = source;
     setModel(nullptr);
     delete old;
-    if (!dataSet)
+    // A grid over a source that may modify edits in place; any other grid only shows.
+    setEditTriggers(source ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                                 QAbstractItemView::AnyKeyPressed
+                           : QAbstractItemView::NoEditTriggers);
+    if (!model)
         return;
-    m_model = new TDataSetModel(dataSet, this);
+    m_model = model;
     setModel(m_model);
     connect(m_model, &QAbstractItemModel::modelReset, this, &TDataGrid::hideDeletedColumns);
     connect(m_model, &TDataSetModel::currentRowChanged, this, &TDataGrid::followDataSet);
@@ -74,7 +92,8 @@ void TDataGrid::SetDataSet(TClientDataSet* dataSet) {
             [this](const QModelIndex& current, const QModelIndex&) {
                 if (m_following || !m_model || !current.isValid())
                     return;
-                m_model->setCurrentRow(current.row());
+                // The dataset's events may refuse the move: the error box tells, the grid goes on.
+                Guarded([this, row = current.row()] { m_model->setCurrentRow(row); })();
                 viewport()->update();
             });
     hideDeletedColumns();

@@ -24,6 +24,8 @@ public:
     // The dataset shown; nullptr shows nothing. The grid does not own it.
     void SetDataSet(platform::data::TClientDataSet* dataSet);
     platform::data::TClientDataSet* DataSet() const;
+    // Shows the source's dataset; where the source may modify, the grid edits it in place.
+    void SetDataSource(platform::data::TDataSource* source);
     platform::data::TDataSetModel* DataModel() const { return m_model; }
 
     QColor ColorEven() const { return m_colorEven; }
@@ -56,9 +58,11 @@ private:
     int shownColumnOf(int logical) const;
     int logicalColumnOf(int column) const;
     void hideDeletedColumns();
+    void showModel(platform::data::TDataSetModel* model, platform::data::TDataSource* source);
     void followDataSet(int row);
 
     platform::data::TDataSetModel* m_model = nullptr;
+    platform::data::TDataSource* m_source = nullptr;
     QColor m_colorEven, m_colorOdd, m_colorActiveRow;
     QStringList m_deletedFields;
     bool m_following = false;
