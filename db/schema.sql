@@ -729,6 +729,47 @@ END^
 SET TERM ; ^
 
 /* ------------------------------------------------------------------ */
+/* Suppliers' codes, sale units and municipalities                      */
+/* ------------------------------------------------------------------ */
+
+/* A supplier's own code for one of our products. */
+CREATE TABLE PRODUTOFORN (
+    ID                  INTEGER NOT NULL,
+    CODFORNECEDOR       INTEGER,
+    CODPRODUTOFORN      VARCHAR(20),
+    CODIGONOSSOPRODUTO  VARCHAR(10),
+    COD_BARRA           VARCHAR(13),
+    CONSTRAINT PK_PRODUTOFORN PRIMARY KEY (ID)
+);
+
+/* The suppliers of a product. */
+CREATE TABLE FORN_PRODUTOS (
+    ID          INTEGER NOT NULL,
+    COD_PRO     VARCHAR(15),
+    COD_FORN    INTEGER,
+    CONSTRAINT PK_FORN_PRODUTOS PRIMARY KEY (ID)
+);
+
+/* The units a product is sold in, with the quantity each holds. */
+CREATE TABLE UNVENDA (
+    ID          INTEGER NOT NULL,
+    COD_PRO     VARCHAR(15),
+    SIGLA       VARCHAR(6),
+    DESCRICAO   VARCHAR(50),
+    QTDE        NUMERIC(18,4),
+    CONSTRAINT PK_UNVENDA PRIMARY KEY (ID)
+);
+
+/* Municipalities with their IBGE code. */
+CREATE TABLE CIDADES (
+    ID          INTEGER NOT NULL,
+    COD_IBGE    VARCHAR(7),
+    CIDADE      VARCHAR(50),
+    UF          VARCHAR(2),
+    CONSTRAINT PK_CIDADES PRIMARY KEY (ID)
+);
+
+/* ------------------------------------------------------------------ */
 /* Numbers handed out by the database                                   */
 /* ------------------------------------------------------------------ */
 

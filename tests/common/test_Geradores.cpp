@@ -216,6 +216,11 @@ TEST_F(GeradoresTest, AnEmptyDatabaseStartsWithItsCounters) {
     ASSERT_TRUE(DmConexao->ConectaLocal(vazio));
     TGerarCodigos gerador;
     EXPECT_EQ(gerador.fCriaNrInteg(), QStringLiteral("0000000001"));
+    // Every table the number routines are asked about by the program's modules is there, empty.
+    for (const char* tabela : {"IMG", "PRODUTO", "PRODUTOFORN", "forn_produtos", "UNVENDA", "cidades"}) {
+        EXPECT_EQ(fGeraCodigo(tabela, "ID"), 1) << tabela;
+        EXPECT_EQ(gerador.fGeraCodigo(tabela, "Id"), 1) << tabela;
+    }
     EXPECT_TRUE(messages->entries.empty()) << messages->texts().join('\n').toStdString();
     DmConexao->FBConnection.Close();
 }
