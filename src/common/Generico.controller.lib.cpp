@@ -2,6 +2,7 @@
 
 #include "common/ColorNames.h"
 #include "common/uFuncoes.h"
+#include "platform/core/Clock.h"
 #include "platform/core/Errors.h"
 #include "platform/core/MessageService.h"
 #include "platform/data/FieldTypes.h"
@@ -38,7 +39,7 @@ QString dateSeparator() {
 
 } // namespace
 
-TLib::TLib() : Clock([] { return QDateTime::currentDateTime(); }) {}
+TLib::TLib() = default;
 
 void TLib::DefinePadraoGrid(platform::widgets::TDataGrid* Grid) {
     if (!Grid)
@@ -81,7 +82,7 @@ bool TLib::FVerificaInternet() {
 }
 
 QString TLib::MostraHorarioLogado() {
-    return QStringLiteral("Logado às: ") + Clock().time().toString(QStringLiteral("HH:mm"));
+    return QStringLiteral("Logado às: ") + platform::Now().time().toString(QStringLiteral("HH:mm"));
 }
 
 QString TLib::MostraSemanaData() {
@@ -90,7 +91,7 @@ QString TLib::MostraSemanaData() {
         QStringLiteral("Quarta-Feira  "), QStringLiteral("Quinta-Feira  "),  QStringLiteral("Sexta-Feira  "),
         QStringLiteral("Sábado "),
     };
-    const QDate hoje = Clock().date();
+    const QDate hoje = platform::Today();
     const QString sep = dateSeparator();
     return dias[size_t(hoje.dayOfWeek() % 7)] + QStringLiteral("-") +
            hoje.toString(QStringLiteral("dd") + sep + QStringLiteral("MM") + sep + QStringLiteral("yyyy"));

@@ -59,9 +59,6 @@ public:
     // list empties them. vCEP is not used: the caller has made the lookup.
     void BuscarCep(const QString& vCEP);
 
-    // The current date and time; the system clock unless replaced.
-    std::function<QDateTime()> Clock;
-
 private:
     int FStyleGrid = 0;
     QString FCorLinhaAtiva;

@@ -12,13 +12,13 @@
 #include "platform/widgets/MessageDialogs.h"
 #include "receivables/uDmRegras.h"
 
+#include "TempFolder.h"
 #include <QFile>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -233,7 +233,7 @@ TEST_F(StartupTest, AnyOtherTypeOpensTheBuiltInSettingsWithoutMessages) {
 // when it attaches), stopped politely once it runs.
 TEST(ProgramaTest, APoliteStopEndsTheProgramCleanly) {
     FirebirdDatabase db;
-    QTemporaryDir pasta;
+    TempFolder pasta;
     const QString programa = pasta.filePath(QStringLiteral("pixadro"));
     ASSERT_TRUE(QFile::copy(QStringLiteral(PIXADRO_PROGRAMA), programa));
     QFile::setPermissions(programa, QFile::permissions(programa) | QFileDevice::ExeOwner);

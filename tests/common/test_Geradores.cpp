@@ -2,9 +2,9 @@
 
 #include "common/uBiblioteca.h"
 
+#include "TempFolder.h"
 #include <QProcess>
 #include <QSet>
-#include <QTemporaryDir>
 
 using platform::MsgStyle;
 
@@ -206,7 +206,7 @@ TEST_F(DatasetHelpersTest, AuxiliaryChainsLiveWithTheirCreator) {
 
 // A database made without the demo data still has its counters.
 TEST_F(GeradoresTest, AnEmptyDatabaseStartsWithItsCounters) {
-    QTemporaryDir pasta;
+    TempFolder pasta;
     const QString vazio = pasta.filePath(QStringLiteral("vazio.fdb"));
     QProcess cria;
     cria.start(QStringLiteral(PIXADRO_SOURCE_DIR "/scripts/create-database"), {QStringLiteral("--empty"), vazio});

@@ -1,3 +1,4 @@
+#include "FixedClock.h"
 #include "ModulesFixture.h"
 #include "common/ColorNames.h"
 #include "common/Generico.controller.lib.h"
@@ -50,8 +51,9 @@ TEST(Lib, MostraSemanaDataNamesTheWeekdayAndTheDate) {
         {QDate(2024, 12, 31), "Terça-Feira  -31/12/2024"},
     };
     TLib lib;
+    FixedClock relogio{QDateTime()};
     for (const Case& k : cases) {
-        lib.Clock = [&k] { return QDateTime(k.dia, QTime(23, 59, 59)); };
+        relogio.set(QDateTime(k.dia, QTime(23, 59, 59)));
         EXPECT_EQ(lib.MostraSemanaData(), u8(k.esperado)) << k.esperado;
     }
 }
@@ -67,8 +69,9 @@ TEST(Lib, MostraHorarioLogadoShowsHoursAndMinutes) {
         {QTime(23, 59, 59, 999), "Logado às: 23:59"},
     };
     TLib lib;
+    FixedClock relogio{QDateTime()};
     for (const Case& k : cases) {
-        lib.Clock = [&k] { return QDateTime(QDate(2024, 3, 9), k.hora); };
+        relogio.set(QDateTime(QDate(2024, 3, 9), k.hora));
         EXPECT_EQ(lib.MostraHorarioLogado(), u8(k.esperado)) << k.esperado;
     }
 }

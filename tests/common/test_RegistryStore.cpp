@@ -1,12 +1,12 @@
 #include "common/Generico.controller.lib.h"
 #include "platform/system/RegistryStore.h"
 
+#include "TempFolder.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -48,7 +48,7 @@ protected:
     }
     static QString programa() { return QFileInfo(QCoreApplication::applicationFilePath()).fileName(); }
 
-    QTemporaryDir home;
+    TempFolder home;
     QByteArray oldHome;
 };
 

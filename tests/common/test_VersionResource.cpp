@@ -1,9 +1,9 @@
 #include "common/Generico.controller.lib.h"
 #include "platform/system/VersionResource.h"
 
+#include "TempFolder.h"
 #include <QFile>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -163,7 +163,7 @@ protected:
         f.write(bytes);
         return f.fileName();
     }
-    QTemporaryDir dir;
+    TempFolder dir;
     TLib lib;
 };
 

@@ -5,11 +5,11 @@
 
 #include "support/MessageRecorder.h"
 
+#include "TempFolder.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QStringEncoder>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -39,7 +39,7 @@ protected:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
-    QTemporaryDir dir;
+    TempFolder dir;
     ScopedMessageRecorder recorder;
 };
 

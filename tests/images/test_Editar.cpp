@@ -5,8 +5,8 @@
 #include "images/Imagens.Editar.h"
 #include "platform/widgets/Image.h"
 
+#include "TempFolder.h"
 #include <QLabel>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -125,7 +125,7 @@ TEST_F(EditorTest, StoredTextsThatAreNotBase64RaiseAndBytesThatAreNoPictureAreIg
 }
 
 TEST_F(EditorTest, AFileThatFailsToOpenKeepsTheSource) {
-    QTemporaryDir dir;
+    TempFolder dir;
     const QString ruim = dir.filePath("ruim.jpg");
     QFile f(ruim);
     f.open(QIODevice::WriteOnly);

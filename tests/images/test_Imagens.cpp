@@ -4,9 +4,9 @@
 #include "images/Imagens.Model.h"
 #include "images/JpegImage.h"
 
+#include "TempFolder.h"
 #include <QBuffer>
 #include <QRandomGenerator>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -85,7 +85,7 @@ std::vector<std::pair<int, QByteArray>> marcadores(const QByteArray& jpeg) {
     return r;
 }
 
-QString arquivo(const QTemporaryDir& dir, const char* nome, const QByteArray& bytes) {
+QString arquivo(const TempFolder& dir, const char* nome, const QByteArray& bytes) {
     const QString caminho = dir.filePath(QString::fromLatin1(nome));
     QFile f(caminho);
     f.open(QIODevice::WriteOnly);
@@ -201,7 +201,7 @@ TEST(Jpeg, PhonePhotosAreTurnedUpright) {
 }
 
 TEST(Jpeg, BadFilesGiveAClearErrorAndKeepThePictureLoadedBefore) {
-    QTemporaryDir dir;
+    TempFolder dir;
     const QByteArray bom = jpegBruto(figuraDeTeste(64, 48));
     const QByteArray grande = jpegBruto(figuraDeTeste(400, 300));
     QByteArray gigante = bom;

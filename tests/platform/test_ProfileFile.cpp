@@ -1,12 +1,12 @@
 #include "platform/core/Errors.h"
 #include "platform/core/ProfileFile.h"
 
+#include "TempFolder.h"
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QFileDevice>
 #include <QStringEncoder>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -40,7 +40,7 @@ protected:
         return file.readAll();
     }
 
-    QTemporaryDir dir;
+    TempFolder dir;
 };
 
 // Bytes of a literal that may hold NULs.

@@ -1,10 +1,10 @@
 #include "platform/core/Errors.h"
 #include "platform/core/Secrets.h"
 
+#include "TempFolder.h"
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -55,7 +55,7 @@ protected:
         }
     }
 
-    QTemporaryDir dir;
+    TempFolder dir;
 };
 
 TEST_F(SecretsTest, ProtectedFormRevealsTheSamePassword) {

@@ -4,6 +4,7 @@
 #include "platform/system/Mail.h"
 #include "receivables/uDmRegras2.h"
 
+#include "TempFolder.h"
 #include <QCoreApplication>
 #include <QHostAddress>
 #include <QMap>
@@ -11,7 +12,6 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTcpSocket>
-#include <QTemporaryDir>
 #include <QThread>
 #include <QTimeZone>
 
@@ -318,7 +318,7 @@ TEST(MailMessage, MimeAttachmentsAreBase64Parts) {
 }
 
 TEST(MailMessage, AttachmentFromAFile) {
-    QTemporaryDir dir;
+    TempFolder dir;
     ASSERT_TRUE(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("boleto.bin"));
     QFile file(path);
@@ -670,7 +670,7 @@ TEST_F(DmRegras2Test, SendingMovesTheHostGaugeAndLetsEventsRun) {
 // A TLS server whose certificate nobody signed: the client must refuse it
 // during the handshake, before a single SMTP command.
 TEST(MailSmtp, AServerCertificateNobodySignedIsRefused) {
-    QTemporaryDir dir;
+    TempFolder dir;
     const QString cert = dir.filePath("cert.pem"), key = dir.filePath("key.pem");
     QProcess gen;
     gen.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=127.0.0.1", "-days", "1",

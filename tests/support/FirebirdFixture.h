@@ -1,8 +1,8 @@
 #pragma once
 
+#include "TempFolder.h"
 #include <QSqlDatabase>
 #include <QString>
-#include <QTemporaryDir>
 #include <QVariant>
 #include <QVariantList>
 
@@ -28,7 +28,7 @@ public:
     static QString administratorPassword();
 
 private:
-    QTemporaryDir m_dir;
+    TempFolder m_dir;
     QString m_path;
 };
 
@@ -46,7 +46,7 @@ public:
     QString databaseName(const QString& path) const;
 
 private:
-    QTemporaryDir m_dir;
+    TempFolder m_dir;
     int m_port = 0;
     QString m_error;
 };
@@ -61,5 +61,5 @@ public:
     QString file(const QString& name) const { return m_dir.filePath(name); }
 
 private:
-    QTemporaryDir m_dir;
+    TempFolder m_dir;
 };

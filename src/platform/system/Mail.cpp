@@ -1,5 +1,6 @@
 #include "platform/system/Mail.h"
 
+#include "platform/core/Clock.h"
 #include "platform/core/Errors.h"
 
 #include <QFile>
@@ -406,7 +407,7 @@ QByteArray TMailMessage::Encode() const {
     if (!CCList.isEmpty())
         out += addressHeader("Cc", CCList);
     out += "Subject: " + headerText(Subject) + "\r\n";
-    out += "Date: " + rfc5322Date(Date.isValid() ? Date : QDateTime::currentDateTime()) + "\r\n";
+    out += "Date: " + rfc5322Date(Date.isValid() ? Date : platform::Now()) + "\r\n";
     QString id = sanitized(MsgId).trimmed().remove(QLatin1Char(' '));
     if (id.isEmpty())
         id = QUuid::createUuid().toString(QUuid::WithoutBraces) + QLatin1Char('@') + domainOf(From.Address);
