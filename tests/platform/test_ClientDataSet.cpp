@@ -54,9 +54,15 @@ TEST_F(ClientDataSetRead, FieldsCarryTheColumnTypesAndExactValues) {
 
 TEST_F(ClientDataSetRead, ParametersAreBoundNotPasted) {
     auto c = chain(QStringLiteral("select ID from T_ITEM where NOME = :NOME"));
-    c->cds.Params.ParamByName("nome").SetAsString(QStringLiteral("x' or '1'='1"));
+    c->cds.Params.ParamByName("nome").SetAsString(QStringLiteral("x' or ''='"));
     c->cds.Open();
     EXPECT_EQ(c->cds.RecordCount(), 0);
+    c->cds.Close();
+    // A text wider than the column it is compared with is refused, never cut to a shorter one that
+    // might match.
+    c->cds.Params.ParamByName("nome").SetAsString(QStringLiteral("Arroz e feijão"));
+    EXPECT_THROW(c->cds.Open(), EDatabaseError);
+    EXPECT_FALSE(c->cds.Active());
     c->cds.Close();
     c->cds.Params.ParamByName("NOME").SetAsString(QStringLiteral("Arroz"));
     c->cds.Open();

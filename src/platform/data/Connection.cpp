@@ -1,10 +1,14 @@
 #include "platform/data/Connection.h"
 
 #include "platform/core/Errors.h"
+#include "platform/data/FbClient.h"
 #include "platform/data/SqlQuery.h"
 
+#include <QFileInfo>
 #include <QSqlError>
 #include <QUuid>
+
+#include <ctime>
 
 namespace platform::data {
 
@@ -43,6 +47,21 @@ TSQLConnection::~TSQLConnection() {
     if (QSqlDatabase::contains(m_qtName))
         QSqlDatabase::removeDatabase(m_qtName);
 }
+
+namespace {
+// The C library looks the local time zone up again on every conversion when TZ is not set (one stat of
+// /etc/localtime per timestamp read). Naming the zone file it already uses makes it read it once.
+void keepTheTimeZoneLoaded() {
+    static const bool done = [] {
+        if (qEnvironmentVariableIsEmpty("TZ") && QFileInfo::exists(QStringLiteral("/etc/localtime"))) {
+            qputenv("TZ", ":/etc/localtime");
+            tzset();
+        }
+        return true;
+    }();
+    (void)done;
+}
+} // namespace
 
 bool TSQLConnection::IsFirebird() const {
     return DriverName.compare(QLatin1String("MSSQL"), Qt::CaseInsensitive) != 0;
@@ -83,32 +102,30 @@ QString odbcConnectionString(const TConnectionParams& Params) {
 void TSQLConnection::Open() {
     if (m_connected)
         return;
-    if (QSqlDatabase::contains(m_qtName))
-        QSqlDatabase::removeDatabase(m_qtName);
-    QSqlDatabase db;
     if (IsFirebird()) {
-        db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), m_qtName);
+        keepTheTimeZoneLoaded();
+        auto attachment = std::make_unique<fb::Attachment>();
         // The database setting is handed over as given: a file path or any
         // server form ("host/port:path") the Firebird client understands.
-        db.setDatabaseName(Params.Values(QStringLiteral("Database")));
-        db.setUserName(Params.Values(QStringLiteral("User_Name")));
-        db.setPassword(Params.Values(QStringLiteral("Password")));
-        QString role = Params.Values(QStringLiteral("RoleName"));
-        if (!role.isEmpty())
-            db.setConnectOptions(QStringLiteral("ISC_DPB_SQL_ROLE_NAME=") + role);
+        attachment->attach({Params.Values(QStringLiteral("Database")), Params.Values(QStringLiteral("User_Name")),
+                            Params.Values(QStringLiteral("Password")), Params.Values(QStringLiteral("RoleName"))});
+        m_fb = std::move(attachment);
+        m_fbTransaction = std::make_unique<fb::Transaction>(*m_fb);
     } else {
-        db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), m_qtName);
+        if (QSqlDatabase::contains(m_qtName))
+            QSqlDatabase::removeDatabase(m_qtName);
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), m_qtName);
         db.setDatabaseName(odbcConnectionString(Params));
-    }
-    if (!db.isValid())
-        throw EDatabaseError(QStringLiteral("The database driver for %1 is not available.").arg(DriverName));
-    if (!db.open()) {
-        QString message = db.lastError().text().trimmed();
-        db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(m_qtName);
-        if (isConnectionLoss(message))
-            throw EConnectionLost(message);
-        throw EDatabaseError(message.isEmpty() ? QStringLiteral("Unable to open the database.") : message);
+        if (!db.isValid())
+            throw EDatabaseError(QStringLiteral("The database driver for %1 is not available.").arg(DriverName));
+        if (!db.open()) {
+            QString message = db.lastError().text().trimmed();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(m_qtName);
+            if (isConnectionLoss(message))
+                throw EConnectionLost(message);
+            throw EDatabaseError(message.isEmpty() ? QStringLiteral("Unable to open the database.") : message);
+        }
     }
     m_connected = true;
     ++m_openCount;
@@ -129,10 +146,19 @@ void TSQLConnection::Close() {
         return;
     // Statements still open on the link are closed with it.
     auto users = m_users;
-    for (TSQLQuery* q : users)
-        q->Close();
+    for (TSQLQuery* q : users) {
+        try {
+            q->Close();
+        } catch (const EDatabaseError&) {
+            // The link goes anyway.
+        }
+    }
     m_users.clear();
-    {
+    if (m_fb) {
+        m_fbTransaction.reset();
+        m_fb->detach();
+        m_fb.reset();
+    } else {
         QSqlDatabase db = QSqlDatabase::database(m_qtName, false);
         if (m_inTransaction)
             db.rollback();
@@ -140,13 +166,32 @@ void TSQLConnection::Close() {
     }
     m_inTransaction = false;
     m_connected = false;
-    QSqlDatabase::removeDatabase(m_qtName);
+    if (QSqlDatabase::contains(m_qtName))
+        QSqlDatabase::removeDatabase(m_qtName);
+}
+
+fb::Attachment& TSQLConnection::FbAttachment() {
+    if (!m_fb)
+        throw EDatabaseError(QStringLiteral("The connection is not open."));
+    return *m_fb;
+}
+
+fb::TransactionOptions TSQLConnection::FbTransactionOptions(bool readOnly) const {
+    fb::TransactionOptions o;
+    o.readOnly = readOnly;
+    bool ok = false;
+    const int seconds = Params.Values(QStringLiteral("LockTimeout")).trimmed().toInt(&ok);
+    o.lockTimeoutSeconds = ok && seconds >= 0 ? seconds : 15;
+    if (Params.Values(QStringLiteral("WaitOnLocks")).trimmed().compare(QLatin1String("False"), Qt::CaseInsensitive) ==
+        0)
+        o.lockTimeoutSeconds = 0;
+    return o;
 }
 
 QSqlDatabase TSQLConnection::Acquire(TSQLQuery* user) {
     Open();
     m_users.insert(user);
-    return QSqlDatabase::database(m_qtName, false);
+    return m_fb ? QSqlDatabase() : QSqlDatabase::database(m_qtName, false);
 }
 
 void TSQLConnection::Release(TSQLQuery* user) {
@@ -164,12 +209,16 @@ void TSQLConnection::StartTransaction() {
     if (m_inTransaction)
         throw EDatabaseError(QStringLiteral("A transaction is already active."));
     Open();
-    QSqlDatabase db = QSqlDatabase::database(m_qtName, false);
-    if (!db.transaction()) {
-        const QString message = db.lastError().text();
-        if (isConnectionLoss(message))
-            throw EConnectionLost(message);
-        throw EDatabaseError(message);
+    if (m_fb) {
+        m_fbTransaction->start(FbTransactionOptions(false));
+    } else {
+        QSqlDatabase db = QSqlDatabase::database(m_qtName, false);
+        if (!db.transaction()) {
+            const QString message = db.lastError().text();
+            if (isConnectionLoss(message))
+                throw EConnectionLost(message);
+            throw EDatabaseError(message);
+        }
     }
     m_inTransaction = true;
 }
@@ -177,8 +226,23 @@ void TSQLConnection::StartTransaction() {
 void TSQLConnection::Commit() {
     if (!m_inTransaction)
         return;
-    QSqlDatabase db = QSqlDatabase::database(m_qtName, false);
     m_inTransaction = false;
+    if (m_fb) {
+        try {
+            m_fbTransaction->commit();
+        } catch (const EConnectionLost&) {
+            Close();
+            throw;
+        } catch (...) {
+            // A refused commit leaves the work undone.
+            m_fbTransaction->rollback();
+            closeIfIdle();
+            throw;
+        }
+        closeIfIdle();
+        return;
+    }
+    QSqlDatabase db = QSqlDatabase::database(m_qtName, false);
     bool ok = db.commit();
     QString message = db.lastError().text();
     db = QSqlDatabase();
@@ -196,10 +260,17 @@ void TSQLConnection::Commit() {
 void TSQLConnection::Rollback() {
     if (!m_inTransaction)
         return;
-    QSqlDatabase db = QSqlDatabase::database(m_qtName, false);
     m_inTransaction = false;
-    db.rollback();
-    db = QSqlDatabase();
+    if (m_fb) {
+        try {
+            m_fbTransaction->rollback();
+        } catch (const EDatabaseError&) {
+            // The transaction is over either way; a broken link shows on the next statement.
+        }
+    } else {
+        QSqlDatabase db = QSqlDatabase::database(m_qtName, false);
+        db.rollback();
+    }
     closeIfIdle();
 }
 

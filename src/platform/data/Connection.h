@@ -5,9 +5,16 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <set>
 
 namespace platform::data {
+
+namespace fb {
+class Attachment;
+class Transaction;
+struct TransactionOptions;
+} // namespace fb
 
 class TSQLQuery;
 
@@ -37,6 +44,11 @@ QString odbcConnectionString(const TConnectionParams& params);
 // is released and no transaction is active, and it reopens on demand. Every
 // opening runs AfterConnect; an error escaping that handler fails the opening
 // (the link itself stays open, as it already was when the handler ran).
+//
+// Firebird is reached through its client library: every transaction is READ COMMITTED (record version)
+// and waits at most "LockTimeout" seconds (15 when not set) for a row another transaction holds, or not
+// at all with "WaitOnLocks" False; a conflict raises an error instead of waiting for ever. A statement
+// run outside StartTransaction has a transaction of its own. SQL Server goes through ODBC.
 class TSQLConnection {
 public:
     explicit TSQLConnection(const QString& connectionName = QStringLiteral("FBConnection"));
@@ -70,8 +82,14 @@ public:
     // Number of times the link was opened since this object was created.
     int OpenCount() const { return m_openCount; }
 
-    // Used by statements: opens the link when needed and counts the user.
+    // Used by statements: opens the link when needed and counts the user. The ODBC link is answered;
+    // on Firebird the answer is empty and the statement uses FbAttachment.
     QSqlDatabase Acquire(TSQLQuery* user);
+    // The open Firebird attachment, and the transaction StartTransaction began (null outside one).
+    fb::Attachment& FbAttachment();
+    fb::Transaction* FbTransaction() { return m_inTransaction ? m_fbTransaction.get() : nullptr; }
+    // How this connection's transactions are started.
+    fb::TransactionOptions FbTransactionOptions(bool readOnly) const;
     // The user is done; with KeepConnection off the link may close now.
     void Release(TSQLQuery* user);
     // The user goes away; the link stays as it is.
@@ -89,6 +107,8 @@ private:
     bool m_inAfterConnect = false;
     int m_openCount = 0;
     std::set<TSQLQuery*> m_users;
+    std::unique_ptr<fb::Attachment> m_fb;
+    std::unique_ptr<fb::Transaction> m_fbTransaction;
 };
 
 } // namespace platform::data

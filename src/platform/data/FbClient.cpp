@@ -839,6 +839,7 @@ void Statement::prepare(Transaction& transaction, const QString& sql) {
         describe(m_out, m_columns, false);
         describe(m_in, m_params, true);
         m_blobParams.assign(m_params.size(), std::nullopt);
+
     } catch (...) {
         drop();
         throw;
@@ -1161,6 +1162,17 @@ QByteArray Statement::readBlob(const ISC_QUAD& id) const {
         throwStatus(status);
     blob.handle = 0;
     return contents;
+}
+
+double Statement::scaledAsDouble(int col) const {
+    const XSQLVAR& v = currentVar(col);
+    const Column& c = m_columns[std::size_t(col)];
+    if (c.type != SQL_SHORT && c.type != SQL_LONG && c.type != SQL_INT64)
+        fail(QStringLiteral("A coluna %1 não é um número com casas decimais.").arg(c.alias));
+    long double n = static_cast<long double>(readInteger(v.sqldata, c.type));
+    for (int i = 0; i < -c.scale; ++i)
+        n /= 10;
+    return static_cast<double>(n);
 }
 
 QVariant Statement::value(int col) const {

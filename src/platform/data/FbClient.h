@@ -164,6 +164,9 @@ public:
     QTime timeOf(int col) const;
     // The fraction of the second of a TIME or TIMESTAMP column in ten-thousandths (0 to 9999).
     int timeTenThousandths(int col) const;
+    // A scaled integer column (NUMERIC/DECIMAL) as a floating-point number: for scales finer than the four
+    // decimals value() keeps.
+    double scaledAsDouble(int col) const;
 
 private:
     friend class Attachment;
@@ -199,7 +202,8 @@ private:
     std::vector<Column> m_params;
     std::vector<Column> m_columns;
     std::vector<std::optional<QByteArray>> m_blobParams; // contents waiting to become BLOBs at execute()
-    isc_tr_handle m_readTransaction = 0;                 // the transaction of the last execute, for BLOB reads
+
+    isc_tr_handle m_readTransaction = 0; // the transaction of the last execute, for BLOB reads
     bool m_cursorOpen = false;
     bool m_hasRow = false;
 };

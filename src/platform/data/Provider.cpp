@@ -5,8 +5,6 @@
 #include "platform/data/SqlQuery.h"
 
 #include <QRegularExpression>
-#include <QSqlField>
-#include <QSqlRecord>
 
 #include <algorithm>
 #include <cmath>
@@ -34,124 +32,10 @@ bool sameName(const QString& a, const QString& b) {
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-TFieldDef firebirdDef(const QSqlField& f, int bytesPerChar) {
-    TFieldDef d;
-    d.Name = f.name();
-    d.Origin = f.tableName().trimmed();
-    // An expression never goes back to the database, so nothing requires a value for it.
-    d.Required = f.requiredStatus() == QSqlField::Required && !d.Origin.isEmpty();
-    const int scale = f.precision();
-    switch (f.typeID() & ~1) {
-    case 448:
-        d.DataType = TFieldType::ftString;
-        d.Size = f.length() / bytesPerChar;
-        break;
-    case 452:
-        d.DataType = TFieldType::ftFixedChar;
-        d.Size = f.length() / bytesPerChar;
-        break;
-    case 500:
-        d.DataType = scale > 0 ? TFieldType::ftFMTBcd : TFieldType::ftSmallint;
-        d.Precision = 4;
-        break;
-    case 496:
-        d.DataType = scale > 0 ? TFieldType::ftFMTBcd : TFieldType::ftInteger;
-        d.Precision = 9;
-        break;
-    case 580:
-        d.DataType = scale > 0 ? TFieldType::ftFMTBcd : TFieldType::ftLargeint;
-        d.Precision = 18;
-        break;
-    case 480:
-    case 482:
-        d.DataType = TFieldType::ftFloat;
-        break;
-    case 510:
-        d.DataType = TFieldType::ftTimeStamp;
-        break;
-    case 570:
-        d.DataType = TFieldType::ftDate;
-        break;
-    case 560:
-        d.DataType = TFieldType::ftTime;
-        break;
-    // A text blob reports its character set where other columns report the scale.
-    case 520:
-        d.DataType = scale > 0 ? TFieldType::ftMemo : TFieldType::ftBlob;
-        break;
-    case 32764:
-        d.DataType = TFieldType::ftBoolean;
-        break;
-    default:
-        d.DataType = TFieldType::ftString;
-        break;
-    }
-    if (d.DataType == TFieldType::ftFMTBcd) {
-        d.Scale = scale;
-        // More decimals than the money type holds are kept as floating point.
-        if (scale > 4)
-            d.DataType = TFieldType::ftFloat;
-    }
-    return d;
-}
-
-TFieldDef genericDef(const QSqlField& f) {
-    TFieldDef d;
-    d.Name = f.name();
-    d.Required = f.requiredStatus() == QSqlField::Required;
-    d.Origin = f.tableName().trimmed();
-    switch (f.metaType().id()) {
-    case QMetaType::QString:
-        d.DataType = TFieldType::ftString;
-        d.Size = f.length() > 0 ? f.length() : 0;
-        break;
-    case QMetaType::Short:
-        d.DataType = TFieldType::ftSmallint;
-        break;
-    case QMetaType::Int:
-    case QMetaType::UInt:
-        d.DataType = TFieldType::ftInteger;
-        break;
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-        d.DataType = TFieldType::ftLargeint;
-        break;
-    case QMetaType::Double:
-        d.DataType = f.precision() > 0 && f.precision() <= 4 ? TFieldType::ftFMTBcd : TFieldType::ftFloat;
-        d.Scale = f.precision();
-        d.Precision = f.length();
-        break;
-    case QMetaType::QDate:
-        d.DataType = TFieldType::ftDate;
-        break;
-    case QMetaType::QTime:
-        d.DataType = TFieldType::ftTime;
-        break;
-    case QMetaType::QDateTime:
-        d.DataType = TFieldType::ftTimeStamp;
-        break;
-    case QMetaType::QByteArray:
-        d.DataType = TFieldType::ftBlob;
-        break;
-    case QMetaType::Bool:
-        d.DataType = TFieldType::ftBoolean;
-        break;
-    default:
-        d.DataType = TFieldType::ftString;
-        break;
-    }
-    return d;
-}
-
 } // namespace
 
 std::vector<TFieldDef> fieldDefsOf(const TSQLQuery& query) {
-    QSqlRecord rec = query.Record();
-    std::vector<TFieldDef> defs;
-    defs.reserve(size_t(rec.count()));
-    for (int i = 0; i < rec.count(); ++i)
-        defs.push_back(query.IsFirebird() ? firebirdDef(rec.field(i), query.BytesPerChar()) : genericDef(rec.field(i)));
-    return defs;
+    return query.ColumnDefs();
 }
 
 QVariant storedValue(const QVariant& raw, const TFieldDef& def) {

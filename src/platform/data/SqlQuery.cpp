@@ -2,9 +2,11 @@
 
 #include "platform/core/Errors.h"
 #include "platform/data/Connection.h"
+#include "platform/data/FbClient.h"
 
 #include <QRegularExpression>
 #include <QSqlError>
+#include <QSqlField>
 
 namespace platform::data {
 
@@ -37,6 +39,138 @@ namespace {
     throw EDatabaseError(text);
 }
 
+// A column as the Firebird client describes it. The field takes the column's label; where the statement
+// renamed a column of a table, OriginField keeps the name it has there.
+TFieldDef firebirdDef(const fb::Column& c) {
+    TFieldDef d;
+    d.Name = c.alias.isEmpty() ? c.name : c.alias;
+    d.Origin = c.relation.trimmed();
+    if (!d.Origin.isEmpty() && !c.name.isEmpty() && c.name != d.Name)
+        d.OriginField = c.name;
+    // An expression never goes back to the database, so nothing requires a value for it.
+    d.Required = !c.nullable && !d.Origin.isEmpty();
+    const bool octets = c.charsetId == 1;
+    switch (c.type) {
+    case SQL_TEXT:
+        d.DataType = octets ? TFieldType::ftBlob : TFieldType::ftFixedChar;
+        d.Size = c.charLength();
+        break;
+    case SQL_VARYING:
+        d.DataType = octets ? TFieldType::ftBlob : TFieldType::ftString;
+        d.Size = c.charLength();
+        break;
+    case SQL_SHORT:
+    case SQL_LONG:
+    case SQL_INT64:
+        d.Precision = c.type == SQL_SHORT ? 4 : c.type == SQL_LONG ? 9 : 18;
+        if (c.scale < 0) {
+            d.Scale = -c.scale;
+            // More decimals than the money type holds are kept as floating point.
+            d.DataType = d.Scale > 4 ? TFieldType::ftFloat : TFieldType::ftFMTBcd;
+        } else {
+            d.DataType = c.type == SQL_SHORT  ? TFieldType::ftSmallint
+                         : c.type == SQL_LONG ? TFieldType::ftInteger
+                                              : TFieldType::ftLargeint;
+        }
+        break;
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT:
+        d.DataType = TFieldType::ftFloat;
+        break;
+    case SQL_TIMESTAMP:
+        d.DataType = TFieldType::ftTimeStamp;
+        break;
+    case SQL_TYPE_DATE:
+        d.DataType = TFieldType::ftDate;
+        break;
+    case SQL_TYPE_TIME:
+        d.DataType = TFieldType::ftTime;
+        break;
+    case SQL_BLOB:
+        d.DataType = c.subType == 1 && !octets ? TFieldType::ftMemo : TFieldType::ftBlob;
+        break;
+    case SQL_BOOLEAN:
+        d.DataType = TFieldType::ftBoolean;
+        break;
+    default:
+        d.DataType = TFieldType::ftString;
+        break;
+    }
+    return d;
+}
+
+TFieldDef genericDef(const QSqlField& f) {
+    TFieldDef d;
+    d.Name = f.name();
+    d.Required = f.requiredStatus() == QSqlField::Required;
+    d.Origin = f.tableName().trimmed();
+    switch (f.metaType().id()) {
+    case QMetaType::QString:
+        d.DataType = TFieldType::ftString;
+        d.Size = f.length() > 0 ? f.length() : 0;
+        break;
+    case QMetaType::Short:
+        d.DataType = TFieldType::ftSmallint;
+        break;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+        d.DataType = TFieldType::ftInteger;
+        break;
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        d.DataType = TFieldType::ftLargeint;
+        break;
+    case QMetaType::Double:
+        d.DataType = f.precision() > 0 && f.precision() <= 4 ? TFieldType::ftFMTBcd : TFieldType::ftFloat;
+        d.Scale = f.precision();
+        d.Precision = f.length();
+        break;
+    case QMetaType::QDate:
+        d.DataType = TFieldType::ftDate;
+        break;
+    case QMetaType::QTime:
+        d.DataType = TFieldType::ftTime;
+        break;
+    case QMetaType::QDateTime:
+        d.DataType = TFieldType::ftTimeStamp;
+        break;
+    case QMetaType::QByteArray:
+        d.DataType = TFieldType::ftBlob;
+        break;
+    case QMetaType::Bool:
+        d.DataType = TFieldType::ftBoolean;
+        break;
+    default:
+        d.DataType = TFieldType::ftString;
+        break;
+    }
+    return d;
+}
+
+// The statement's own transaction: started when the connection has none running.
+std::unique_ptr<fb::Transaction> ownTransaction(TSQLConnection& c, bool readOnly) {
+    if (c.FbTransaction())
+        return nullptr;
+    auto t = std::make_unique<fb::Transaction>(c.FbAttachment());
+    t->start(c.FbTransactionOptions(readOnly));
+    return t;
+}
+
+// What a parameter hands to the Firebird client: the value as set, or NULL. A null text or byte array
+// (a cleared text field) is NULL; an empty one that is not null stays an empty text.
+QVariant firebirdValue(const TParam& p) {
+    const QVariant& v = p.Value();
+    if (p.IsNull() || (v.metaType().id() == QMetaType::QString && v.toString().isNull()) ||
+        (v.metaType().id() == QMetaType::QByteArray && v.toByteArray().isNull()))
+        return {};
+    return v;
+}
+
+bool isReadOnlyRefusal(const EDatabaseError& e) {
+    return e.Message().contains(QLatin1String("read-only transaction"), Qt::CaseInsensitive);
+}
+
 } // namespace
 
 TConnectionUse::TConnectionUse(TSQLConnection* connection) : m_connection(connection), m_user(connection) {
@@ -53,6 +187,8 @@ TConnectionUse::~TConnectionUse() {
         }
     }
 }
+
+TSQLQuery::TSQLQuery(TSQLConnection* connection) : SQLConnection(connection) {}
 
 TSQLQuery::~TSQLQuery() {
     try {
@@ -92,6 +228,10 @@ void TSQLQuery::Open() {
     checkConnection();
     QSqlDatabase db = SQLConnection->Acquire(this);
     try {
+        if (SQLConnection->IsFirebird()) {
+            openFirebird();
+            return;
+        }
         auto query = std::make_unique<QSqlQuery>(db);
         query->setForwardOnly(true);
         prepareAndBind(*query);
@@ -100,22 +240,77 @@ void TSQLQuery::Open() {
         m_query = std::move(query);
     } catch (...) {
         db = QSqlDatabase();
+        m_fbCursor.reset();
+        m_fbOwnTransaction.reset();
         SQLConnection->Release(this);
         throw;
     }
 }
 
+void TSQLQuery::openFirebird() {
+    fb::Attachment& attachment = SQLConnection->FbAttachment();
+    auto statement = std::make_unique<fb::Statement>(attachment);
+    // A select reads in a read-only transaction of its own, which costs the database no write.
+    m_fbOwnTransaction = ownTransaction(*SQLConnection, true);
+    fb::Transaction* t = m_fbOwnTransaction ? m_fbOwnTransaction.get() : SQLConnection->FbTransaction();
+    statement->prepare(*t, m_parsed.text);
+    for (int i = 0; i < statement->paramCount() && i < Params.Count(); ++i)
+        statement->bind(i, firebirdValue(Params[i]));
+    const bool select = statement->kind() == fb::Statement::Kind::Select;
+    if (m_fbOwnTransaction && !select) {
+        m_fbOwnTransaction->commit();
+        m_fbOwnTransaction = ownTransaction(*SQLConnection, false);
+        t = m_fbOwnTransaction.get();
+    }
+    try {
+        statement->execute(*t);
+    } catch (const EDatabaseError& e) {
+        // A select that writes (a procedure that stores something) needs a transaction that may write.
+        if (!m_fbOwnTransaction || !isReadOnlyRefusal(e))
+            throw;
+        m_fbOwnTransaction->rollback();
+        m_fbOwnTransaction = ownTransaction(*SQLConnection, false);
+        t = m_fbOwnTransaction.get();
+        statement->execute(*t);
+    }
+    m_fbDefs.clear();
+    m_fbDefs.reserve(size_t(statement->columnCount()));
+    for (int i = 0; i < statement->columnCount(); ++i)
+        m_fbDefs.push_back(firebirdDef(statement->column(i)));
+    m_fbCursor = std::move(statement);
+}
+
 void TSQLQuery::Close() {
-    if (!m_query)
+    if (m_query) {
+        m_query.reset();
+        SQLConnection->Release(this);
         return;
-    m_query.reset();
-    SQLConnection->Release(this);
+    }
+    if (!m_fbCursor)
+        return;
+    std::unique_ptr<fb::Statement> statement = std::move(m_fbCursor);
+    std::unique_ptr<fb::Transaction> own = std::move(m_fbOwnTransaction);
+    struct Release {
+        TSQLConnection* c;
+        TSQLQuery* q;
+        ~Release() {
+            try {
+                c->Release(q);
+            } catch (...) {
+            }
+        }
+    } release{SQLConnection, this};
+    statement.reset();
+    if (own && own->active())
+        own->commit();
 }
 
 int TSQLQuery::ExecSQL() {
     Close();
     checkConnection();
     TConnectionUse use(SQLConnection);
+    if (SQLConnection->IsFirebird())
+        return execFirebird();
     QSqlQuery query(use.Database());
     prepareAndBind(query);
     if (!query.exec())
@@ -126,15 +321,65 @@ int TSQLQuery::ExecSQL() {
     return dml.match(m_parsed.text).hasMatch() ? query.numRowsAffected() : 0;
 }
 
+int TSQLQuery::execFirebird() {
+    std::unique_ptr<fb::Transaction> own = ownTransaction(*SQLConnection, false);
+    fb::Transaction* t = own ? own.get() : SQLConnection->FbTransaction();
+    int affected = 0;
+    try {
+        fb::Statement statement(SQLConnection->FbAttachment());
+        statement.prepare(*t, m_parsed.text);
+        for (int i = 0; i < statement.paramCount() && i < Params.Count(); ++i)
+            statement.bind(i, firebirdValue(Params[i]));
+        statement.execute(*t);
+        const auto kind = statement.kind();
+        if (kind == fb::Statement::Kind::Insert || kind == fb::Statement::Kind::Update ||
+            kind == fb::Statement::Kind::Delete)
+            affected = statement.rowsAffected();
+    } catch (...) {
+        if (own && own->active())
+            own->rollback();
+        throw;
+    }
+    if (own)
+        own->commit();
+    return affected;
+}
+
 bool TSQLQuery::Next() {
+    if (m_fbCursor)
+        return m_fbCursor->fetch();
     return m_query && m_query->next();
 }
-QSqlRecord TSQLQuery::Record() const {
-    return m_query ? m_query->record() : QSqlRecord();
+
+std::vector<TFieldDef> TSQLQuery::ColumnDefs() const {
+    if (m_fbCursor)
+        return m_fbDefs;
+    std::vector<TFieldDef> defs;
+    if (!m_query)
+        return defs;
+    const QSqlRecord rec = m_query->record();
+    defs.reserve(size_t(rec.count()));
+    for (int i = 0; i < rec.count(); ++i)
+        defs.push_back(genericDef(rec.field(i)));
+    return defs;
 }
+
+int TSQLQuery::ColumnCount() const {
+    if (m_fbCursor)
+        return m_fbCursor->columnCount();
+    return m_query ? m_query->record().count() : 0;
+}
+
 QVariant TSQLQuery::Value(int column) const {
+    if (m_fbCursor) {
+        const TFieldDef& d = m_fbDefs[size_t(column)];
+        if (d.DataType == TFieldType::ftFloat && d.Scale > 4 && !m_fbCursor->isNull(column))
+            return m_fbCursor->scaledAsDouble(column);
+        return m_fbCursor->value(column);
+    }
     return m_query ? m_query->value(column) : QVariant();
 }
+
 bool TSQLQuery::IsFirebird() const {
     return !SQLConnection || SQLConnection->IsFirebird();
 }
@@ -201,23 +446,31 @@ void TSQLStoredProc::ExecProc() {
     }
     TConnectionUse use(SQLConnection);
     {
-        QSqlQuery query(use.Database());
         if (SQLConnection->IsFirebird()) {
             for (size_t i = 0; i < inputs.size(); ++i)
                 marks << QStringLiteral("?");
             QString sql = QStringLiteral("EXECUTE PROCEDURE ") + StoredProcName.toUpper();
             if (!marks.isEmpty())
                 sql += u'(' + marks.join(u',') + u')';
-            if (!query.prepare(sql))
-                raise(query.lastError());
-            for (size_t i = 0; i < inputs.size(); ++i)
-                query.bindValue(int(i), inputs[i]->BindValue());
-            if (!query.exec())
-                raise(query.lastError());
-            if (!outputs.empty() && query.next())
-                for (size_t i = 0; i < outputs.size(); ++i)
-                    outputs[i]->SetValue(query.value(int(i)));
+            std::unique_ptr<fb::Transaction> own = ownTransaction(*SQLConnection, false);
+            fb::Transaction* t = own ? own.get() : SQLConnection->FbTransaction();
+            try {
+                fb::Statement statement(SQLConnection->FbAttachment());
+                statement.prepare(*t, sql);
+                for (size_t i = 0; i < inputs.size(); ++i)
+                    statement.bind(int(i), firebirdValue(*inputs[i]));
+                statement.execute(*t);
+                for (size_t i = 0; i < outputs.size() && int(i) < statement.columnCount(); ++i)
+                    outputs[i]->SetValue(statement.value(int(i)));
+            } catch (...) {
+                if (own && own->active())
+                    own->rollback();
+                throw;
+            }
+            if (own)
+                own->commit();
         } else {
+            QSqlQuery query(use.Database());
             for (int i = 0; i < Params.Count(); ++i)
                 marks << QStringLiteral("?");
             if (!query.prepare(QStringLiteral("{CALL ") + StoredProcName + u'(' + marks.join(u',') +

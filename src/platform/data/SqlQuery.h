@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/data/Fields.h"
 #include "platform/data/Params.h"
 
 #include <QSqlQuery>
@@ -7,8 +8,14 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 namespace platform::data {
+
+namespace fb {
+class Statement;
+class Transaction;
+} // namespace fb
 
 class TSQLConnection;
 
@@ -16,13 +23,17 @@ class TSQLConnection;
 bool isConnectionLoss(const QString& text);
 
 // An SQL statement with named parameters (":NAME") on a connection.
-// A select is read forward once; the statement holds the connection while open.
+// A select is read forward once; the statement holds the connection while open. Outside the
+// connection's transaction a statement runs in a transaction of its own: a select in a read-only one,
+// ended when the statement closes; anything else in one committed when it succeeds and rolled back
+// when it fails.
 class TSQLQuery {
 public:
-    explicit TSQLQuery(TSQLConnection* connection = nullptr) : SQLConnection(connection) {}
+    explicit TSQLQuery(TSQLConnection* connection = nullptr);
     ~TSQLQuery();
     TSQLQuery(const TSQLQuery&) = delete;
     TSQLQuery& operator=(const TSQLQuery&) = delete;
+    TSQLQuery(TSQLQuery&&) = delete;
 
     TSQLConnection* SQLConnection = nullptr;
     TParams Params;
@@ -33,13 +44,15 @@ public:
 
     void Open();
     void Close();
-    bool Active() const { return bool(m_query); }
+    bool Active() const { return bool(m_query) || bool(m_fbCursor); }
     // Executes a statement that returns no rows; answers the rows it affected.
     int ExecSQL();
 
     // Reading an open select.
     bool Next();
-    QSqlRecord Record() const;
+    // The columns of the open select, as the database describes them.
+    std::vector<TFieldDef> ColumnDefs() const;
+    int ColumnCount() const;
     QVariant Value(int column) const;
     bool IsFirebird() const;
     int BytesPerChar() const;
@@ -47,10 +60,16 @@ public:
 private:
     void prepareAndBind(QSqlQuery& query) const;
     void checkConnection() const;
+    void openFirebird();
+    int execFirebird();
 
     QString m_sql;
     ParsedSql m_parsed;
     std::unique_ptr<QSqlQuery> m_query;
+    // Firebird: the open select, the transaction of its own when it has one, and how its columns read.
+    std::unique_ptr<fb::Statement> m_fbCursor;
+    std::unique_ptr<fb::Transaction> m_fbOwnTransaction;
+    std::vector<TFieldDef> m_fbDefs;
 };
 
 // Holds the connection open (running its after-connect work if it was closed)
