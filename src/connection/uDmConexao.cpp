@@ -23,6 +23,10 @@ TDmConexao::TDmConexao() {
     p.SetValues(QStringLiteral("CommitRetain"), QStringLiteral("False"));
     p.SetValues(QStringLiteral("WaitOnLocks"), QStringLiteral("True"));
     p.SetValues(QStringLiteral("IsolationLevel"), QStringLiteral("ReadCommitted"));
+    // How long a statement waits for a row another workstation holds before it is told so.
+    p.SetValues(QStringLiteral("LockTimeout"),
+                LerConfiguracaoInstalacao(QStringLiteral("FIREBIRD"), QStringLiteral("TEMPO_ESPERA_BLOQUEIO"),
+                                          QStringLiteral("15")));
     FBConnection.LoginPrompt = false;
     FBConnection.KeepConnection = false;
     FBConnection.AfterConnect = [this](TSQLConnection&) { FBConnectionAfterConnect(); };

@@ -301,3 +301,57 @@ TEST_F(SharedNameParamsTest, EachOccurrenceIsAParameterOfItsOwn) {
     EXPECT_EQ(q.Value(0).toInt(), 0);
     EXPECT_EQ(q.Value(1).toInt(), 2);
 }
+
+class TransactionSettingsTest : public DataFixture {};
+
+// Two workstations: what one commits, the other's running transaction sees at its next statement; a row
+// one holds makes the other wait no longer than its lock time-out and then fail with a clear error,
+// leaving its change to be tried again.
+TEST_F(TransactionSettingsTest, ReadCommittedAndABoundedWaitForAHeldRow) {
+    TSQLConnection outra;
+    connect(outra);
+    outra.Params.SetValues(QStringLiteral("LockTimeout"), QStringLiteral("1"));
+    outra.KeepConnection = true;
+    connection.KeepConnection = true;
+
+    outra.StartTransaction();
+    auto contar = [&] {
+        TSQLQuery q(&outra);
+        q.SetSQL(QStringLiteral("select count(*) from T_ITEM"));
+        q.Open();
+        q.Next();
+        return q.Value(0).toInt();
+    };
+    EXPECT_EQ(contar(), 3);
+    TSQLQuery insere(&connection);
+    insere.SetSQL(QStringLiteral("insert into T_ITEM (ID, NOME) values (4, 'Sal')"));
+    EXPECT_EQ(insere.ExecSQL(), 1);
+    EXPECT_EQ(contar(), 4) << "a committed row is seen inside the running transaction";
+    outra.Commit();
+
+    connection.StartTransaction();
+    TSQLQuery prende(&connection);
+    prende.SetSQL(QStringLiteral("update T_ITEM set NOME = 'Preso' where ID = 1"));
+    EXPECT_EQ(prende.ExecSQL(), 1);
+
+    auto c = std::make_unique<TDataSetChain>(&outra, QStringLiteral("Outra"),
+                                             QStringLiteral("select ID, NOME from T_ITEM where ID = 1"));
+    c->dsp.UpdateMode = TUpdateMode::upWhereKeyOnly;
+    c->cds.Open();
+    c->cds.Edit();
+    c->cds.FieldByName("NOME").SetAsString(QStringLiteral("Meu"));
+    c->cds.Post();
+    QString erro;
+    c->cds.OnReconcileError = [&](TClientDataSet&, const EReconcileError& e, TUpdateKind, TReconcileAction& a) {
+        erro = e.Message();
+        a = TReconcileAction::raAbort;
+    };
+    EXPECT_EQ(c->cds.ApplyUpdates(0), 1);
+    EXPECT_TRUE(erro.startsWith(QStringLiteral("O registro está sendo alterado por outro usuário")))
+        << erro.toStdString();
+    EXPECT_EQ(c->cds.ChangeCount(), 1) << "the change waits to be tried again";
+
+    connection.Commit();
+    EXPECT_EQ(c->cds.ApplyUpdates(0), 0) << "once the row is free the same change goes through";
+    EXPECT_EQ(db.scalar("select NOME from T_ITEM where ID = 1").toString(), QStringLiteral("Meu"));
+}
