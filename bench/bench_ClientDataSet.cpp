@@ -1,5 +1,6 @@
-// Loading a wide table into a client dataset against reading the same rows
-// with a plain QSqlQuery, in the same run. Prints the ratio and memory per row.
+// Loading a wide table into a client dataset against reading the same rows straight from the Firebird
+// client library (the floor: every value converted to its C type and nothing kept), in the same run.
+// Prints that ratio, the memory each row holds, and a plain QSqlQuery's ratio for reference.
 #include "platform/data/DataSetChain.h"
 
 #include <QCoreApplication>
@@ -11,8 +12,12 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+#include <ibase.h>
 
 #include <malloc.h>
+
+#include <cstring>
+#include <ctime>
 
 #include <cstdio>
 #include <map>
@@ -95,6 +100,114 @@ void BM_QSqlQueryIterate(benchmark::State& state) {
     QSqlDatabase::removeDatabase(QStringLiteral("raw"));
 }
 
+// The floor: the ISC API by hand. Attach, one transaction, prepare, fetch every row and read every
+// column into a C value.
+void BM_RawClientLibraryFetch(benchmark::State& state) {
+    ISC_STATUS_ARRAY status;
+    auto check = [&](const char* what) {
+        if (status[0] == 1 && status[1]) {
+            char text[512];
+            const ISC_STATUS* p = status;
+            fb_interpret(text, sizeof text, &p);
+            std::fprintf(stderr, "%s: %s\n", what, text);
+            std::exit(1);
+        }
+    };
+    isc_db_handle db = 0;
+    std::string dpb = {char(isc_dpb_version1)};
+    auto add = [&](char tag, const std::string& value) {
+        dpb += tag;
+        dpb += char(value.size());
+        dpb += value;
+    };
+    add(isc_dpb_user_name, "SYSDBA");
+    add(isc_dpb_password, "masterkey");
+    add(isc_dpb_lc_ctype, "UTF8");
+    const QByteArray path = gPath.toUtf8();
+    isc_attach_database(status, 0, path.constData(), &db, short(dpb.size()), dpb.data());
+    check("attach");
+    const std::vector<char> outBuffer(XSQLDA_LENGTH(16));
+    for (auto _ : state) {
+        isc_tr_handle tr = 0;
+        static char tpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed, isc_tpb_rec_version,
+                             isc_tpb_nowait};
+        isc_start_transaction(status, &tr, 1, &db, short(sizeof tpb), tpb);
+        check("start");
+        isc_stmt_handle st = 0;
+        isc_dsql_allocate_statement(status, &db, &st);
+        std::vector<char> area(XSQLDA_LENGTH(16));
+        auto* out = reinterpret_cast<XSQLDA*>(area.data());
+        out->version = SQLDA_VERSION1;
+        out->sqln = 16;
+        const QByteArray sql = Select.toUtf8();
+        isc_dsql_prepare(status, &tr, &st, 0, sql.constData(), 3, out);
+        check("prepare");
+        std::vector<std::vector<char>> data(size_t(out->sqld));
+        std::vector<short> nulls(size_t(out->sqld));
+        for (int i = 0; i < out->sqld; ++i) {
+            XSQLVAR& v = out->sqlvar[i];
+            data[size_t(i)].resize(size_t(v.sqllen) + 2);
+            v.sqldata = data[size_t(i)].data();
+            v.sqlind = &nulls[size_t(i)];
+        }
+        isc_dsql_execute(status, &tr, &st, 1, nullptr);
+        check("execute");
+        int rows = 0;
+        char text[512];
+        while (isc_dsql_fetch(status, &st, 1, out) == 0) {
+            for (int i = 0; i < out->sqld; ++i) {
+                const XSQLVAR& v = out->sqlvar[i];
+                if (*v.sqlind == -1)
+                    continue;
+                switch (v.sqltype & ~1) {
+                case SQL_VARYING: {
+                    short n;
+                    std::memcpy(&n, v.sqldata, 2);
+                    std::memcpy(text, v.sqldata + 2, size_t(n));
+                    benchmark::DoNotOptimize(text);
+                    break;
+                }
+                case SQL_TEXT:
+                    std::memcpy(text, v.sqldata, size_t(v.sqllen));
+                    benchmark::DoNotOptimize(text);
+                    break;
+                case SQL_LONG:
+                    benchmark::DoNotOptimize(*reinterpret_cast<const ISC_LONG*>(v.sqldata));
+                    break;
+                case SQL_INT64:
+                    benchmark::DoNotOptimize(*reinterpret_cast<const ISC_INT64*>(v.sqldata));
+                    break;
+                case SQL_DOUBLE:
+                    benchmark::DoNotOptimize(*reinterpret_cast<const double*>(v.sqldata));
+                    break;
+                case SQL_TYPE_DATE: {
+                    struct tm t;
+                    isc_decode_sql_date(reinterpret_cast<const ISC_DATE*>(v.sqldata), &t);
+                    benchmark::DoNotOptimize(t);
+                    break;
+                }
+                case SQL_TIMESTAMP: {
+                    struct tm t;
+                    isc_decode_timestamp(reinterpret_cast<const ISC_TIMESTAMP*>(v.sqldata), &t);
+                    benchmark::DoNotOptimize(t);
+                    break;
+                }
+                default:
+                    break;
+                }
+            }
+            ++rows;
+        }
+        isc_dsql_free_statement(status, &st, DSQL_drop);
+        isc_commit_transaction(status, &tr);
+        if (rows != Rows) {
+            state.SkipWithError("wrong row count");
+            break;
+        }
+    }
+    isc_detach_database(status, &db);
+}
+
 void BM_ClientDataSetOpen(benchmark::State& state) {
     TSQLConnection connection;
     connection.Params.SetValues(QStringLiteral("Database"), gPath);
@@ -126,6 +239,7 @@ void BM_ClientDataSetOpen(benchmark::State& state) {
     state.counters["bytes_per_row"] = bytesPerRow;
 }
 
+BENCHMARK(BM_RawClientLibraryFetch)->Unit(benchmark::kMillisecond)->Iterations(8);
 BENCHMARK(BM_QSqlQueryIterate)->Unit(benchmark::kMillisecond)->Iterations(8);
 BENCHMARK(BM_ClientDataSetOpen)->Unit(benchmark::kMillisecond)->Iterations(8);
 
@@ -152,13 +266,17 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    double raw = reporter.times["BM_QSqlQueryIterate/iterations:8"];
-    double cds = reporter.times["BM_ClientDataSetOpen/iterations:8"];
-    if (raw > 0)
-        std::printf(
-            "\nclient dataset load / plain QSqlQuery iteration (100,000 rows, 16 columns): %.2f (goal: at most 1.5)\n",
-            cds / raw);
-    std::printf("memory per row held by the client dataset: %.0f bytes\n", reporter.counters["bytes_per_row"]);
+    const double floor = reporter.times["BM_RawClientLibraryFetch/iterations:8"];
+    const double qsql = reporter.times["BM_QSqlQueryIterate/iterations:8"];
+    const double cds = reporter.times["BM_ClientDataSetOpen/iterations:8"];
+    if (floor > 0) {
+        std::printf("\nclient dataset load / raw client-library fetch (100,000 rows, 16 columns): %.2f (goal: at most "
+                    "1.3)\n",
+                    cds / floor);
+        std::printf("plain QSqlQuery iteration / raw client-library fetch, for reference: %.2f\n", qsql / floor);
+    }
+    std::printf("memory per row held by the client dataset: %.0f bytes (goal: at most 400)\n",
+                reporter.counters["bytes_per_row"]);
     benchmark::Shutdown();
     return 0;
 }

@@ -56,7 +56,7 @@ QVariant TAggregate::Value() const {
         return {};
     const TClientDataSet* ds = m_owner;
     return m_parsed->Evaluate(ds->ViewCount(), [ds](int row) -> FieldResolver {
-        const std::vector<QVariant>* values = &ds->ViewValues(row);
+        const RowValues* values = &ds->ViewValues(row);
         return [ds, values](const QString& name) -> QVariant {
             int i = ds->FieldIndex(name);
             if (i < 0)
@@ -181,7 +181,7 @@ void TClientDataSet::createFields(const std::vector<TFieldDef>& defs, std::vecto
     }
 }
 
-void TClientDataSet::loadRows(std::vector<std::vector<QVariant>>&& rows, const std::vector<int>& columnOfField,
+void TClientDataSet::loadRows(std::vector<RowValues>&& rows, const std::vector<int>& columnOfField,
                               const std::vector<TFieldDef>& defs, bool append) {
     if (!append)
         m_rows.clear();
@@ -194,11 +194,13 @@ void TClientDataSet::loadRows(std::vector<std::vector<QVariant>>&& rows, const s
         if (identity) {
             row->values = std::move(values);
         } else {
-            row->values.resize(m_fields.size());
+            const std::vector<QVariant> read = values.toVector();
+            std::vector<QVariant> own(m_fields.size());
             for (size_t f = 0; f < m_fields.size(); ++f)
                 if (columnOfField[f] >= 0)
-                    row->values[f] = convertToFieldType(values[size_t(columnOfField[f])], m_fields[f]->DataType(),
-                                                        m_fields[f]->Size());
+                    own[f] = convertToFieldType(read[size_t(columnOfField[f])], m_fields[f]->DataType(),
+                                                m_fields[f]->Size());
+            row->values = RowValues(own);
         }
         m_rows.push_back(std::move(row));
     }
@@ -252,7 +254,7 @@ void TClientDataSet::loadDetail(TClientDataSet* d) {
     d->m_view.clear();
     std::vector<int> columns;
     bool fieldsMade = false;
-    auto readFor = [&](const std::vector<QVariant>* masterValues) {
+    auto readFor = [&](const RowValues* masterValues) {
         TParams params;
         for (const TParam& p : d->m_provider->DataSet->Params) {
             TParam& np = params.CreateParam(p.Name);
@@ -406,7 +408,7 @@ TField& TClientDataSet::FieldByName(const QString& name) const {
     throw EDatabaseError(QStringLiteral("%1: Field '%2' not found").arg(Name, name));
 }
 
-const QVariant& TClientDataSet::FieldValue(int index) const {
+QVariant TClientDataSet::FieldValue(int index) const {
     static const QVariant null;
     if (index < 0) {
         const AggField& a = m_aggFields.at(size_t(-1 - index));
@@ -436,7 +438,7 @@ QVariant TClientDataSet::FieldNewValue(int index) const {
     if (!m_reconciling || index < 0)
         return FieldValue(index);
     const Row* row = m_reconciling->row;
-    const QVariant& value = row->values[size_t(index)];
+    const QVariant value = row->values[size_t(index)];
     // A column the refused change left alone has no new value.
     if (row->status == TUpdateStatus::usModified &&
         compareValues(value, row->oldValues()[size_t(index)], m_fields[size_t(index)]->DataType()) == 0 &&
@@ -455,7 +457,7 @@ void TClientDataSet::SetFieldNewValue(int index, const QVariant& value) {
     if (!m_reconciling)
         throw EDatabaseError(
             QStringLiteral("%1: new values can be set only while a refused row is reconciled").arg(Name));
-    m_reconciling->row->values[size_t(index)] = value;
+    m_reconciling->row->values.set(size_t(index), value);
 }
 
 namespace {
@@ -658,7 +660,7 @@ int TClientDataSet::findRow(const QString& keyFields, const QVariantList& keyVal
         bool match = true;
         for (size_t k = 0; match && k < idx.size(); ++k) {
             const TField& f = *m_fields[size_t(idx[k])];
-            const QVariant& v = row->values[size_t(idx[k])];
+            const QVariant v = row->values[size_t(idx[k])];
             if (isNullValue(keys[k]) || isNullValue(v)) {
                 match = isNullValue(keys[k]) && isNullValue(v);
             } else if (isTextType(f.DataType())) {
@@ -727,7 +729,7 @@ void TClientDataSet::Edit() {
     masterFollowsChange();
     if (BeforeEdit)
         BeforeEdit(*this);
-    m_buffer = row->values;
+    m_buffer = row->values.toVector();
     m_editRow = row;
     m_state = TDataSetState::dsEdit;
     m_modified = false;
@@ -802,14 +804,16 @@ void TClientDataSet::Post() {
     if (m_state == TDataSetState::dsEdit) {
         posted = m_editRow;
         if (posted->status == TUpdateStatus::usUnmodified) {
-            posted->original = std::make_unique<std::vector<QVariant>>(std::move(posted->values));
+            posted->original = std::make_unique<RowValues>(std::move(posted->values));
             posted->status = TUpdateStatus::usModified;
         }
-        posted->values = std::move(m_buffer);
+        posted->values = RowValues(m_buffer);
+        m_buffer.clear();
         posted->changeSeq = ++m_changeSeq;
     } else {
         auto row = std::make_unique<Row>();
-        row->values = std::move(m_buffer);
+        row->values = RowValues(m_buffer);
+        m_buffer.clear();
         row->status = TUpdateStatus::usInserted;
         row->changeSeq = ++m_changeSeq;
         posted = row.get();
@@ -877,7 +881,7 @@ void TClientDataSet::Delete() {
         eraseRow(row);
     } else {
         if (row->status == TUpdateStatus::usUnmodified)
-            row->original = std::make_unique<std::vector<QVariant>>(row->values);
+            row->original = std::make_unique<RowValues>(row->values);
         else if (row->status == TUpdateStatus::usModified)
             row->values = *row->original;
         row->status = TUpdateStatus::usDeleted;
@@ -1339,7 +1343,7 @@ void TClientDataSet::reconcile(const Change& change, const EReconcileError& erro
             for (size_t i = 0; i < m_fields.size(); ++i)
                 if ((*current)[i].isValid() &&
                     compareValues(row->values[i], row->oldValues()[i], m_fields[i]->DataType()) == 0)
-                    row->values[i] = isNullValue((*current)[i]) ? QVariant() : (*current)[i];
+                    row->values.set(i, isNullValue((*current)[i]) ? QVariant() : (*current)[i]);
         mergeRow(row);
         break;
     case TReconcileAction::raCancel:
@@ -1350,7 +1354,7 @@ void TClientDataSet::reconcile(const Change& change, const EReconcileError& erro
             // Every column read from the table takes the database's value, NULL included.
             for (size_t i = 0; i < m_fields.size(); ++i)
                 if ((*current)[i].isValid())
-                    row->values[i] = isNullValue((*current)[i]) ? QVariant() : (*current)[i];
+                    row->values.set(i, isNullValue((*current)[i]) ? QVariant() : (*current)[i]);
             row->original.reset();
             row->status = TUpdateStatus::usUnmodified;
         } else {

@@ -5,6 +5,7 @@
 #include "platform/data/Fields.h"
 #include "platform/data/Params.h"
 #include "platform/data/Provider.h"
+#include "platform/data/RowValues.h"
 
 #include <QString>
 #include <QStringList>
@@ -225,7 +226,7 @@ public:
     void EnableControls();
 
     // Used by fields.
-    const QVariant& FieldValue(int index) const;
+    QVariant FieldValue(int index) const;
     void SetFieldValue(TField& field, const QVariant& value);
     QVariant FieldOldValue(int index) const;
     QVariant FieldCurValue(int index) const;
@@ -237,16 +238,16 @@ public:
     QString DisplayTextAt(int viewRow, int fieldIndex) const;
     // Row values of the rows in view, for summaries.
     int ViewCount() const { return int(m_view.size()); }
-    const std::vector<QVariant>& ViewValues(int i) const { return m_view[size_t(i)]->values; }
+    const RowValues& ViewValues(int i) const { return m_view[size_t(i)]->values; }
     int FieldIndex(const QString& name) const;
 
 private:
     struct Row {
-        std::vector<QVariant> values;
-        std::unique_ptr<std::vector<QVariant>> original;
+        RowValues values;
+        std::unique_ptr<RowValues> original;
         TUpdateStatus status = TUpdateStatus::usUnmodified;
         quint64 changeSeq = 0;
-        const std::vector<QVariant>& oldValues() const { return original ? *original : values; }
+        const RowValues& oldValues() const { return original ? *original : values; }
     };
     struct Change {
         TClientDataSet* dataSet;
@@ -260,7 +261,7 @@ private:
     void checkActive() const;
     void checkBrowse() const;
     void createFields(const std::vector<TFieldDef>& defs, std::vector<int>& columnOfField);
-    void loadRows(std::vector<std::vector<QVariant>>&& rows, const std::vector<int>& columnOfField,
+    void loadRows(std::vector<RowValues>&& rows, const std::vector<int>& columnOfField,
                   const std::vector<TFieldDef>& defs, bool append);
     void openDetails();
     void loadDetail(TClientDataSet* detail);

@@ -164,6 +164,9 @@ public:
     QTime timeOf(int col) const;
     // The fraction of the second of a TIME or TIMESTAMP column in ten-thousandths (0 to 9999).
     int timeTenThousandths(int col) const;
+    // The current row's variable of a column as the client library filled it, for readers that decode the
+    // engine's form themselves.
+    const XSQLVAR& rawVar(int col) const { return currentVar(col); }
     // A scaled integer column (NUMERIC/DECIMAL) as a floating-point number: for scales finer than the four
     // decimals value() keeps.
     double scaledAsDouble(int col) const;

@@ -100,11 +100,13 @@ TDataPacket TDataSetProvider::GetRecords(QString commandText, TParams params) {
     try {
         packet.defs = fieldDefsOf(*DataSet);
         const size_t n = packet.defs.size();
+        RowValues::Writer row;
+        row.reserve(n * 16);
         while (DataSet->Next()) {
-            std::vector<QVariant> row(n);
-            for (size_t i = 0; i < n; ++i)
-                row[i] = storedValue(DataSet->Value(int(i)), packet.defs[i]);
-            packet.rows.push_back(std::move(row));
+            if (!DataSet->ReadRow(row))
+                for (size_t i = 0; i < n; ++i)
+                    row.append(storedValue(DataSet->Value(int(i)), packet.defs[i]));
+            packet.rows.push_back(row.finish());
         }
     } catch (...) {
         DataSet->Close();
@@ -218,7 +220,7 @@ std::optional<QVariant> nextMillisecond(const QVariant& v, TFieldType type) {
 } // namespace
 
 TDataSetProvider::Where TDataSetProvider::whereClause(const QString& table, const TDeltaRow& delta, bool keyOnly) {
-    const std::vector<QVariant>& values = delta.kind == TDeltaRow::Insert ? *delta.newValues : *delta.oldValues;
+    const RowValues& values = delta.kind == TDeltaRow::Insert ? *delta.newValues : *delta.oldValues;
     std::vector<TField*> fields = writableFields(table, delta);
     std::vector<TField*> keys;
     for (TField* f : fields)

@@ -2,6 +2,7 @@
 
 #include "platform/data/Fields.h"
 #include "platform/data/Params.h"
+#include "platform/data/RowValues.h"
 
 #include <QHash>
 #include <QString>
@@ -23,15 +24,15 @@ enum class TUpdateMode { upWhereAll, upWhereChanged, upWhereKeyOnly };
 // Rows read by a provider: the column descriptions and the values in stored form.
 struct TDataPacket {
     std::vector<TFieldDef> defs;
-    std::vector<std::vector<QVariant>> rows;
+    std::vector<RowValues> rows;
 };
 
 // One row of the change log as the provider writes it.
 struct TDeltaRow {
     enum Kind { Modify, Insert, Delete } kind = Modify;
     const std::vector<TField*>* fields = nullptr;
-    const std::vector<QVariant>* oldValues = nullptr;
-    const std::vector<QVariant>* newValues = nullptr;
+    const RowValues* oldValues = nullptr;
+    const RowValues* newValues = nullptr;
 };
 
 // Reads rows for a client dataset from its statement and writes its changes

@@ -3,6 +3,7 @@
 #include "platform/core/Errors.h"
 #include "platform/data/Connection.h"
 #include "platform/data/FbClient.h"
+#include "platform/data/Provider.h"
 
 #include <QRegularExpression>
 #include <QSqlError>
@@ -349,6 +350,95 @@ bool TSQLQuery::Next() {
     if (m_fbCursor)
         return m_fbCursor->fetch();
     return m_query && m_query->next();
+}
+
+bool TSQLQuery::ReadRow(RowValues::Writer& row) const {
+    if (!m_fbCursor)
+        return false;
+    // Firebird's day 0 is 17 November 1858; its times count ten-thousandths of a second.
+    constexpr std::int32_t firstDay = 2400001;
+    const int n = m_fbCursor->columnCount();
+    for (int i = 0; i < n; ++i) {
+        const XSQLVAR& v = m_fbCursor->rawVar(i);
+        if (*v.sqlind == -1) {
+            row.appendNull();
+            continue;
+        }
+        const fb::Column& c = m_fbCursor->column(i);
+        const char* data = v.sqldata;
+        const bool octets = c.charsetId == 1;
+        switch (c.type) {
+        case SQL_SHORT:
+        case SQL_LONG:
+        case SQL_INT64: {
+            std::int64_t value;
+            if (c.type == SQL_SHORT)
+                value = *reinterpret_cast<const ISC_SHORT*>(data);
+            else if (c.type == SQL_LONG)
+                value = *reinterpret_cast<const ISC_LONG*>(data);
+            else
+                value = *reinterpret_cast<const ISC_INT64*>(data);
+            if (c.scale == 0) {
+                if (c.type == SQL_INT64)
+                    row.appendLong(value);
+                else
+                    row.appendInt(std::int32_t(value));
+            } else if (c.scale >= -4) {
+                // Moved to four decimals: times 10^(4 + scale).
+                std::int64_t tenThousandths;
+                std::int64_t unit = 1;
+                for (int k = 0; k < 4 + c.scale; ++k)
+                    unit *= 10;
+                if (__builtin_mul_overflow(value, unit, &tenThousandths))
+                    row.append(storedValue(m_fbCursor->value(i), m_fbDefs[size_t(i)]));
+                else
+                    row.appendMoney(tenThousandths);
+            } else {
+                row.appendDouble(m_fbCursor->scaledAsDouble(i));
+            }
+            break;
+        }
+        case SQL_FLOAT:
+            row.appendDouble(double(*reinterpret_cast<const float*>(data)));
+            break;
+        case SQL_DOUBLE:
+        case SQL_D_FLOAT:
+            row.appendDouble(*reinterpret_cast<const double*>(data));
+            break;
+        case SQL_TEXT:
+            if (octets)
+                row.appendBytes(data, size_t(v.sqllen));
+            else
+                row.appendUtf8(data, size_t(v.sqllen), c.charLength());
+            break;
+        case SQL_VARYING: {
+            const auto length = size_t(*reinterpret_cast<const ISC_SHORT*>(data));
+            if (octets)
+                row.appendBytes(data + sizeof(ISC_SHORT), length);
+            else
+                row.appendUtf8(data + sizeof(ISC_SHORT), length);
+            break;
+        }
+        case SQL_TYPE_DATE:
+            row.appendDate(*reinterpret_cast<const ISC_DATE*>(data) + firstDay);
+            break;
+        case SQL_TYPE_TIME:
+            row.appendTime(std::int32_t(*reinterpret_cast<const ISC_TIME*>(data) / 10));
+            break;
+        case SQL_TIMESTAMP: {
+            const auto* stamp = reinterpret_cast<const ISC_TIMESTAMP*>(data);
+            row.appendLocalStamp(stamp->timestamp_date + firstDay, std::int32_t(stamp->timestamp_time / 10));
+            break;
+        }
+        case SQL_BOOLEAN:
+            row.appendBool(*reinterpret_cast<const FB_BOOLEAN*>(data) != FB_FALSE);
+            break;
+        default:
+            row.append(storedValue(m_fbCursor->value(i), m_fbDefs[size_t(i)]));
+            break;
+        }
+    }
+    return true;
 }
 
 std::vector<TFieldDef> TSQLQuery::ColumnDefs() const {

@@ -2,6 +2,7 @@
 
 #include "platform/data/Fields.h"
 #include "platform/data/Params.h"
+#include "platform/data/RowValues.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -54,6 +55,9 @@ public:
     std::vector<TFieldDef> ColumnDefs() const;
     int ColumnCount() const;
     QVariant Value(int column) const;
+    // Writes the current row into a row store straight from the engine's form, as the provider stores
+    // each column (see storedValue); false when this connection cannot, and Value() is the way.
+    bool ReadRow(RowValues::Writer& row) const;
     bool IsFirebird() const;
     int BytesPerChar() const;
 

@@ -1,0 +1,390 @@
+#include "platform/data/RowValues.h"
+
+#include "platform/core/Currency.h"
+
+#include <QDataStream>
+#include <QDate>
+#include <QDateTime>
+#include <QIODevice>
+#include <QTime>
+
+#include <cstring>
+#include <limits>
+
+namespace platform::data {
+
+namespace {
+
+enum Tag : std::uint8_t {
+    tNull,       // QVariant()
+    tInt,        // int32
+    tLong,       // int64
+    tDouble,     // double
+    tFalse,      // bool
+    tTrue,       // bool
+    tText,       // length, UTF-16 units
+    tNullText,   // QVariant(QString())
+    tBytes,      // length, bytes
+    tNullBytes,  // QVariant(QByteArray())
+    tDate,       // int32 day number
+    tTime,       // int32 milliseconds
+    tLocalStamp, // int32 day number, int32 milliseconds: a local date and time
+    tMoney,      // int64 ten-thousandths
+    tOther,      // length, QDataStream form
+};
+
+// Lengths below 255 take one byte; longer ones 255 and four bytes.
+void putLength(std::vector<std::byte>& out, std::uint32_t n) {
+    if (n < 255) {
+        out.push_back(std::byte(n));
+        return;
+    }
+    out.push_back(std::byte(255));
+    const std::size_t at = out.size();
+    out.resize(at + 4);
+    std::memcpy(out.data() + at, &n, 4);
+}
+
+std::uint32_t getLength(const std::byte*& p) {
+    const auto first = std::uint8_t(*p++);
+    if (first < 255)
+        return first;
+    std::uint32_t n;
+    std::memcpy(&n, p, 4);
+    p += 4;
+    return n;
+}
+
+template <typename T> void put(std::vector<std::byte>& out, Tag tag, T value) {
+    const std::size_t at = out.size();
+    out.resize(at + 1 + sizeof(T));
+    out[at] = std::byte(tag);
+    std::memcpy(out.data() + at + 1, &value, sizeof(T));
+}
+
+template <typename T> T get(const std::byte*& p) {
+    T value;
+    std::memcpy(&value, p, sizeof(T));
+    p += sizeof(T);
+    return value;
+}
+
+void putBlock(std::vector<std::byte>& out, Tag tag, const void* data, std::size_t bytes, std::uint32_t length) {
+    out.push_back(std::byte(tag));
+    putLength(out, length);
+    const std::size_t at = out.size();
+    out.resize(at + bytes);
+    if (bytes)
+        std::memcpy(out.data() + at, data, bytes);
+}
+
+void encode(std::vector<std::byte>& out, const QVariant& v) {
+    if (!v.isValid()) {
+        out.push_back(std::byte(tNull));
+        return;
+    }
+    switch (v.metaType().id()) {
+    case QMetaType::Int:
+        put(out, tInt, v.toInt());
+        return;
+    case QMetaType::LongLong:
+        put(out, tLong, v.toLongLong());
+        return;
+    case QMetaType::Double:
+        put(out, tDouble, v.toDouble());
+        return;
+    case QMetaType::Bool:
+        out.push_back(std::byte(v.toBool() ? tTrue : tFalse));
+        return;
+    case QMetaType::QString: {
+        const QString* s = static_cast<const QString*>(v.constData());
+        if (s->isNull()) {
+            out.push_back(std::byte(tNullText));
+            return;
+        }
+        putBlock(out, tText, s->constData(), std::size_t(s->size()) * sizeof(QChar), std::uint32_t(s->size()));
+        return;
+    }
+    case QMetaType::QByteArray: {
+        const QByteArray* b = static_cast<const QByteArray*>(v.constData());
+        if (b->isNull()) {
+            out.push_back(std::byte(tNullBytes));
+            return;
+        }
+        putBlock(out, tBytes, b->constData(), std::size_t(b->size()), std::uint32_t(b->size()));
+        return;
+    }
+    case QMetaType::QDate: {
+        const QDate d = v.toDate();
+        const qint64 day = d.toJulianDay();
+        if (d.isValid() && day >= std::numeric_limits<std::int32_t>::min() &&
+            day <= std::numeric_limits<std::int32_t>::max()) {
+            put(out, tDate, std::int32_t(day));
+            return;
+        }
+        break;
+    }
+    case QMetaType::QTime: {
+        const QTime t = v.toTime();
+        if (t.isValid()) {
+            put(out, tTime, std::int32_t(t.msecsSinceStartOfDay()));
+            return;
+        }
+        break;
+    }
+    case QMetaType::QDateTime: {
+        const QDateTime* dt = static_cast<const QDateTime*>(v.constData());
+        const qint64 day = dt->date().toJulianDay();
+        if (dt->isValid() && dt->timeSpec() == Qt::LocalTime && day >= std::numeric_limits<std::int32_t>::min() &&
+            day <= std::numeric_limits<std::int32_t>::max()) {
+            const std::size_t at = out.size();
+            out.resize(at + 9);
+            out[at] = std::byte(tLocalStamp);
+            const auto d = std::int32_t(day);
+            const auto ms = std::int32_t(dt->time().msecsSinceStartOfDay());
+            std::memcpy(out.data() + at + 1, &d, 4);
+            std::memcpy(out.data() + at + 5, &ms, 4);
+            return;
+        }
+        break;
+    }
+    default:
+        if (v.metaType() == QMetaType::fromType<Currency>()) {
+            put(out, tMoney, static_cast<const Currency*>(v.constData())->Raw());
+            return;
+        }
+        break;
+    }
+    QByteArray serial;
+    {
+        QDataStream s(&serial, QIODevice::WriteOnly);
+        s << v;
+    }
+    putBlock(out, tOther, serial.constData(), std::size_t(serial.size()), std::uint32_t(serial.size()));
+}
+
+// Moves past one value.
+void skip(const std::byte*& p) {
+    switch (Tag(std::uint8_t(*p++))) {
+    case tInt:
+    case tDate:
+    case tTime:
+        p += 4;
+        return;
+    case tLong:
+    case tDouble:
+    case tLocalStamp:
+    case tMoney:
+        p += 8;
+        return;
+    case tText:
+        p += std::size_t(getLength(p)) * sizeof(QChar);
+        return;
+    case tBytes:
+    case tOther:
+        p += getLength(p);
+        return;
+    default:
+        return;
+    }
+}
+
+QVariant decode(const std::byte* p) {
+    switch (Tag(std::uint8_t(*p++))) {
+    case tNull:
+        return {};
+    case tInt:
+        return get<int>(p);
+    case tLong:
+        return get<qlonglong>(p);
+    case tDouble:
+        return get<double>(p);
+    case tFalse:
+        return false;
+    case tTrue:
+        return true;
+    case tText: {
+        const std::uint32_t n = getLength(p);
+        return QString(reinterpret_cast<const QChar*>(p), qsizetype(n));
+    }
+    case tNullText:
+        return QString();
+    case tBytes: {
+        const std::uint32_t n = getLength(p);
+        return QByteArray(reinterpret_cast<const char*>(p), qsizetype(n));
+    }
+    case tNullBytes:
+        return QByteArray();
+    case tDate:
+        return QDate::fromJulianDay(get<std::int32_t>(p));
+    case tTime:
+        return QTime::fromMSecsSinceStartOfDay(get<std::int32_t>(p));
+    case tLocalStamp: {
+        const auto day = get<std::int32_t>(p);
+        const auto ms = get<std::int32_t>(p);
+        return QDateTime(QDate::fromJulianDay(day), QTime::fromMSecsSinceStartOfDay(ms));
+    }
+    case tMoney:
+        return QVariant::fromValue(Currency::FromRaw(get<std::int64_t>(p)));
+    case tOther: {
+        const std::uint32_t n = getLength(p);
+        QByteArray serial = QByteArray::fromRawData(reinterpret_cast<const char*>(p), qsizetype(n));
+        QDataStream s(serial);
+        QVariant v;
+        s >> v;
+        return v;
+    }
+    }
+    return {};
+}
+
+} // namespace
+
+RowValues::RowValues(const std::vector<QVariant>& values) {
+    Writer w;
+    for (const QVariant& v : values)
+        w.append(v);
+    *this = w.finish();
+}
+
+RowValues::RowValues(const RowValues& other) : m_size(other.m_size), m_count(other.m_count) {
+    if (other.m_bytes) {
+        m_bytes = std::make_unique_for_overwrite<std::byte[]>(m_size);
+        std::memcpy(m_bytes.get(), other.m_bytes.get(), m_size);
+    }
+}
+
+RowValues& RowValues::operator=(const RowValues& other) {
+    if (this != &other)
+        *this = RowValues(other);
+    return *this;
+}
+
+const std::byte* RowValues::at(std::size_t i) const {
+    const std::byte* p = m_bytes.get();
+    for (std::size_t k = 0; k < i; ++k)
+        skip(p);
+    return p;
+}
+
+const QVariant RowValues::operator[](std::size_t i) const {
+    if (i >= std::size_t(m_count))
+        return {};
+    return decode(at(i));
+}
+
+void RowValues::set(std::size_t i, const QVariant& value) {
+    std::vector<QVariant> values = toVector();
+    if (i >= values.size())
+        values.resize(i + 1);
+    values[i] = value;
+    *this = RowValues(values);
+}
+
+std::vector<QVariant> RowValues::toVector() const {
+    std::vector<QVariant> out;
+    out.reserve(std::size_t(m_count));
+    const std::byte* p = m_bytes.get();
+    for (int k = 0; k < m_count; ++k) {
+        out.push_back(decode(p));
+        skip(p);
+    }
+    return out;
+}
+
+void RowValues::Writer::append(const QVariant& value) {
+    encode(m_bytes, value);
+    ++m_count;
+}
+
+void RowValues::Writer::appendNull() {
+    m_bytes.push_back(std::byte(tNull));
+    ++m_count;
+}
+void RowValues::Writer::appendInt(std::int32_t value) {
+    put(m_bytes, tInt, value);
+    ++m_count;
+}
+void RowValues::Writer::appendLong(std::int64_t value) {
+    put(m_bytes, tLong, value);
+    ++m_count;
+}
+void RowValues::Writer::appendDouble(double value) {
+    put(m_bytes, tDouble, value);
+    ++m_count;
+}
+void RowValues::Writer::appendBool(bool value) {
+    m_bytes.push_back(std::byte(value ? tTrue : tFalse));
+    ++m_count;
+}
+void RowValues::Writer::appendMoney(std::int64_t tenThousandths) {
+    put(m_bytes, tMoney, tenThousandths);
+    ++m_count;
+}
+void RowValues::Writer::appendDate(std::int32_t julianDay) {
+    put(m_bytes, tDate, julianDay);
+    ++m_count;
+}
+void RowValues::Writer::appendTime(std::int32_t msecs) {
+    put(m_bytes, tTime, msecs);
+    ++m_count;
+}
+void RowValues::Writer::appendLocalStamp(std::int32_t julianDay, std::int32_t msecs) {
+    const std::size_t at = m_bytes.size();
+    m_bytes.resize(at + 9);
+    m_bytes[at] = std::byte(tLocalStamp);
+    std::memcpy(m_bytes.data() + at + 1, &julianDay, 4);
+    std::memcpy(m_bytes.data() + at + 5, &msecs, 4);
+    ++m_count;
+}
+void RowValues::Writer::appendBytes(const char* data, std::size_t size) {
+    putBlock(m_bytes, tBytes, data, size, std::uint32_t(size));
+    ++m_count;
+}
+
+void RowValues::Writer::appendUtf8(const char* data, std::size_t size, int maxChars) {
+    bool ascii = true;
+    for (std::size_t i = 0; i < size && ascii; ++i)
+        ascii = static_cast<unsigned char>(data[i]) < 0x80;
+    if (!ascii) {
+        QString text = QString::fromUtf8(data, qsizetype(size));
+        if (maxChars >= 0) {
+            // Characters, not UTF-16 units: a character outside the basic plane takes two.
+            qsizetype units = 0;
+            for (int c = 0; c < maxChars && units < text.size(); ++c)
+                units += text.at(units).isHighSurrogate() && units + 1 < text.size() ? 2 : 1;
+            text.truncate(units);
+        }
+        putBlock(m_bytes, tText, text.constData(), std::size_t(text.size()) * sizeof(QChar),
+                 std::uint32_t(text.size()));
+        ++m_count;
+        return;
+    }
+    // Plain ASCII widens byte by byte into the row.
+    if (maxChars >= 0 && size > std::size_t(maxChars))
+        size = std::size_t(maxChars);
+    m_bytes.push_back(std::byte(tText));
+    putLength(m_bytes, std::uint32_t(size));
+    const std::size_t at = m_bytes.size();
+    m_bytes.resize(at + size * sizeof(char16_t));
+    for (std::size_t i = 0; i < size; ++i) {
+        const char16_t unit = static_cast<unsigned char>(data[i]);
+        std::memcpy(m_bytes.data() + at + i * sizeof(char16_t), &unit, sizeof unit);
+    }
+    ++m_count;
+}
+
+RowValues RowValues::Writer::finish() {
+    RowValues r;
+    r.m_count = m_count;
+    r.m_size = std::uint32_t(m_bytes.size());
+    if (r.m_size) {
+        r.m_bytes = std::make_unique_for_overwrite<std::byte[]>(r.m_size);
+        std::memcpy(r.m_bytes.get(), m_bytes.data(), r.m_size);
+    }
+    m_bytes.clear();
+    m_count = 0;
+    return r;
+}
+
+} // namespace platform::data

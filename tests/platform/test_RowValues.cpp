@@ -1,0 +1,103 @@
+#include "DataFixture.h"
+
+#include "platform/core/Currency.h"
+#include "platform/data/RowValues.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QTime>
+
+#include <gtest/gtest.h>
+
+using namespace platform::data;
+using platform::Currency;
+
+namespace {
+
+// The same kind and the same value: a packed row must give back exactly what went in.
+void expectSame(const QVariant& got, const QVariant& want, const std::string& what) {
+    EXPECT_EQ(got.isValid(), want.isValid()) << what;
+    EXPECT_EQ(got.metaType(), want.metaType()) << what;
+    EXPECT_EQ(got, want) << what;
+    if (want.metaType().id() == QMetaType::QString)
+        EXPECT_EQ(got.toString().isNull(), want.toString().isNull()) << what;
+    if (want.metaType().id() == QMetaType::QDateTime)
+        EXPECT_EQ(got.toDateTime().timeSpec(), want.toDateTime().timeSpec()) << what;
+}
+
+} // namespace
+
+TEST(RowValuesTest, EveryKindComesBackAsItWent) {
+    const QString longo(300, QChar(u'é'));
+    const std::vector<QVariant> values = {
+        QVariant(),
+        QVariant(0),
+        QVariant(-2147483647 - 1),
+        QVariant(qlonglong(9007199254740993LL)),
+        QVariant(-0.1),
+        QVariant(true),
+        QVariant(false),
+        QVariant(QString()),
+        QVariant(QStringLiteral("")),
+        QVariant(QStringLiteral("Açúcar 😀")),
+        QVariant(longo),
+        QVariant(QByteArray()),
+        QVariant(QByteArray("\0\xff\x01", 3)),
+        QVariant(QDate(1858, 11, 17)),
+        QVariant(QDate(2026, 12, 16)),
+        QVariant(QTime(23, 59, 59, 999)),
+        QVariant(QDateTime(QDate(2026, 12, 16), QTime(10, 11, 12, 345))),
+        QVariant(QDateTime(QDate(2026, 12, 16), QTime(10, 11, 12), Qt::UTC)),
+        QVariant::fromValue(Currency::FromRaw(-123456789)),
+        QVariant(QStringList{QStringLiteral("a"), QStringLiteral("b")}),
+        QVariant(QDate()),
+    };
+    const RowValues row(values);
+    ASSERT_EQ(row.size(), int(values.size()));
+    for (size_t i = 0; i < values.size(); ++i)
+        expectSame(row[i], values[i], "value " + std::to_string(i));
+    const std::vector<QVariant> back = row.toVector();
+    for (size_t i = 0; i < values.size(); ++i)
+        expectSame(back[i], values[i], "whole row, value " + std::to_string(i));
+
+    RowValues copia = row;
+    copia.set(9, QStringLiteral("outro"));
+    copia.set(2, QVariant());
+    EXPECT_EQ(copia[9].toString(), QStringLiteral("outro"));
+    EXPECT_FALSE(copia[2].isValid());
+    expectSame(copia[10], values[10], "a value after the one changed");
+    expectSame(row[9], values[9], "the original stays");
+    EXPECT_FALSE(row[values.size()].isValid()) << "past the end";
+}
+
+class RowReadTest : public DataFixture {};
+
+// Rows read from the engine's own form hold what reading each value through the statement gives.
+TEST_F(RowReadTest, ReadingARowDirectlyGivesWhatEachValueGives) {
+    db.exec("create table T_TIPOS (A smallint, B integer, C bigint, D numeric(15,2), E numeric(18,4), "
+            "F numeric(18,6), G double precision, H float, I char(3) character set utf8, J varchar(20) character set "
+            "utf8, K date, L time, "
+            "M timestamp, N blob sub_type text, O blob, P boolean, Q varchar(4) character set octets, "
+            "R numeric(4,1))");
+    db.exec("insert into T_TIPOS values (-7, 2147483647, -9223372036854775807, -1234567.89, 12345678901234.5678, "
+            "-1.234567, 0.1, 1.5, 'ÁB', 'Feijão 😀', '1858-11-17', '23:59:59.9999', '2026-12-16 10:11:12.3456', "
+            "'texto longo', x'00FF10', true, x'41420043', -12.3)");
+    db.exec("insert into T_TIPOS values (null, null, null, null, null, null, null, null, 'UN', '', '2026-02-28', "
+            "'00:00:00', '1900-01-01 00:00:00', null, null, false, null, null)");
+    TSQLQuery q(&connection);
+    q.SetSQL(QStringLiteral("select * from T_TIPOS"));
+    q.Open();
+    const std::vector<TFieldDef> defs = q.ColumnDefs();
+    int linhas = 0;
+    while (q.Next()) {
+        RowValues::Writer w;
+        ASSERT_TRUE(q.ReadRow(w));
+        const RowValues row = w.finish();
+        ASSERT_EQ(row.size(), int(defs.size()));
+        for (size_t i = 0; i < defs.size(); ++i)
+            expectSame(row[i], storedValue(q.Value(int(i)), defs[i]),
+                       defs[i].Name.toStdString() + " of row " + std::to_string(linhas));
+        ++linhas;
+    }
+    EXPECT_EQ(linhas, 2);
+}
