@@ -45,6 +45,29 @@ TEST(Base64, TextsThatAreNotWholeBase64AreRefused) {
     EXPECT_EQ(imagens::base64Decode(QByteArray("Zm9v\r\nYmFy\n")), QByteArray("foobar"));
 }
 
+// Every length around the sizes the coders take at a time, and a bad character at every place of a
+// text long enough for the wide path: the same answers as Qt's own coder.
+TEST(Base64, EveryLengthAndEveryPlaceOfABadCharacter) {
+    QByteArray bytes;
+    for (int i = 0; i < 300; ++i)
+        bytes += char((i * 73 + 19) & 0xFF);
+    for (int n = 0; n <= bytes.size(); ++n) {
+        const QByteArray parte = bytes.left(n);
+        ASSERT_EQ(imagens::base64Encode(parte), parte.toBase64()) << n;
+        ASSERT_EQ(imagens::base64Decode(parte.toBase64()), parte) << n;
+    }
+    const QByteArray texto = bytes.left(120).toBase64();
+    for (const char ruim : {'!', '=', '\0', '\x80', '-', '_', ' ', '.', ':', '@', '[', '`', '{', '\xFF'}) {
+        for (int at = 0; at < texto.size(); ++at) {
+            if (ruim == '=' && at >= texto.size() - 2)
+                continue; // padding where padding may stand
+            QByteArray estragado = texto;
+            estragado[at] = ruim;
+            ASSERT_FALSE(imagens::base64Decode(estragado).has_value()) << "byte " << int(ruim) << " at " << at;
+        }
+    }
+}
+
 TEST(ImagensModelo, Base64OfTheWholeStreamWhereverItsPositionStood) {
     TImagens registro;
     EXPECT_EQ(registro.id(), 0);
