@@ -96,19 +96,25 @@ TAplicacao* TAplicacao::Instancia() {
 }
 
 void TAplicacao::CriarModulos() {
-    criar(m_conexao, DmConexao);
-    criar(m_imagens, dmImagens);
-    criar(m_ajustes, dmAjustes);
-    criar(m_cadastroSerie, dmCadastroSerie);
-    criar(m_diaCredito, dmDiaCreditoCobranca);
-    criar(m_regras, dmRegras);
-    criar(m_pesquisa, dmPesquisa);
-    criar(m_cadastro, dmCadastro);
-    criar(m_cadastroGeral, dmCadastroGeral);
-    criar(m_regras2, dmRegras2);
-    criar(m_nota, dmNota);
-    criar(m_relatorios, dmRelatorios);
-    criar(m_janela, FrImagensSistema);
+    // Each global reference is set as its module comes; AoCriar hears the names in that order.
+    auto criarComNome = [this](auto& dono, auto*& referencia, const char* nome) {
+        criar(dono, referencia);
+        if (AoCriar)
+            AoCriar(QString::fromLatin1(nome));
+    };
+    criarComNome(m_conexao, DmConexao, "DmConexao");
+    criarComNome(m_imagens, dmImagens, "dmImagens");
+    criarComNome(m_ajustes, dmAjustes, "dmAjustes");
+    criarComNome(m_cadastroSerie, dmCadastroSerie, "dmCadastroSerie");
+    criarComNome(m_diaCredito, dmDiaCreditoCobranca, "dmDiaCreditoCobranca");
+    criarComNome(m_regras, dmRegras, "dmRegras");
+    criarComNome(m_pesquisa, dmPesquisa, "dmPesquisa");
+    criarComNome(m_cadastro, dmCadastro, "dmCadastro");
+    criarComNome(m_cadastroGeral, dmCadastroGeral, "dmCadastroGeral");
+    criarComNome(m_regras2, dmRegras2, "dmRegras2");
+    criarComNome(m_nota, dmNota, "dmNota");
+    criarComNome(m_relatorios, dmRelatorios, "dmRelatorios");
+    criarComNome(m_janela, FrImagensSistema, "FrImagensSistema");
 }
 
 TfrConfigConexao* TAplicacao::CriarDialogoConexao() {
@@ -202,6 +208,10 @@ int ExecutarPrograma(int& argc, char** argv) {
     platform::installMessageService(std::make_shared<platform::widgets::DialogMessageService>());
 
     TAplicacao aplicacao;
+    return ExecutarSequencia(aplicacao);
+}
+
+int ExecutarSequencia(TAplicacao& aplicacao) {
     aplicacao.CriarModulos();
     // The embedded engine claims the stop signals when it attaches: take them back after each opening.
     platform::widgets::TApplication::InstallStopSignals();

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -38,6 +39,9 @@ public:
 
     static TAplicacao* Instancia();
 
+    // Told the name of each module's global reference as CriarModulos creates it.
+    std::function<void(const QString& nome)> AoCriar;
+
 private:
     std::unique_ptr<TDmConexao> m_conexao;
     std::unique_ptr<TdmImagens> m_imagens;
@@ -61,3 +65,8 @@ bool fIniciaConexao();
 // The program: creates everything, runs the gate and, when it lets the program
 // through, the event loop. Answers the process's exit code.
 int ExecutarPrograma(int& argc, char** argv);
+// The same once the application object and its message service are in place: creates the modules in
+// aplicacao, runs the gate and, when it lets the program through, shows the main window and runs the
+// event loop. A failed opening of the gate's last step is shown and ends it with 1; a gate that answers
+// false ends it with 0 without the loop or the main window.
+int ExecutarSequencia(TAplicacao& aplicacao);

@@ -79,7 +79,10 @@ bool TDmConexao::ConectaServer(const QString& vHost, const QString& vDataBase, c
         c.DriverName = QStringLiteral("MSSQL");
         c.GetDriverFunc = QStringLiteral("getSQLDriverMSSQL");
         c.VendorLib = QStringLiteral("sqlncli10.dll");
-        c.Open();
+        if (DmConexao->AbrirServidor)
+            DmConexao->AbrirServidor(c);
+        else
+            c.Open();
         return true;
     } catch (...) {
         return false;

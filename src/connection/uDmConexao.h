@@ -27,6 +27,9 @@ public:
 
     // The adjustment run, installed by the adjustments module when it is created.
     std::function<void()> RealizarAjustes;
+    // Opens the connection once ConectaServer has pointed it at SQL Server; empty: the connection's own
+    // Open. Tests without a SQL Server put a stand-in here.
+    std::function<void(platform::data::TSQLConnection&)> AbrirServidor;
 
     // Installation setting: the Firebird administrator's password for local mode.
     static QString SenhaAdministrador();

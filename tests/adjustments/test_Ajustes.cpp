@@ -105,6 +105,19 @@ TEST_F(AjustesTest, StatusAdjustmentFailureFailsTheConnectionAndStaysPending) {
     EXPECT_EQ(runs, 2);
 }
 
+// A refused first adjustment stops the run there: nothing after it runs, everything stays pending and
+// the connection counts as failed.
+TEST_F(AjustesTest, AFailingFirstAdjustmentStopsTheOnesAfterIt) {
+    ASSERT_GT(menusSemRotina(), 0);
+    db.exec("create exception E_MENU_BLOQUEADO 'menu bloqueado'");
+    db.exec("create trigger TR_MENU_BLOQUEADO for MENUCONFIG before update as begin exception E_MENU_BLOQUEADO; end");
+    EXPECT_FALSE(conecta());
+    for (int id : {1, 2, 3})
+        EXPECT_EQ(realizado(id).toString(), QStringLiteral("N")) << id;
+    EXPECT_EQ(tipoCampo("CADASTRO", "ROTA").toInt(), Texto) << "the route adjustment did not run";
+    EXPECT_TRUE(existeView());
+}
+
 TEST_F(AjustesTest, RouteMigrationKeepsTheRoutes) {
     soAjusteRota();
     db.exec("update CADASTRO set ROTA = null");

@@ -64,6 +64,18 @@ TEST_F(AjustesSobDemandaTest, TelephonesOfEveryRowTakeTheMask) {
     EXPECT_EQ(db.scalar("select count(*) from CADASTRO where CODCAD = 2 and CELULAR is null").toInt(), 1);
 }
 
+// One refused row and the routine gives up every change it made, the good rows' included.
+TEST_F(AjustesSobDemandaTest, ARefusedTelephoneRowDiscardsEveryChange) {
+    db.exec("update CADASTRO set TELEFONE = '11 5555 1234' where CODCAD = 1");
+    db.exec("update CADASTRO set TELEFONE = '21 5555 4321' where CODCAD = 2");
+    db.exec("alter table CADASTRO add constraint CK_TESTE check (TELEFONE <> '(21)5555-4321')");
+    DmConexao->FBConnection.Close();
+    ajuste.AjustaFormatacaoTElCelCadastroGeral();
+    EXPECT_EQ(db.scalar("select TELEFONE from CADASTRO where CODCAD = 1").toString(), QStringLiteral("11 5555 1234"));
+    EXPECT_EQ(db.scalar("select TELEFONE from CADASTRO where CODCAD = 2").toString(), QStringLiteral("21 5555 4321"));
+    EXPECT_EQ(dmAjustes->cdsAux.Active(), false);
+}
+
 TEST_F(AjustesSobDemandaTest, AccountCodesReachEveryDocument) {
     db.exec("update CADASTRO set CODPLCONTA = ''");
     EXPECT_THROW(ajuste.AjustaContas(), platform::Exception);

@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -227,6 +228,94 @@ TEST_F(StartupTest, AnyOtherTypeOpensTheBuiltInSettingsWithoutMessages) {
     EXPECT_TRUE(fIniciaConexao());
     EXPECT_EQ(vTipoConexao, QStringLiteral("web"));
     EXPECT_TRUE(messages->entries.empty());
+}
+
+// The modules come in their fixed order, the main window last.
+TEST(StartupOrdemTest, ModulesAreCreatedInTheirFixedOrder) {
+    TAplicacao aplicacao;
+    QStringList ordem;
+    aplicacao.AoCriar = [&](const QString& nome) { ordem << nome; };
+    aplicacao.CriarModulos();
+    EXPECT_EQ(ordem, (QStringList{"DmConexao", "dmImagens", "dmAjustes", "dmCadastroSerie", "dmDiaCreditoCobranca",
+                                  "dmRegras", "dmPesquisa", "dmCadastro", "dmCadastroGeral", "dmRegras2", "dmNota",
+                                  "dmRelatorios", "FrImagensSistema"}));
+}
+
+// The whole start-up sequence in this process: whether the main window shows and the loop runs, by what
+// the gate answers.
+class SequenciaTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::widgets::TApplication::ResetTerminated();
+        qApp->installEventFilter(&janelas);
+    }
+    void TearDown() override {
+        qApp->removeEventFilter(&janelas);
+        platform::widgets::TApplication::ResetTerminated();
+        vTipoConexao.clear();
+    }
+    void config(const QString& texto) {
+        QFile f(exe.file("config.ini"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(texto.toUtf8());
+    }
+    // Runs the sequence; a loop that runs with the main window up ends itself at once and says so.
+    // (The dialogs' own loops run this timer too, but never with the main window shown.)
+    int executar() {
+        QTimer vigia;
+        vigia.setInterval(0);
+        QObject::connect(&vigia, &QTimer::timeout, [this] {
+            if (FrImagensSistema && FrImagensSistema->isVisible()) {
+                laco = true;
+                platform::widgets::TApplication::Terminate();
+            }
+        });
+        vigia.start();
+        return ExecutarSequencia(aplicacao);
+    }
+
+    struct Janelas : QObject {
+        bool principal = false;
+        bool eventFilter(QObject* o, QEvent* e) override {
+            if (e->type() == QEvent::Show && qobject_cast<TFrImagensSistema*>(o))
+                principal = true;
+            return false;
+        }
+    } janelas;
+    bool laco = false;
+    ScopedExecutableFolder exe;
+    ScopedMessageRecorder messages;
+    FirebirdDatabase db;
+    TAplicacao aplicacao;
+};
+
+TEST_F(SequenciaTest, AGateThatAnswersFalseEndsWithoutTheLoopOrTheMainWindow) {
+    config(QStringLiteral("[CONEXAO]\nTIPO=LOCAL\nCAMINHO=%1\n").arg(exe.file("nao-existe.fdb")));
+    quandoModal([](QWidget* w) { qobject_cast<QDialog*>(w)->findChild<QPushButton*>("btnCancel")->click(); });
+    EXPECT_EQ(executar(), 0);
+    EXPECT_FALSE(laco) << "the event loop ran";
+    EXPECT_FALSE(janelas.principal) << "the main window was shown";
+    ASSERT_FALSE(messages->entries.empty());
+    EXPECT_EQ(messages->entries.front().text, M4);
+}
+
+TEST_F(SequenciaTest, AFailedLastOpeningIsShownAndEndsTheProgram) {
+    // Neither "LOCAL" nor "WEB": the connection opens with its built-in settings, which reach no database.
+    config(QStringLiteral("[CONEXAO]\nTIPO=outro\n"));
+    EXPECT_EQ(executar(), 1);
+    EXPECT_FALSE(laco);
+    EXPECT_FALSE(janelas.principal);
+    ASSERT_EQ(messages->entries.size(), 1u);
+    EXPECT_EQ(messages->entries[0].style, MsgStyle::Error);
+    EXPECT_FALSE(messages->entries[0].text.isEmpty());
+}
+
+TEST_F(SequenciaTest, AnOpenGateShowsTheMainWindowAndRunsTheLoop) {
+    config(QStringLiteral("[CONEXAO]\nTIPO=LOCAL\nCAMINHO=%1\n").arg(db.path()));
+    EXPECT_EQ(executar(), 0);
+    EXPECT_TRUE(laco);
+    EXPECT_TRUE(janelas.principal);
+    EXPECT_TRUE(messages->entries.empty()) << messages->texts().join('\n').toStdString();
 }
 
 // The real program on the demo database through the embedded engine (which claims the stop signals

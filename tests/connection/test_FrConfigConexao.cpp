@@ -407,6 +407,48 @@ TEST_F(FrConfigConexaoTest, FailedWebAttemptWritesNothingAndLocalStillConnects) 
         EXPECT_FALSE(text.contains("senha-do-sql"));
 }
 
+// The web mode's success, with a stand-in where SQL Server would answer: the settings are stored in
+// their order, the password protected, and the dialog closes connected.
+TEST_F(FrConfigConexaoTest, AWebConnectionThatOpensIsStoredAndClosesTheDialog) {
+    QStringList aberturas;
+    DmConexao->AbrirServidor = [&](platform::data::TSQLConnection& c) {
+        aberturas << c.DriverName + u' ' + c.Params.Values("HOSTNAME") + u' ' + c.Params.Values("DATABASE") + u' ' +
+                         c.Params.Values("USER_NAME");
+    };
+    abre();
+    dialog->PageControl1->setCurrentIndex(1);
+    clickRadio(dialog->rbServer);
+    dialog->edtHost->setText(" servidor,1433 ");
+    dialog->edtDataBase->setText(" LOJA ");
+    dialog->edtUsuario->setText(" sa ");
+    dialog->edtSenha->setText(" s3nh@ ");
+    dialog->edtGetDriver->setText(" getsqldrivermssql ");
+
+    QTest::mouseClick(dialog->btnConectar, Qt::LeftButton);
+    DmConexao->AbrirServidor = nullptr;
+
+    EXPECT_EQ(aberturas, QStringList{QStringLiteral("MSSQL servidor,1433 LOJA sa")});
+    EXPECT_TRUE(dialog->wConectado);
+    EXPECT_FALSE(dialog->isVisible());
+    ASSERT_FALSE(messages->entries.empty());
+    EXPECT_EQ(messages->entries[0].style, MsgStyle::Information);
+    EXPECT_EQ(messages->entries[0].text, QStringLiteral("Conexão feita com sucesso."));
+    EXPECT_EQ(conexao("TIPO"), QStringLiteral("WEB"));
+    EXPECT_EQ(conexao("HOSTNAME"), QStringLiteral("servidor,1433"));
+    EXPECT_EQ(conexao("DATABASE"), QStringLiteral("LOJA"));
+    EXPECT_EQ(conexao("USUARIO"), QStringLiteral("sa"));
+    EXPECT_EQ(conexao("SENHA"), QStringLiteral("s3nh@"));
+    EXPECT_EQ(conexao("GETDRIVERFUNC"), QStringLiteral("getsqldrivermssql"));
+    const QString texto = config();
+    EXPECT_FALSE(texto.contains("s3nh@")) << "the password is stored protected";
+    int anterior = -1;
+    for (const char* chave : {"USUARIO=", "SENHA=", "HOSTNAME=", "DATABASE=", "GETDRIVERFUNC=", "TIPO="}) {
+        const int at = int(texto.indexOf(chave));
+        EXPECT_GT(at, anterior) << chave << " in its place";
+        anterior = at;
+    }
+}
+
 TEST_F(FrConfigConexaoTest, ClosingTestsTheConnectionAndEndsTheProgramWhenItFails) {
 
     // A connection that opens: "Cancelar" only closes the dialog.
