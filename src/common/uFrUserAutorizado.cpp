@@ -1,5 +1,7 @@
 #include "common/uFrUserAutorizado.h"
 
+#include "platform/widgets/Application.h"
+
 #include "connection/uConfigINI.h"
 #include "platform/core/Errors.h"
 #include "receivables/uDmRegras.h"
@@ -56,7 +58,7 @@ TfrUserAutorizado::TfrUserAutorizado(QWidget* parent) : QDialog(parent ? parent 
     layout->addWidget(btnOk, 0, Qt::AlignRight);
     setFixedSize(sizeHint().expandedTo(QSize(300, 0)));
 
-    connect(btnOk, &QPushButton::clicked, this, &TfrUserAutorizado::btnOkClick);
+    connect(btnOk, &QPushButton::clicked, this, platform::widgets::Guarded(this, &TfrUserAutorizado::btnOkClick));
     edtNome->setFocus();
 }
 

@@ -529,6 +529,23 @@ TEST_F(ClientDataSetEdit, ColumnsWithoutAnOriginInTheTableAreNeverWritten) {
     EXPECT_EQ(db.scalar("select count(*) from T_PEDIDO_ITEM").toInt(), 1);
 }
 
+// A column the statement renamed is written, and searched, under its name in the table.
+TEST_F(ClientDataSetEdit, ARenamedColumnIsWrittenUnderItsOwnName) {
+    db.exec("insert into T_PEDIDO values (1, 'Maria')");
+    db.exec("insert into T_PEDIDO_ITEM values (1, 1, 'CAFE', 10)");
+    for (TUpdateMode modo : {TUpdateMode::upWhereAll, TUpdateMode::upWhereKeyOnly, TUpdateMode::upWhereChanged}) {
+        auto c = chain(QStringLiteral("select NR as PEDIDO, ITEM, PRODUTO as NOME_PRODUTO from T_PEDIDO_ITEM"));
+        c->dsp.UpdateMode = modo;
+        c->cds.Open();
+        const QString novo = QStringLiteral("P%1").arg(int(modo));
+        c->cds.Edit();
+        c->cds.FieldByName("NOME_PRODUTO").SetAsString(novo);
+        c->cds.Post();
+        EXPECT_EQ(c->cds.ApplyUpdates(0), 0) << int(modo);
+        EXPECT_EQ(db.scalar("select PRODUTO from T_PEDIDO_ITEM").toString(), novo) << int(modo);
+    }
+}
+
 class ClientDataSetApply : public DataFixture {
 protected:
     // Changes row 1 and row 2 in memory, and row 2 behind the dataset's back,

@@ -54,7 +54,7 @@ TDataGrid::TDataGrid(QWidget* parent) : QTableView(parent) {
             return;
         emit titleClick(column);
         if (OnTitleClick)
-            OnTitleClick(column);
+            Guarded([this, column] { OnTitleClick(column); })();
     });
 }
 
