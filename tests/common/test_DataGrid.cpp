@@ -2,6 +2,7 @@
 #include "platform/widgets/DataGrid.h"
 
 #include "MessageRecorder.h"
+#include "TempFolder.h"
 
 #include <QHeaderView>
 #include <QImage>
@@ -224,6 +225,48 @@ TEST_F(DataGridTest, ARefusedMoveGoesToTheErrorBox) {
     QCoreApplication::processEvents();
     EXPECT_EQ(messages->texts(), QStringList{QStringLiteral("Linha bloqueada")});
     cds.AfterScroll = nullptr;
+}
+
+} // namespace
+
+namespace {
+
+// Designed columns: the fields shown, their order, titles and widths; deleting, appending and a layout
+// file that brings back what was saved.
+TEST_F(DataGridTest, TheColumnCollectionIsShownSavedAndRestored) {
+    grid.SetColumns({{"DESCRICAO", "Descrição", 200}, {"CODIGO", "Código", 60}, {"NAO_EXISTE", "Outro", 0}});
+    grid.show();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(grid.ColumnCount(), 3);
+    EXPECT_EQ(grid.model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Descrição"));
+    EXPECT_EQ(grid.ColumnField(1)->FieldName(), QStringLiteral("CODIGO"));
+    EXPECT_EQ(grid.ColumnField(2), nullptr) << "a field the dataset lacks shows an empty column";
+    EXPECT_EQ(grid.model()->data(grid.model()->index(0, 0)).toString(), QStringLiteral("Item 1"));
+    EXPECT_EQ(grid.columnWidth(0), 200);
+
+    grid.DeleteColumn(2);
+    grid.AppendColumn(QStringLiteral("PRECO"), QStringLiteral("Preço"), 80);
+    TempFolder pasta;
+    const QString arquivo = pasta.filePath(QStringLiteral("GridTeste.txt"));
+    ASSERT_TRUE(grid.SaveColumns(arquivo));
+
+    TDataGrid outra;
+    outra.SetDataSet(&cds);
+    EXPECT_EQ(outra.ColumnCount(), 3) << "every field before a layout is read";
+    ASSERT_TRUE(outra.LoadColumns(arquivo));
+    const auto colunas = outra.Columns();
+    ASSERT_EQ(colunas.size(), 3u);
+    EXPECT_EQ(colunas[0].FieldName, QStringLiteral("DESCRICAO"));
+    EXPECT_EQ(colunas[1].Title, QStringLiteral("Código"));
+    EXPECT_EQ(colunas[2].FieldName, QStringLiteral("PRECO"));
+    EXPECT_EQ(colunas[2].Width, 80);
+    cds.Close();
+    cds.CreateDataSet();
+    EXPECT_EQ(outra.ColumnCount(), 3) << "the collection stays when the dataset opens again";
+
+    EXPECT_FALSE(outra.LoadColumns(pasta.filePath(QStringLiteral("nao-existe.txt"))));
+    EXPECT_FALSE(outra.LoadColumns(pasta.write(QStringLiteral("vazio.txt"), "lixo sem colunas\n")));
+    EXPECT_EQ(outra.ColumnCount(), 3) << "a file that is no layout changes nothing";
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 #include "platform/core/Errors.h"
 #include "platform/core/MessageService.h"
 
+#include <limits>
+
 namespace platform::data {
 
 TDataSetModel::TDataSetModel(TClientDataSet* dataSet, QObject* parent)
@@ -19,8 +21,27 @@ TDataSetModel::~TDataSetModel() {
     m_dataSet->RemoveObserver(m_observer);
 }
 
+namespace {
+// A designed column whose field the dataset does not have.
+constexpr int kNoField = std::numeric_limits<int>::min();
+} // namespace
+
+void TDataSetModel::SetColumnSpecs(std::vector<TColumnSpec> specs) {
+    beginResetModel();
+    m_specs = std::move(specs);
+    rebuildColumns();
+    endResetModel();
+}
+
 void TDataSetModel::rebuildColumns() {
     m_columns.clear();
+    if (!m_specs.empty()) {
+        for (const TColumnSpec& spec : m_specs) {
+            const TField* field = m_dataSet->FindField(spec.FieldName);
+            m_columns.push_back(field ? field->Index() : kNoField);
+        }
+        return;
+    }
     for (int i = 0; i < m_dataSet->FieldCount(); ++i)
         if (m_dataSet->Fields(i).Visible)
             m_columns.push_back(i);
@@ -42,6 +63,8 @@ TField* TDataSetModel::FieldAt(int column) const {
     if (column < 0 || column >= int(m_columns.size()))
         return nullptr;
     const int index = m_columns[size_t(column)];
+    if (index == kNoField)
+        return nullptr;
     if (index < 0)
         return -1 - index < m_dataSet->AggFieldCount() ? &m_dataSet->AggFields(-1 - index) : nullptr;
     return index < m_dataSet->FieldCount() ? &m_dataSet->Fields(index) : nullptr;
@@ -81,8 +104,13 @@ QVariant TDataSetModel::headerData(int section, Qt::Orientation orientation, int
     if (role != Qt::DisplayRole)
         return {};
     if (orientation == Qt::Horizontal) {
+        if (section >= 0 && size_t(section) < m_specs.size() && !m_specs[size_t(section)].Title.isEmpty())
+            return m_specs[size_t(section)].Title;
         TField* f = FieldAt(section);
-        return f ? f->DisplayName() : QVariant();
+        if (f)
+            return f->DisplayName();
+        return section >= 0 && size_t(section) < m_specs.size() ? QVariant(m_specs[size_t(section)].FieldName)
+                                                                : QVariant();
     }
     return section + 1;
 }

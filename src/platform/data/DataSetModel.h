@@ -30,6 +30,15 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
+    // The columns to show, by field name and title, in order; none: every visible field. A name the
+    // dataset does not have gives an empty column under its title.
+    struct TColumnSpec {
+        QString FieldName;
+        QString Title;
+    };
+    void SetColumnSpecs(std::vector<TColumnSpec> specs);
+    const std::vector<TColumnSpec>& ColumnSpecs() const { return m_specs; }
+
     // The field shown in a column, or nullptr.
     TField* FieldAt(int column) const;
     // Moves the dataset to a row of the grid (0-based).
@@ -48,6 +57,7 @@ private:
     TDataSource* m_source = nullptr;
     int m_observer = 0;
     std::vector<int> m_columns; // field index per column
+    std::vector<TColumnSpec> m_specs;
     bool m_moving = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include "platform/widgets/Application.h"
 
+#include <QFile>
 #include <QHeaderView>
 #include <QStyledItemDelegate>
 
@@ -96,7 +97,10 @@ void TDataGrid::showModel(TDataSetModel* model, TDataSource* source) {
                 Guarded([this, row = current.row()] { m_model->setCurrentRow(row); })();
                 viewport()->update();
             });
-    hideDeletedColumns();
+    if (m_designed.empty())
+        hideDeletedColumns();
+    else
+        applyColumns();
     followDataSet(m_model->currentRow());
 }
 
@@ -171,10 +175,97 @@ TField* TDataGrid::ColumnField(int column) const {
     return logical < 0 ? nullptr : m_model->FieldAt(logical);
 }
 
+void TDataGrid::SetColumns(std::vector<TGridColumn> columns) {
+    m_designed = std::move(columns);
+    m_deletedFields.clear();
+    applyColumns();
+}
+
+std::vector<TDataGrid::TGridColumn> TDataGrid::Columns() const {
+    std::vector<TGridColumn> out;
+    if (!m_model)
+        return m_designed;
+    for (int visual = 0; visual < horizontalHeader()->count(); ++visual) {
+        const int l = horizontalHeader()->logicalIndex(visual);
+        if (isColumnHidden(l))
+            continue;
+        TGridColumn c;
+        if (size_t(l) < m_designed.size()) {
+            c = m_designed[size_t(l)];
+        } else if (const TField* f = m_model->FieldAt(l)) {
+            c.FieldName = f->FieldName();
+            c.Title = f->DisplayName();
+        }
+        c.Width = columnWidth(l);
+        out.push_back(c);
+    }
+    return out;
+}
+
+void TDataGrid::AppendColumn(const QString& fieldName, const QString& title, int width) {
+    std::vector<TGridColumn> columns = m_designed.empty() || m_model ? Columns() : m_designed;
+    columns.push_back({fieldName, title, width});
+    SetColumns(std::move(columns));
+}
+
+void TDataGrid::applyColumns() {
+    if (!m_model)
+        return;
+    std::vector<platform::data::TDataSetModel::TColumnSpec> specs;
+    for (const TGridColumn& c : m_designed)
+        specs.push_back({c.FieldName, c.Title});
+    m_model->SetColumnSpecs(std::move(specs));
+    // A fresh collection stands in its own order.
+    for (int l = 0; l < horizontalHeader()->count(); ++l)
+        horizontalHeader()->moveSection(horizontalHeader()->visualIndex(l), l);
+    hideDeletedColumns();
+}
+
+bool TDataGrid::SaveColumns(const QString& path) const {
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    QByteArray text;
+    for (const TGridColumn& c : Columns()) {
+        QString title = c.Title;
+        title.replace(u'\t', u' ').replace(u'\n', u' ').replace(u'\r', u' ');
+        text += (c.FieldName + u'\t' + title + u'\t' + QString::number(c.Width) + u'\n').toUtf8();
+    }
+    return f.write(text) == text.size();
+}
+
+bool TDataGrid::LoadColumns(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    std::vector<TGridColumn> columns;
+    // A layout file is small; anything larger is not one.
+    const QByteArray text = f.read(1 << 20);
+    for (const QString& line : QString::fromUtf8(text).split(u'\n', Qt::SkipEmptyParts)) {
+        const QStringList parts = line.split(u'\t');
+        if (parts.size() < 3 || parts[0].trimmed().isEmpty())
+            continue;
+        bool ok = false;
+        const int width = parts[2].trimmed().toInt(&ok);
+        columns.push_back({parts[0].trimmed(), parts[1], ok && width > 0 && width < 10000 ? width : 0});
+    }
+    if (columns.empty())
+        return false;
+    SetColumns(std::move(columns));
+    return true;
+}
+
 void TDataGrid::DeleteColumn(int column) {
     const int logical = logicalColumnOf(column);
     if (logical < 0)
         return;
+    if (!m_designed.empty()) {
+        // The collection loses the column; the others keep their order, titles and widths.
+        std::vector<TGridColumn> columns = Columns();
+        columns.erase(columns.begin() + column);
+        SetColumns(std::move(columns));
+        return;
+    }
     if (TField* field = m_model->FieldAt(logical))
         m_deletedFields << field->FieldName().toUpper();
     setColumnHidden(logical, true);
@@ -190,6 +281,9 @@ int TDataGrid::Col() const {
 void TDataGrid::hideDeletedColumns() {
     if (!m_model)
         return;
+    for (int l = 0; size_t(l) < m_designed.size() && l < m_model->columnCount(); ++l)
+        if (m_designed[size_t(l)].Width > 0)
+            setColumnWidth(l, m_designed[size_t(l)].Width);
     // Columns follow their fields: a field of another position after a new layout keeps its state.
     for (int l = 0; l < m_model->columnCount(); ++l) {
         const TField* field = m_model->FieldAt(l);

@@ -7,6 +7,7 @@
 #include <QTableView>
 
 #include <functional>
+#include <vector>
 
 namespace platform::widgets {
 
@@ -44,6 +45,23 @@ public:
     platform::data::TField* ColumnField(int column) const;
     // Removes a shown column; it stays removed when the dataset is opened again.
     void DeleteColumn(int column);
+
+    // The column collection: which fields the grid shows, in which order, under which titles and how
+    // wide. Without designed columns the grid shows every visible field of its dataset.
+    struct TGridColumn {
+        QString FieldName;
+        QString Title;
+        int Width = 0; // pixels; 0: the grid's own width
+    };
+    void SetColumns(std::vector<TGridColumn> columns);
+    // The columns as they stand now: the operator's moves, widths and deletions included.
+    std::vector<TGridColumn> Columns() const;
+    // Adds a column at the end (designing the grid's present columns first when it had none).
+    void AppendColumn(const QString& fieldName, const QString& title, int width = 0);
+    // Writes the column collection to a file, and reads it back (false, columns unchanged, when the file
+    // cannot be read or holds no column). One line per column: field, title and width split by tabs.
+    bool SaveColumns(const QString& path) const;
+    bool LoadColumns(const QString& path);
     // The current column counted as the platform's grids count it, the row indicator being column 0:
     // 1 for the first shown column; 0 when no cell is current.
     int Col() const;
@@ -65,6 +83,8 @@ private:
     platform::data::TDataSource* m_source = nullptr;
     QColor m_colorEven, m_colorOdd, m_colorActiveRow;
     QStringList m_deletedFields;
+    std::vector<TGridColumn> m_designed;
+    void applyColumns();
     bool m_following = false;
 };
 
