@@ -5,6 +5,9 @@
 #include "images/Imagens.Controller.Dao.h"
 #include "images/Imagens.Editar.h"
 #include "images/uCamera.h"
+#include "lookups/uFrPesqGrupoProd.h"
+#include "lookups/uFrPesqProdutos.h"
+#include "lookups/uSelPesq.h"
 #include "platform/core/Errors.h"
 #include "platform/core/MessageService.h"
 #include "platform/core/TextHelpers.h"
@@ -13,6 +16,7 @@
 #include "platform/widgets/EditBtn.h"
 #include "platform/widgets/Image.h"
 #include "platform/widgets/WebBrowser.h"
+#include "registry/uDmPesquisa.h"
 
 #include <QAction>
 #include <QApplication>
@@ -499,7 +503,39 @@ void TFrImagensSistema::edtCodigoBtnClick() {
     // "PR" and "GP" open the product and product-group lookups; every other kind takes the code
     // as the operator types it.
     const QString sistema = codigoCombo(cbSistema);
-    (void)sistema;
+    if (sistema == QLatin1String("PR"))
+        pSelecionaProduto();
+    else if (sistema == QLatin1String("GP"))
+        pSelecionaGrupo();
+}
+
+void TFrImagensSistema::pSelecionaProduto() {
+    tSelPesq sel;
+    sel.SelProduto(dmPesquisa->cdsPesqProduto, formClass<TfrPesqProdutos>(), nullptr, QString());
+    if (!sel.xCodPro.isEmpty()) {
+        edtCodigo->setText(sel.xCodPro);
+        edtDescricao->setText(sel.xDescPro);
+    }
+}
+
+void TFrImagensSistema::pSelecionaGrupo() {
+    platform::data::TClientDataSet& grupos = dmPesquisa->cdsPesqGrupoProdutos;
+    TfrPesqGrupoProd dialogo;
+    grupos.SetFiltered(false);
+    grupos.SetFilter(QStringLiteral(" TIPO = 'GP'"));
+    grupos.SetFiltered(true);
+    struct SemFiltro {
+        platform::data::TClientDataSet& ds;
+        ~SemFiltro() { ds.SetFiltered(false); }
+    } semFiltro{grupos};
+    if (dialogo.exec() != QDialog::Accepted)
+        return;
+    if (grupos.Active() && !grupos.IsEmpty()) {
+        edtCodigo->setText(grupos.FieldByName(QStringLiteral("CODIGO")).AsString());
+        edtDescricao->setText(grupos.FieldByName(QStringLiteral("NOME")).AsString());
+    } else {
+        edtCodigo->setFocus();
+    }
 }
 
 void TFrImagensSistema::btnAddFotoClick() {

@@ -89,6 +89,9 @@ public:
     void SpeedButton2Click();
     void btnFecharClick();
     void edtCodigoBtnClick();
+    // The product and product-group lookups of the code button.
+    void pSelecionaProduto();
+    void pSelecionaGrupo();
     void btnAddFotoClick();
     void btnAbrirClick();
     void btnCopiarClick();

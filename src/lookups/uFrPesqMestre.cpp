@@ -1,0 +1,241 @@
+#include "lookups/uFrPesqMestre.h"
+
+#include "common/uBiblioteca.h"
+#include "platform/core/Errors.h"
+#include "platform/widgets/Application.h"
+
+#include <QFile>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QRegularExpression>
+#include <QVBoxLayout>
+
+using platform::data::TClientDataSet;
+using platform::widgets::Guarded;
+
+TfrPesqMestre::TfrPesqMestre(QWidget* parent) : QDialog(parent) {
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint);
+    setSizeGripEnabled(false);
+
+    pnlTopo = new QFrame(this);
+    pnlTopo->setObjectName(QStringLiteral("pnlTopo"));
+    edtConteudo = new QLineEdit(pnlTopo);
+    edtConteudo->setObjectName(QStringLiteral("edtConteudo"));
+    btnPesquisar = new QToolButton(pnlTopo);
+    btnPesquisar->setObjectName(QStringLiteral("btnPesquisar"));
+    btnPesquisar->setText(QStringLiteral("Pesquisar"));
+    btnPesquisar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    btnPesquisar->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    auto* topo = new QHBoxLayout(pnlTopo);
+    topo->addWidget(edtConteudo, 1);
+    topo->addWidget(btnPesquisar);
+
+    EvDBGrid3D1 = new platform::widgets::TDataGrid(this);
+    EvDBGrid3D1->setObjectName(QStringLiteral("EvDBGrid3D1"));
+    EvDBGrid3D1->setContextMenuPolicy(Qt::CustomContextMenu);
+    menuGridPesquisa = new QMenu(this);
+    menuGridPesquisa->setObjectName(QStringLiteral("menuGridPesquisa"));
+    InserirColuna = menuGridPesquisa->addAction(QStringLiteral("Inserir Coluna"));
+    DeletarColuna = menuGridPesquisa->addAction(QStringLiteral("Deletar Coluna"));
+    SalvarConfiguracao = menuGridPesquisa->addAction(QStringLiteral("Salvar Configuração"));
+    menuGridPesquisa->addSeparator();
+    connect(EvDBGrid3D1, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        if (!menuGridPesquisa->actions().isEmpty())
+            menuGridPesquisa->popup(EvDBGrid3D1->viewport()->mapToGlobal(pos));
+    });
+
+    pnlTotal = new QLabel(this);
+    pnlTotal->setObjectName(QStringLiteral("pnlTotal"));
+    pnlTotal->setFrameShape(QFrame::Panel);
+    pnlTotal->setFrameShadow(QFrame::Sunken);
+    btnOK = new QPushButton(QStringLiteral("OK"), this);
+    btnOK->setObjectName(QStringLiteral("btnOK"));
+    btnOK->setAutoDefault(false);
+    btnOK->hide();
+    connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(pnlTopo);
+    layout->addWidget(EvDBGrid3D1, 1);
+    layout->addWidget(pnlTotal);
+
+    // Typed letters go in as capitals.
+    connect(edtConteudo, &QLineEdit::textEdited, edtConteudo, [this](const QString& text) {
+        const QString upper = text.toUpper();
+        if (upper != text) {
+            const int pos = edtConteudo->cursorPosition();
+            edtConteudo->setText(upper);
+            edtConteudo->setCursorPosition(pos);
+        }
+    });
+    edtConteudo->installEventFilter(this);
+    escolheComEnter(EvDBGrid3D1);
+    connect(EvDBGrid3D1, &QAbstractItemView::doubleClicked, btnOK, &QPushButton::click);
+}
+
+TfrPesqMestre::~TfrPesqMestre() = default;
+
+QString TfrPesqMestre::TextoTotal(int registros) {
+    if (registros <= 0)
+        return QStringLiteral("Nenhum registro encontrado.");
+    if (registros == 1)
+        return QStringLiteral("1 Registro encontrado.");
+    return QString::number(registros) + QStringLiteral(" Registros encontrados.");
+}
+
+void TfrPesqMestre::escolheComEnter(QWidget* grid) {
+    grid->installEventFilter(this);
+}
+
+void TfrPesqMestre::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!m_mostrado) {
+        m_mostrado = true;
+        Guarded(this, &TfrPesqMestre::FormShow)();
+    }
+}
+
+void TfrPesqMestre::FormShow() {
+    Lib.DefinePadraoGrid(EvDBGrid3D1);
+}
+
+bool TfrPesqMestre::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (watched == edtConteudo) {
+                EvDBGrid3D1->setFocus();
+                return true;
+            }
+            if (qobject_cast<platform::widgets::TDataGrid*>(watched)) {
+                btnOK->click();
+                return true;
+            }
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+// ---- shared routines -----------------------------------------------------------------------------------
+
+int fCriaIndiceColunas(TClientDataSet& vCds) {
+    try {
+        for (int i = 0; i < vCds.FieldCount(); ++i) {
+            const QString campo = vCds.Fields(i).FieldName();
+            vCds.IndexDefs.Add(QStringLiteral("a") + campo, campo, 0);
+            vCds.IndexDefs.Add(QStringLiteral("d") + campo, campo, platform::data::ixDescending);
+        }
+    } catch (const std::exception& e) {
+        platform::messages().ShowMessage(QStringLiteral("Erro na função [fCriaIndiceColunas]:  ") +
+                                         platform::errorMessage(e));
+    }
+    return 0;
+}
+
+int fDestroiIndiceColunas(TClientDataSet& vCds) {
+    try {
+        vCds.IndexDefs.Clear();
+        vCds.SetIndexName(QString());
+    } catch (const std::exception& e) {
+        platform::messages().ShowMessage(QStringLiteral("Erro na função [fDestroiIndiceColunas]:  ") +
+                                         platform::errorMessage(e));
+    }
+    return 0;
+}
+
+int fOrganizaColunas(TClientDataSet& vCds, const QString& vCampo) {
+    try {
+        const QString ascendente = QStringLiteral("a") + vCampo;
+        vCds.SetIndexName(vCds.IndexName() != ascendente ? ascendente : QStringLiteral("d") + vCampo);
+    } catch (const std::exception& e) {
+        platform::messages().ShowMessage(QStringLiteral("Erro na função [fOrganizaColunas]:  ") +
+                                         platform::errorMessage(e));
+    }
+    return 0;
+}
+
+void fPreencheCombo(const QString& vPesquisa, QComboBox* vCombo) {
+    try {
+        if (vCombo->count() > 0)
+            return;
+        TCriaCds cria;
+        cria.CriarCds();
+        TClientDataSet& cds = ChainAux->cds;
+        cds.Close();
+        cds.SetCommandText(QStringLiteral("select NOMECAMPO from PESQUISAS where NOME_PESQUISA = :NOME_PESQUISA and "
+                                          "PESQ = 'S' order by NOMECAMPO"));
+        cds.Params.ParamByName(QStringLiteral("NOME_PESQUISA")).SetAsString(vPesquisa);
+        cds.Open();
+        vCombo->addItem(QString());
+        for (cds.First(); !cds.Eof(); cds.Next())
+            vCombo->addItem(cds.FieldByName(QStringLiteral("NOMECAMPO")).AsString());
+        cds.Close();
+    } catch (const std::exception& e) {
+        platform::messages().ShowMessage(QStringLiteral("Erro na função [fPreencheCombo]: ") +
+                                         platform::errorMessage(e));
+    }
+}
+
+QString fDefineCampo(const QString& vTabela, const QString& vNomeCampo) {
+    QString resultado;
+    try {
+        TCriaCds cria;
+        cria.CriarCds();
+        TClientDataSet& cds = ChainAux->cds;
+        cds.Close();
+        cds.SetCommandText(QStringLiteral("select TABELA, CAMPO from PESQUISAS where TABELA = :TABELA and "
+                                          "NOMECAMPO = :NOMECAMPO"));
+        cds.Params.ParamByName(QStringLiteral("TABELA")).SetAsString(vTabela);
+        cds.Params.ParamByName(QStringLiteral("NOMECAMPO")).SetAsString(vNomeCampo);
+        cds.Open();
+        resultado = cds.FieldByName(QStringLiteral("TABELA")).AsString().trimmed() + u'.' +
+                    cds.FieldByName(QStringLiteral("CAMPO")).AsString().trimmed();
+        cds.Close();
+    } catch (const std::exception& e) {
+        platform::messages().ShowMessage(QStringLiteral("Erro na função [fDefineCampo]: ") + platform::errorMessage(e));
+    }
+    return resultado;
+}
+
+namespace {
+QString escapado(const QString& texto) {
+    QString e;
+    for (const QChar c : texto) {
+        if (c == u'\\' || c == u'%' || c == u'_')
+            e += u'\\';
+        e += c;
+    }
+    return e;
+}
+} // namespace
+
+QString fCondicaoPadrao(const QString& vColuna, const QString& vParametro) {
+    return vColuna + QStringLiteral(" like :") + vParametro + QStringLiteral(" escape '\\'");
+}
+
+QString fPadraoComeca(const QString& vTexto) {
+    return escapado(vTexto) + u'%';
+}
+
+QString fPadraoContem(const QString& vTexto) {
+    return u'%' + escapado(vTexto) + u'%';
+}
+
+QString fColunaConfigurada(const QString& vColuna) {
+    static const QRegularExpression coluna(QStringLiteral("^[A-Za-z_][A-Za-z0-9_$]*\\.[A-Za-z_][A-Za-z0-9_$]*$"));
+    if (!coluna.match(vColuna).hasMatch())
+        throw platform::EDatabaseError(QStringLiteral("Coluna de pesquisa inválida: \"%1\".").arg(vColuna));
+    return vColuna;
+}
+
+void pCarregarGrid(platform::widgets::TDataGrid* vGrid, const QString& vNome) {
+    const QString arquivo = vNome + QStringLiteral(".txt");
+    if (QFile::exists(arquivo))
+        vGrid->LoadColumns(arquivo);
+}
+
+void pSalvarGrid(platform::widgets::TDataGrid* vGrid, const QString& vNome) {
+    if (!vGrid->SaveColumns(vNome + QStringLiteral(".txt")))
+        throw platform::Exception(QStringLiteral("Não foi possível gravar o arquivo %1.txt.").arg(vNome));
+}

@@ -1,0 +1,201 @@
+#include "ImagensFixture.h"
+#include "ModalDriver.h"
+#include "TempFolder.h"
+
+#include "images/Imagens.View.h"
+#include "lookups/uFrPesqGrupoProd.h"
+#include "lookups/uFrPesqProdutos.h"
+#include "lookups/uSelPesq.h"
+#include "platform/widgets/EditBtn.h"
+#include "registry/uDmPesquisa.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QTest>
+#include <QToolButton>
+
+// The main window with the search module, over a fresh demo database.
+class LookupTest : public ImagensFixture {
+protected:
+    void SetUp() override {
+        ImagensFixture::SetUp();
+        pesquisa = std::make_unique<TdmPesquisa>();
+        dmPesquisa = pesquisa.get();
+        // The grid layout file lives in the current folder.
+        anterior = QDir::currentPath();
+        QDir::setCurrent(pasta.path());
+    }
+    void TearDown() override {
+        QDir::setCurrent(anterior);
+        janela.reset();
+        FrImagensSistema = nullptr;
+        dmPesquisa = nullptr;
+        pesquisa.reset();
+        ImagensFixture::TearDown();
+    }
+    void abrirJanela() {
+        janela = std::make_unique<TFrImagensSistema>();
+        FrImagensSistema = janela.get();
+        janela->resize(1200, 760);
+        janela->show();
+        QApplication::processEvents();
+        janela->btnNovo->click();
+    }
+    // Picks the kind and presses the code button; acao drives the lookup that opens.
+    void escolher(int sistema, std::function<void(QWidget*)> acao) {
+        janela->cbSistema->setCurrentIndex(sistema);
+        quandoModal(std::move(acao));
+        janela->edtCodigo->OnBtnClick();
+    }
+
+    TempFolder pasta;
+    QString anterior;
+    std::unique_ptr<TdmPesquisa> pesquisa;
+    std::unique_ptr<TFrImagensSistema> janela;
+};
+
+// "PR": type part of a description, Enter to the results, Enter to choose.
+TEST_F(LookupTest, AProductChosenInTheLookupFillsTheCodeAndDescription) {
+    abrirJanela();
+    escolher(0, [](QWidget* w) {
+        auto* d = qobject_cast<TfrPesqProdutos*>(w);
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->windowTitle(), QStringLiteral("Pesquisa - Produtos"));
+        QTest::keyClicks(d->edtConteudo, QStringLiteral("feij"));
+        EXPECT_EQ(d->edtConteudo->text(), QStringLiteral("FEIJ")) << "typed letters are capitals";
+        EXPECT_EQ(d->pnlTotal->text(), QStringLiteral("1 Registro encontrado."));
+        QTest::keyClick(d->edtConteudo, Qt::Key_Return);
+        QTest::keyClick(d->EvDBGrid3D1, Qt::Key_Return);
+    });
+    EXPECT_EQ(janela->edtCodigo->text(), QStringLiteral("000007"));
+    EXPECT_EQ(janela->edtDescricao->text(), QStringLiteral("FEIJÃO CARIOCA 1KG"));
+    EXPECT_FALSE(dmPesquisa->cdsPesqProduto.IndexDefs.Count()) << "closing removes the sort indexes";
+}
+
+// "GP": the caller's filter keeps raw-material groups out; Escape leaves the boxes as they were.
+TEST_F(LookupTest, AProductGroupIsChosenAndEscapeChangesNothing) {
+    abrirJanela();
+    escolher(1, [](QWidget* w) {
+        auto* d = qobject_cast<TfrPesqGrupoProd*>(w);
+        ASSERT_NE(d, nullptr);
+        EXPECT_FALSE(dmPesquisa->cdsPesqGrupoProdutos.Active()) << "empty until the search button";
+        EXPECT_EQ(d->cboCampos->count(), 3) << "an empty item and the two search captions";
+        d->btnPesquisar->click();
+        EXPECT_EQ(d->pnlTotal->text(), QStringLiteral("5 Registros encontrados."));
+        d->cboCampos->setCurrentText(QStringLiteral("Nome"));
+        d->edtConteudo->setText(QStringLiteral("LIM"));
+        d->btnPesquisar->click();
+        EXPECT_EQ(d->pnlTotal->text(), QStringLiteral("1 Registro encontrado."));
+        QTest::keyClick(d->EvDBGrid3D1, Qt::Key_Return);
+    });
+    EXPECT_EQ(janela->edtCodigo->text(), QStringLiteral("004"));
+    EXPECT_EQ(janela->edtDescricao->text(), QStringLiteral("LIMPEZA"));
+    EXPECT_FALSE(dmPesquisa->cdsPesqGrupoProdutos.Filtered());
+
+    for (int sistema : {0, 1}) {
+        SCOPED_TRACE(sistema);
+        escolher(sistema, [](QWidget* w) { QTest::keyClick(w, Qt::Key_Escape); });
+        EXPECT_EQ(janela->edtCodigo->text(), QStringLiteral("004"));
+        EXPECT_EQ(janela->edtDescricao->text(), QStringLiteral("LIMPEZA"));
+    }
+}
+
+// The search rules of the product lookup, one search text and mode at a time.
+TEST_F(LookupTest, SearchModesFindWhatTheyShould) {
+    db.exec(
+        "insert into FABRICANTES (ID, COD_PRO, NOME_PRO, NUMERO, MARCA) values (9001, '000020', 'X', 'FAB-9', 'M')");
+    TfrPesqProdutos d;
+    d.show();
+    QApplication::processEvents();
+    struct Caso {
+        const char* modo;
+        const char* texto;
+        QStringList codigos;
+    } casos[] = {
+        {"descricao", "", {}}, // every active finished product, by description
+        {"descricao", "ARROZ", {"000006"}},
+        {"descricao", "GUARANÁ", {}}, // from the start only
+        {"parte", "GUARANÁ", {"000002"}},
+        {"parte", "ÓLEO%SOJA", {"000008"}},
+        {"codigo", "0000", {}}, // many: checked by count below
+        {"barra", "  7891234001429 ", {"000006"}},
+        {"fabricante", "FAB-9", {"000020"}}, // inactive, found by the manufacturer's reference
+        {"parte", "100%", {}},               // a percent sign splits; "100" is in no description
+        {"parte", "' OR 1=1 --", {}},        // found literally: no such description
+        {"parte", "_", {}},                  // a wildcard of the database is a plain character here
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string(c.modo) + " " + c.texto);
+        const QString modo = QString::fromLatin1(c.modo);
+        d.rbparte->setChecked(modo == QLatin1String("parte"));
+        d.rbInicio->setChecked(modo != QLatin1String("parte"));
+        (modo == QLatin1String("codigo")       ? d.rbCodigo
+         : modo == QLatin1String("barra")      ? d.rbCdBarra
+         : modo == QLatin1String("fabricante") ? d.rbFabricante
+                                               : d.rbDescricao)
+            ->setChecked(true);
+        d.edtConteudo->setText(QString::fromUtf8(c.texto));
+        d.btnPesquisar->click();
+        platform::data::TClientDataSet& cds = dmPesquisa->cdsPesqProduto;
+        ASSERT_TRUE(cds.Active());
+        if (!c.codigos.isEmpty() || QByteArray(c.texto).size() > 0 && modo != QLatin1String("codigo")) {
+            QStringList achados;
+            for (cds.First(); !cds.Eof(); cds.Next())
+                achados << cds.FieldByName(QStringLiteral("CODIGO")).AsString();
+            EXPECT_EQ(achados, c.codigos);
+            EXPECT_EQ(d.pnlTotal->text(), TfrPesqMestre::TextoTotal(int(c.codigos.size())));
+        } else {
+            EXPECT_GE(cds.RecordCount(), 10);
+            cds.First();
+            QString anterior;
+            for (; !cds.Eof(); cds.Next()) {
+                EXPECT_EQ(cds.FieldByName(QStringLiteral("ATIVO")).AsString(), QStringLiteral("S"));
+                EXPECT_EQ(cds.FieldByName(QStringLiteral("TIPO_PROD")).AsString(), QStringLiteral("PR"));
+            }
+        }
+    }
+    EXPECT_TRUE(messages->entries.empty()) << messages->texts().join('\n').toStdString();
+}
+
+// Deleting a column and saving the layout: the next lookup opens with the saved columns.
+TEST_F(LookupTest, TheSavedLayoutComesBackWhenTheLookupOpensAgain) {
+    {
+        TfrPesqProdutos d;
+        d.show();
+        QApplication::processEvents();
+        EXPECT_EQ(d.EvDBGrid3D1->ColumnCount(), 4);
+        d.EvDBGrid3D1->setCurrentIndex(d.EvDBGrid3D1->model()->index(0, 2));
+        d.EvDBGrid3D1->DeleteColumn(2);
+        d.SalvarConfiguracao->trigger();
+        ASSERT_EQ(messages->texts().value(0), QStringLiteral("Configurações salvas."));
+    }
+    ASSERT_TRUE(QFile::exists(QStringLiteral("GridFormPesqProd.txt")));
+    TfrPesqProdutos outra;
+    outra.show();
+    QApplication::processEvents();
+    const auto colunas = outra.EvDBGrid3D1->Columns();
+    ASSERT_EQ(colunas.size(), 3u);
+    EXPECT_EQ(colunas[2].FieldName, QStringLiteral("SALDO"));
+}
+
+TEST_F(LookupTest, ProductByCodeOrBarcode) {
+    struct Caso {
+        const char* codigo;
+        const char* achado;
+    } casos[] = {{"000005", "000005"}, {"7891234001351", "000005"}, {"000020", ""}, {"12345678", ""}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.codigo);
+        messages->entries.clear();
+        tSelPesq sel;
+        sel.SelProdutoCodigo(dmPesquisa->cdsPesqProduto, QString::fromLatin1(c.codigo));
+        EXPECT_EQ(sel.xCodPro, QString::fromLatin1(c.achado));
+        if (*c.achado) {
+            EXPECT_TRUE(messages->entries.empty());
+            EXPECT_EQ(sel.xPcUnit, platform::Currency::FromRaw(47900));
+        } else {
+            EXPECT_EQ(messages->texts(), QStringList{QStringLiteral("Produto não encontrado.Verifique!")});
+            EXPECT_EQ(sel.xAplDesc, QStringLiteral("N"));
+        }
+    }
+}
