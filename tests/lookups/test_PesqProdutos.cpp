@@ -65,6 +65,9 @@ TEST_F(LookupTest, AProductChosenInTheLookupFillsTheCodeAndDescription) {
         QTest::keyClicks(d->edtConteudo, QStringLiteral("feij"));
         EXPECT_EQ(d->edtConteudo->text(), QStringLiteral("FEIJ")) << "typed letters are capitals";
         EXPECT_EQ(d->pnlTotal->text(), QStringLiteral("1 Registro encontrado."));
+        // For people to look at.
+        QDir().mkpath(QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots"));
+        d->grab().save(QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots/pesquisa-produtos.png"));
         QTest::keyClick(d->edtConteudo, Qt::Key_Return);
         QTest::keyClick(d->EvDBGrid3D1, Qt::Key_Return);
     });
@@ -83,6 +86,7 @@ TEST_F(LookupTest, AProductGroupIsChosenAndEscapeChangesNothing) {
         EXPECT_EQ(d->cboCampos->count(), 3) << "an empty item and the two search captions";
         d->btnPesquisar->click();
         EXPECT_EQ(d->pnlTotal->text(), QStringLiteral("5 Registros encontrados."));
+        d->grab().save(QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots/pesquisa-grupos.png"));
         d->cboCampos->setCurrentText(QStringLiteral("Nome"));
         d->edtConteudo->setText(QStringLiteral("LIM"));
         d->btnPesquisar->click();
