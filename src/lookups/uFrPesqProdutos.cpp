@@ -1,12 +1,16 @@
 #include "lookups/uFrPesqProdutos.h"
 
 #include "common/uFuncoes.h"
+#include "connection/uDmConexao.h"
+#include "images/Base64.h"
+#include "images/JpegImage.h"
 #include "platform/core/Errors.h"
 #include "platform/widgets/Application.h"
 #include "receivables/uDmRegras.h"
 #include "registry/uDmPesquisa.h"
 
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QShortcut>
 #include <QVBoxLayout>
@@ -122,6 +126,23 @@ TfrPesqProdutos::TfrPesqProdutos(QWidget* parent) : TfrPesqMestre(parent) {
     EvDBGrid3D2->OnTitleClick = [this](int c) { ordenar(EvDBGrid3D2, c); };
     InserirComentario = menuGridPesquisa->addAction(QStringLiteral("Inserir Comentário"));
 
+    imgProduto = new QLabel(this);
+    imgProduto->setObjectName(QStringLiteral("imgProduto"));
+    imgProduto->setFixedSize(200, 200);
+    imgProduto->setAlignment(Qt::AlignCenter);
+    imgProduto->setFrameShape(QFrame::StyledPanel);
+    {
+        auto* principal = static_cast<QVBoxLayout*>(layout());
+        const int at = principal->indexOf(EvDBGrid3D1);
+        principal->removeWidget(EvDBGrid3D1);
+        auto* linha = new QHBoxLayout;
+        linha->addWidget(EvDBGrid3D1, 1);
+        linha->addWidget(imgProduto, 0, Qt::AlignTop);
+        principal->insertLayout(at, linha, 1);
+    }
+    connect(EvDBGrid3D1->DataModel(), &platform::data::TDataSetModel::currentRowChanged, this,
+            [this] { Guarded(this, &TfrPesqProdutos::mostrarFoto)(); });
+
     connect(btnPesquisar, &QToolButton::clicked, this, Guarded(this, &TfrPesqProdutos::btnPesquisarClick));
     connect(edtConteudo, &QLineEdit::textChanged, this, [this] {
         if (isVisible())
@@ -231,6 +252,42 @@ void TfrPesqProdutos::acPesquisa() {
         pnlTotal->setText(TextoTotal(cds.RecordCount()));
     } catch (const std::exception& e) {
         platform::messages().ShowMessage(QStringLiteral("Erro ao realizar pesquisa:  ") + platform::errorMessage(e));
+    }
+}
+
+void TfrPesqProdutos::mostrarFoto() {
+    TClientDataSet& cds = dmPesquisa->cdsPesqProduto;
+    const QString codigo =
+        cds.Active() && !cds.IsEmpty() ? cds.FieldByName(QStringLiteral("CODIGO")).AsString() : QString();
+    if (m_fotoLida && codigo == m_codigoDaFoto)
+        return;
+    m_fotoLida = true;
+    m_codigoDaFoto = codigo;
+    imgProduto->clear();
+    if (codigo.isEmpty() || !DmConexao)
+        return;
+    platform::data::TSQLQuery q(&DmConexao->FBConnection);
+    const bool firebird = DmConexao->FBConnection.IsFirebird();
+    q.SetSQL(QStringLiteral("select %1 IMG from IMG where SIST = 'PR' and TIPO = 'PR' and CODIGO = :CODIGO order "
+                            "by ID desc")
+                 .arg(firebird ? QStringLiteral("first 1") : QStringLiteral("top 1")));
+    q.Params.ParamByName(QStringLiteral("CODIGO")).SetAsString(codigo);
+    q.Open();
+    QByteArray texto;
+    if (q.Next())
+        texto = q.Value(0).toString().toLatin1();
+    q.Close();
+    if (texto.isEmpty())
+        return;
+    // A stored text that is not a picture shows nothing here: the lookup is about the product.
+    try {
+        const std::optional<QByteArray> bytes = imagens::base64Decode(texto);
+        if (!bytes)
+            return;
+        const QImage foto = imagens::loadPicture(*bytes, imagens::Damaged::Accept);
+        imgProduto->setPixmap(QPixmap::fromImage(
+            foto.scaled(imgProduto->size() - QSize(4, 4), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    } catch (const std::exception&) {
     }
 }
 

@@ -30,6 +30,8 @@ public:
     QFrame* pnlApl;
     platform::widgets::TDataGrid* EvDBGrid3D2;
     QAction* InserirComentario;
+    // The main picture this program stored for the current product, beside the results.
+    QLabel* imgProduto;
 
     // The search, as the search button and every change of the text run it.
     void acPesquisa();
@@ -49,4 +51,8 @@ private:
     void SalvarConfiguracaoClick();
     void EvDBGrid3D2DblClick();
     void ordenar(platform::widgets::TDataGrid* grade, int coluna);
+    // Reads the current product's main picture when the current product changed.
+    void mostrarFoto();
+    QString m_codigoDaFoto;
+    bool m_fotoLida = false;
 };

@@ -1,7 +1,9 @@
 #include "ImagensFixture.h"
+#include "JpegDeTeste.h"
 #include "ModalDriver.h"
 #include "TempFolder.h"
 
+#include "images/Base64.h"
 #include "images/Imagens.View.h"
 #include "lookups/uFrPesqGrupoProd.h"
 #include "lookups/uFrPesqProdutos.h"
@@ -202,4 +204,24 @@ TEST_F(LookupTest, ProductByCodeOrBarcode) {
             EXPECT_EQ(sel.xAplDesc, QStringLiteral("N"));
         }
     }
+}
+
+// Beside the results, the main picture stored for the current product; nothing for a product without one.
+TEST_F(LookupTest, TheCurrentProductsMainPictureIsShown) {
+    const QByteArray foto = imagens::base64Encode(jpegBruto(figuraDeTeste(300, 200), TJSAMP_420, 0, 90));
+    db.exec(QStringLiteral("insert into IMG (ID, CODIGO, DESCRICAO, TIPO, IMG, SIST) values (1, '000007', 'x', "
+                           "'PR', '%1', 'PR')")
+                .arg(QString::fromLatin1(foto)));
+    TfrPesqProdutos d;
+    d.show();
+    QApplication::processEvents();
+    d.rbparte->setChecked(true);
+    d.edtConteudo->setText(QStringLiteral("FEIJ"));
+    ASSERT_EQ(dmPesquisa->cdsPesqProduto.RecordCount(), 1);
+    EXPECT_FALSE(d.imgProduto->pixmap().isNull()) << "the product has a main picture";
+    EXPECT_EQ(d.imgProduto->pixmap().width(), 196);
+    d.edtConteudo->setText(QStringLiteral("ARROZ"));
+    EXPECT_TRUE(d.imgProduto->pixmap().isNull()) << "this one has none";
+    d.edtConteudo->setText(QStringLiteral("NADA ASSIM"));
+    EXPECT_TRUE(d.imgProduto->pixmap().isNull());
 }
