@@ -511,7 +511,7 @@ void TFrImagensSistema::edtCodigoBtnClick() {
 
 void TFrImagensSistema::pSelecionaProduto() {
     tSelPesq sel;
-    sel.SelProduto(dmPesquisa->cdsPesqProduto, formClass<TfrPesqProdutos>(), nullptr, QString());
+    sel.SelProduto(dmPesquisa->cdsPesqProduto, TfrPesqProdutos::staticMetaObject, nullptr, QString());
     if (!sel.xCodPro.isEmpty()) {
         edtCodigo->setText(sel.xCodPro);
         edtDescricao->setText(sel.xDescPro);

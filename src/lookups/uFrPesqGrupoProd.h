@@ -9,7 +9,7 @@
 class TfrPesqGrupoProd : public TfrPesqMestre {
     Q_OBJECT
 public:
-    explicit TfrPesqGrupoProd(QWidget* parent = nullptr);
+    Q_INVOKABLE explicit TfrPesqGrupoProd(QWidget* parent = nullptr);
     ~TfrPesqGrupoProd() override;
 
     QLabel* lblPesquisar;

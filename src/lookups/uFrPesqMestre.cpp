@@ -1,8 +1,10 @@
 #include "lookups/uFrPesqMestre.h"
 
 #include "common/uBiblioteca.h"
+#include "lookups/uFrColunas.h"
 #include "platform/core/Errors.h"
 #include "platform/widgets/Application.h"
+#include "receivables/uDmRegras.h"
 
 #include <QFile>
 #include <QHBoxLayout>
@@ -227,6 +229,37 @@ QString fColunaConfigurada(const QString& vColuna) {
     if (!coluna.match(vColuna).hasMatch())
         throw platform::EDatabaseError(QStringLiteral("Coluna de pesquisa inválida: \"%1\".").arg(vColuna));
     return vColuna;
+}
+
+void pAdicionarColunas(const QMetaObject& vClasse, platform::widgets::TDataGrid* vGrid, const QString& vPesquisa) {
+    TClientDataSet& colunas = dmRegras->cdsColunas;
+    colunas.Close();
+    colunas.CreateDataSet();
+    {
+        TCriaCds cria;
+        cria.CriarCds();
+        TClientDataSet& cds = ChainAux->cds;
+        cds.Close();
+        cds.SetCommandText(QStringLiteral("select CAMPO, NOMECAMPO from PESQUISAS where NOME_PESQUISA = :NOME_PESQUISA "
+                                          "and TELA = 'S' order by ID"));
+        cds.Params.ParamByName(QStringLiteral("NOME_PESQUISA")).SetAsString(vPesquisa);
+        cds.Open();
+        for (cds.First(); !cds.Eof(); cds.Next()) {
+            colunas.Append();
+            colunas.FieldByName(QStringLiteral("CAMPO"))
+                .SetAsString(cds.FieldByName(QStringLiteral("CAMPO")).AsString());
+            colunas.FieldByName(QStringLiteral("DESCRICAO"))
+                .SetAsString(cds.FieldByName(QStringLiteral("NOMECAMPO")).AsString());
+            colunas.Post();
+        }
+        cds.Close();
+    }
+    colunas.First();
+    vGridDestino = vGrid;
+    struct Esquece {
+        ~Esquece() { vGridDestino = nullptr; }
+    } esquece;
+    fCriarDialogo(vClasse)->exec();
 }
 
 void pCarregarGrid(platform::widgets::TDataGrid* vGrid, const QString& vNome) {

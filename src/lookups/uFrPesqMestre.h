@@ -15,6 +15,10 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include "platform/core/Errors.h"
+
+#include <memory>
+
 // The base lookup form: a search text box and button on top, the results grid, a status panel with the
 // count, and a hidden OK button. Escape closes without a choice; Enter in the search text moves to the
 // grid; Enter in a grid or a double click on the results chooses the current row.
@@ -54,6 +58,22 @@ private:
 };
 
 // ---- routines the lookups share ----------------------------------------------------------------------
+
+// A fresh dialog of the class vClasse: a T (or a class derived from it) with an invokable constructor that
+// takes the parent widget. Another class raises.
+template <class T = QDialog> std::unique_ptr<T> fCriarDialogo(const QMetaObject& vClasse, QWidget* vPai = nullptr) {
+    QObject* objeto = vClasse.newInstance(Q_ARG(QWidget*, vPai));
+    std::unique_ptr<T> dialogo(qobject_cast<T*>(objeto));
+    if (!dialogo) {
+        delete objeto;
+        throw platform::Exception(QStringLiteral("%1 is not a dialog of the expected kind").arg(vClasse.className()));
+    }
+    return dialogo;
+}
+
+// Shows the column chooser of class vClasse for the grid: its list holds CAMPO and NOMECAMPO (as DESCRICAO)
+// of the search's PESQUISAS rows marked TELA = 'S'.
+void pAdicionarColunas(const QMetaObject& vClasse, platform::widgets::TDataGrid* vGrid, const QString& vPesquisa);
 
 // For every field, in field order, index definitions "a" + field (ascending) and "d" + field (descending).
 int fCriaIndiceColunas(platform::data::TClientDataSet& vCds);

@@ -4,6 +4,8 @@
 #include "connection/uDmConexao.h"
 #include "images/Base64.h"
 #include "images/JpegImage.h"
+#include "lookups/uFrColunas.h"
+#include "lookups/uFrComentatios.h"
 #include "platform/core/Errors.h"
 #include "platform/widgets/Application.h"
 #include "receivables/uDmRegras.h"
@@ -157,8 +159,7 @@ TfrPesqProdutos::TfrPesqProdutos(QWidget* parent) : TfrPesqMestre(parent) {
         connect(atalho, &QShortcut::activated, r, [r = r] { r->setChecked(true); });
     }
     connect(InserirColuna, &QAction::triggered, this, Guarded([this] {
-                if (AdicionarColunas)
-                    AdicionarColunas(*this);
+                pAdicionarColunas(TfrColunas::staticMetaObject, EvDBGrid3D1, QStringLiteral("PRODUTO"));
             }));
     connect(DeletarColuna, &QAction::triggered, this, Guarded([this] { pDeletarColuna(EvDBGrid3D1); }));
     connect(SalvarConfiguracao, &QAction::triggered, this, Guarded(this, &TfrPesqProdutos::SalvarConfiguracaoClick));
@@ -313,8 +314,9 @@ void TfrPesqProdutos::InserirComentarioClick() {
         msg.Warning(QStringLiteral("Selecione um produto."));
         return;
     }
-    if (AbrirComentarios)
-        AbrirComentarios(*this);
+    pAbrirComentarios(
+        TfrComentarios::staticMetaObject, frComentarios, cds.FieldByName(QStringLiteral("NR_INTEG")).AsString(),
+        cds.FieldByName(QStringLiteral("CODIGO")).AsString(), cds.FieldByName(QStringLiteral("DESCRICAO")).AsString());
 }
 
 void TfrPesqProdutos::EvDBGrid3D2DblClick() {

@@ -13,7 +13,7 @@
 class TfrPesqProdutos : public TfrPesqMestre {
     Q_OBJECT
 public:
-    explicit TfrPesqProdutos(QWidget* parent = nullptr);
+    Q_INVOKABLE explicit TfrPesqProdutos(QWidget* parent = nullptr);
     ~TfrPesqProdutos() override;
 
     QRadioButton* rbCodigo;
@@ -36,10 +36,6 @@ public:
     // The search, as the search button and every change of the text run it.
     void acPesquisa();
     void btnPesquisarClick();
-
-    // The comment and column dialogs, reached from the grid's popup menu; set by whoever provides them.
-    static inline std::function<void(TfrPesqProdutos&)> AbrirComentarios;
-    static inline std::function<void(TfrPesqProdutos&)> AdicionarColunas;
 
 protected:
     void FormShow() override;

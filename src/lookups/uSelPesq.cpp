@@ -1,6 +1,7 @@
 #include "lookups/uSelPesq.h"
 
 #include "common/uBiblioteca.h"
+#include "lookups/uFrPesqMestre.h"
 #include "platform/core/Errors.h"
 #include "platform/core/MessageService.h"
 
@@ -22,8 +23,8 @@ bool tSelPesq::escolheu(QDialog& dialogo) {
     return dialogo.exec() == QDialog::Accepted;
 }
 
-void tSelPesq::SelProduto(TClientDataSet& vCds, const TFormClass& vClasse, QDialog*, const QString& vUltPesq) {
-    std::unique_ptr<QDialog> dialogo = vClasse();
+void tSelPesq::SelProduto(TClientDataSet& vCds, const QMetaObject& vClasse, QDialog*, const QString& vUltPesq) {
+    std::unique_ptr<QDialog> dialogo = fCriarDialogo(vClasse);
     if (auto* conteudo = dialogo->findChild<QLineEdit*>(QStringLiteral("edtConteudo")))
         conteudo->setText(vUltPesq);
     // OK with no current row reads empty values.
@@ -53,9 +54,9 @@ void tSelPesq::SelProduto(TClientDataSet& vCds, const TFormClass& vClasse, QDial
     }
 }
 
-void tSelPesq::SelCadastro(TClientDataSet& vCds, const TFormClass& vClasse, QDialog*, const QString& vTipo,
+void tSelPesq::SelCadastro(TClientDataSet& vCds, const QMetaObject& vClasse, QDialog*, const QString& vTipo,
                            const QString& vEmp) {
-    std::unique_ptr<QDialog> dialogo = vClasse();
+    std::unique_ptr<QDialog> dialogo = fCriarDialogo(vClasse);
     if (auto* tipo = dialogo->findChild<QComboBox*>(QStringLiteral("cboTipo"))) {
         tipo->setCurrentText(vTipo);
         tipo->setEnabled(true);
@@ -83,8 +84,8 @@ void tSelPesq::SelCadastro(TClientDataSet& vCds, const TFormClass& vClasse, QDia
     }
 }
 
-void tSelPesq::SelBanco(TClientDataSet& vCds, const TFormClass& vClasse, QDialog*) {
-    std::unique_ptr<QDialog> dialogo = vClasse();
+void tSelPesq::SelBanco(TClientDataSet& vCds, const QMetaObject& vClasse, QDialog*) {
+    std::unique_ptr<QDialog> dialogo = fCriarDialogo(vClasse);
     if (escolheu(*dialogo)) {
         xPesqCodBanco = texto(vCds, "CODBANCO");
         xPesqNomBanco = texto(vCds, "NOMEBANCO");
@@ -94,16 +95,16 @@ void tSelPesq::SelBanco(TClientDataSet& vCds, const TFormClass& vClasse, QDialog
     }
 }
 
-void tSelPesq::SelMDF(TClientDataSet& vCds, const TFormClass& vClasse, QDialog*) {
-    std::unique_ptr<QDialog> dialogo = vClasse();
+void tSelPesq::SelMDF(TClientDataSet& vCds, const QMetaObject& vClasse, QDialog*) {
+    std::unique_ptr<QDialog> dialogo = fCriarDialogo(vClasse);
     if (escolheu(*dialogo)) {
         xNrMDf = texto(vCds, "NR_MDF");
         xChaveMdf = texto(vCds, "chave");
     }
 }
 
-void tSelPesq::PesqEndereco(TClientDataSet& vCds, const TFormClass& vClasse, QDialog*) {
-    std::unique_ptr<QDialog> dialogo = vClasse();
+void tSelPesq::PesqEndereco(TClientDataSet& vCds, const QMetaObject& vClasse, QDialog*) {
+    std::unique_ptr<QDialog> dialogo = fCriarDialogo(vClasse);
     if (escolheu(*dialogo)) {
         xPesqEndereco = texto(vCds, "ENDERECO");
         xPesqNumero = texto(vCds, "NUMERO");
@@ -115,7 +116,7 @@ void tSelPesq::PesqEndereco(TClientDataSet& vCds, const TFormClass& vClasse, QDi
     }
 }
 
-bool tSelPesq::fBuscaFabricante(TClientDataSet& vCds, const TFormClass& vClasse, QDialog*, const QString& COD_PRO) {
+bool tSelPesq::fBuscaFabricante(TClientDataSet& vCds, const QMetaObject& vClasse, QDialog*, const QString& COD_PRO) {
     try {
         vCds.SetFiltered(false);
         vCds.Close();
@@ -124,7 +125,7 @@ bool tSelPesq::fBuscaFabricante(TClientDataSet& vCds, const TFormClass& vClasse,
         vCds.Open();
         if (vCds.IsEmpty())
             return false;
-        std::unique_ptr<QDialog> dialogo = vClasse();
+        std::unique_ptr<QDialog> dialogo = fCriarDialogo(vClasse);
         if (!escolheu(*dialogo))
             return false;
         xCodigoFab = texto(vCds, "NUMERO");

@@ -9,16 +9,10 @@
 #include <functional>
 #include <memory>
 
-// A dialog class as the lookup operations take it: makes one fresh dialog.
-using TFormClass = std::function<std::unique_ptr<QDialog>()>;
-template <class T> TFormClass formClass() {
-    return [] { return std::unique_ptr<QDialog>(new T()); };
-}
-
 // Asks the operator to pick a record in a modal lookup dialog and hands the chosen record's columns back
-// as plain values. Create one, call one operation, read the fields, free it. The dataset passed in is
-// borrowed; the dialog made for the call is released before the call returns. vForm is accepted for
-// callers that pass a form slot; it is not used.
+// as plain values. vClasse is the dialog's class (see fCriarDialogo). Create one, call one operation, read the fields,
+// free it. The dataset passed in is borrowed; the dialog made for the call is released before the call returns. vForm
+// is accepted for callers that pass a form slot; it is not used.
 class tSelPesq {
 public:
     using Currency = platform::Currency;
@@ -34,13 +28,13 @@ public:
     QString xPesqEndereco, xPesqNumero, xPesqBairro, xPesqCidade, xPesqUf, xPesqCep, xPesqCompl;
     QString xPesqCodBanco, xPesqNomBanco, xNrMDf, xChaveMdf;
 
-    void SelProduto(TClientDataSet& vCds, const TFormClass& vClasse, QDialog* vForm, const QString& vUltPesq);
-    void SelCadastro(TClientDataSet& vCds, const TFormClass& vClasse, QDialog* vForm, const QString& vTipo,
+    void SelProduto(TClientDataSet& vCds, const QMetaObject& vClasse, QDialog* vForm, const QString& vUltPesq);
+    void SelCadastro(TClientDataSet& vCds, const QMetaObject& vClasse, QDialog* vForm, const QString& vTipo,
                      const QString& vEmp);
-    void SelBanco(TClientDataSet& vCds, const TFormClass& vClasse, QDialog* vForm);
-    void SelMDF(TClientDataSet& vCds, const TFormClass& vClasse, QDialog* vForm);
-    void PesqEndereco(TClientDataSet& vCds, const TFormClass& vClasse, QDialog* vForm);
-    bool fBuscaFabricante(TClientDataSet& vCds, const TFormClass& vClasse, QDialog* vForm, const QString& COD_PRO);
+    void SelBanco(TClientDataSet& vCds, const QMetaObject& vClasse, QDialog* vForm);
+    void SelMDF(TClientDataSet& vCds, const QMetaObject& vClasse, QDialog* vForm);
+    void PesqEndereco(TClientDataSet& vCds, const QMetaObject& vClasse, QDialog* vForm);
+    bool fBuscaFabricante(TClientDataSet& vCds, const QMetaObject& vClasse, QDialog* vForm, const QString& COD_PRO);
     // One active product by code (8 characters or fewer) or barcode (longer), without a dialog.
     void SelProdutoCodigo(TClientDataSet& vCds, const QString& vCodigo);
     // The name of registry entry vCodigo (of type vTipo when it is not blank).

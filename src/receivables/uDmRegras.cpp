@@ -35,7 +35,11 @@ TdmRegras::TdmRegras()
                    QStringLiteral("select * from RECEBER where NR_INTEG = :NR_INTEG")),
       AuxEstoque(conexao(), QStringLiteral("AuxEstoque"), {}, true),
       CondiPgto(conexao(), QStringLiteral("CondiPgto"),
-                QStringLiteral("select * from CONDI_PGTO where NR_INTEG = :NR_INTEG")) {
+                QStringLiteral("select * from CONDI_PGTO where NR_INTEG = :NR_INTEG")),
+      Comentarios(conexao(), QStringLiteral("Comentarios"),
+                  QStringLiteral("select NR_INTEG, TEXTO from COMENTARIOS where NR_INTEG = :nr_integ")) {
+    cdsColunas.AddField(QStringLiteral("CAMPO"), platform::data::TFieldType::ftString, 20);
+    cdsColunas.AddField(QStringLiteral("DESCRICAO"), platform::data::TFieldType::ftString, 200);
     SPNrInteg.StoredProcName = QStringLiteral("CRIANRINTEG");
     SPTotalPedido.StoredProcName = QStringLiteral("TOTAL_PEDIDO");
     cdsIntegReceber.BeforePost = [this](TClientDataSet& ds) { cdsIntegReceberBeforePost(ds); };

@@ -42,6 +42,12 @@ public:
     TClientDataSet& cdsAuxEstoque = AuxEstoque.cds;
     Chain CondiPgto;
     TClientDataSet& cdsCondiPgto = CondiPgto.cds;
+    // The comment of one product (COMENTARIOS by its parameter nr_integ).
+    Chain Comentarios;
+    TClientDataSet& cdsComentarios = Comentarios.cds;
+    // The columns offered by the column chooser, built in memory: CAMPO (text 20) and DESCRICAO (text 200).
+    // Its fields are declared; whoever fills it starts with CreateDataSet.
+    TClientDataSet cdsColunas{QStringLiteral("cdsColunas")};
 
     // Opens the production entries of one document.
     void AbrirEstoqueProducao(const QString& vDoc);

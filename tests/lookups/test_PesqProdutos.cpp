@@ -5,6 +5,8 @@
 
 #include "images/Base64.h"
 #include "images/Imagens.View.h"
+#include "lookups/uFrColunas.h"
+#include "lookups/uFrComentatios.h"
 #include "lookups/uFrPesqGrupoProd.h"
 #include "lookups/uFrPesqProdutos.h"
 #include "lookups/uSelPesq.h"
@@ -14,6 +16,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTest>
 #include <QToolButton>
 
@@ -224,4 +227,36 @@ TEST_F(LookupTest, TheCurrentProductsMainPictureIsShown) {
     EXPECT_TRUE(d.imgProduto->pixmap().isNull()) << "this one has none";
     d.edtConteudo->setText(QStringLiteral("NADA ASSIM"));
     EXPECT_TRUE(d.imgProduto->pixmap().isNull());
+}
+
+// The popup menu: the column chooser with the search's columns, and comments only with a product.
+TEST_F(LookupTest, ThePopupMenuReachesTheColumnChooserAndTheComments) {
+    TfrPesqProdutos d;
+    d.show();
+    QApplication::processEvents();
+    d.InserirComentario->trigger();
+    EXPECT_EQ(messages->texts(), QStringList{QStringLiteral("Selecione um produto.")});
+
+    int linhas = -1;
+    quandoModal([&](QWidget* w) {
+        ASSERT_NE(qobject_cast<TfrColunas*>(w), nullptr);
+        linhas = dmRegras->cdsColunas.RecordCount();
+        EXPECT_EQ(vGridDestino, d.EvDBGrid3D1);
+        qobject_cast<QDialog*>(w)->reject();
+    });
+    d.InserirColuna->trigger();
+    EXPECT_EQ(linhas, 10) << "the PRODUTO columns marked for the grid";
+    EXPECT_EQ(vGridDestino, nullptr);
+
+    d.edtConteudo->setText(QStringLiteral("FEIJ"));
+    quandoModal([](QWidget* w) {
+        auto* c = qobject_cast<TfrComentarios*>(w);
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(c->edtCodigo->text(), QStringLiteral("000007"));
+        c->DBTEXTO->setPlainText(QStringLiteral("Guardar em local seco."));
+        c->btnSalvar->click();
+    });
+    d.InserirComentario->trigger();
+    EXPECT_EQ(db.scalar("select TEXTO from COMENTARIOS where NR_INTEG = '0000001007'").toString(),
+              QStringLiteral("Guardar em local seco."));
 }
