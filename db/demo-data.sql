@@ -2,9 +2,11 @@
  * Demo data for a small grocery shop in São Paulo: two companies, five
  * product groups (plus one raw-material group), twenty products and two raw
  * materials, ten registry entries, three delivery routes, five sales orders,
- * one invoice, a few receivables, payables and purchases, the stored
- * configuration the program reads, two users, and the adjustment list with
- * adjustments 1 to 3 pending.
+ * one invoice, a few receivables, payables and purchases, two price tables,
+ * a few brands, segments, contacts, a contract and two service orders,
+ * fiscal codes, state rates, payment forms and a customer credit, the
+ * stored configuration the program reads, two users, and the adjustment list
+ * with adjustments 1 to 3 pending.
  *
  * Written in UTF-8; scripts/create-database reads it with the UTF8 client
  * character set so the accented text lands in the WIN1252 columns intact.
@@ -216,6 +218,73 @@ INSERT INTO ORIGEM (CODIGO, ORIGEM, TRIB_ICMS, NCM, CFOP, TRIB_ICMS_SAT, CFOPSAT
 INSERT INTO ORIGEM (CODIGO, ORIGEM, TRIB_ICMS, NCM, CFOP, TRIB_ICMS_SAT, CFOPSAT) VALUES ('000004', '0', '000', '09012100', '5102', '102', '5102');
 INSERT INTO ORIGEM (CODIGO, ORIGEM, TRIB_ICMS, NCM, CFOP, TRIB_ICMS_SAT, CFOPSAT) VALUES ('000008', '1', '000', '15079011', '5102', '102', '5102');
 INSERT INTO ORIGEM (CODIGO, ORIGEM, TRIB_ICMS, NCM, CFOP, TRIB_ICMS_SAT, CFOPSAT) VALUES ('999999', '0', '000', '00000000', '5102', '102', '5102');
+
+/* ------------------------------------------------------------------ */
+/* Price tables, customer prices, brands, packagings, segments          */
+/* ------------------------------------------------------------------ */
+
+/* Wholesale table 1 holds the inactive cake (000020), which its searches
+   leave out; most products have no row in either table. */
+INSERT INTO PRECOPROD (ID, ID_TABPRECO, NOME_TAB, COD_PRO, PRECO, PC_OFERTA, EMBALADO, SEQUENCIA) VALUES (1, 1, 'ATACADO', '000001', 2.0500, 0, 'S', 10);
+INSERT INTO PRECOPROD (ID, ID_TABPRECO, NOME_TAB, COD_PRO, PRECO, PC_OFERTA, EMBALADO, SEQUENCIA) VALUES (2, 1, 'ATACADO', '000002', 8.1900, 7.9900, 'S', 20);
+INSERT INTO PRECOPROD (ID, ID_TABPRECO, NOME_TAB, COD_PRO, PRECO, PC_OFERTA, EMBALADO, SEQUENCIA) VALUES (3, 1, 'ATACADO', '000004', 17.4000, 0, 'N', 40);
+INSERT INTO PRECOPROD (ID, ID_TABPRECO, NOME_TAB, COD_PRO, PRECO, PC_OFERTA, EMBALADO, SEQUENCIA) VALUES (4, 1, 'ATACADO', '000020', 16.0000, 0, 'N', 200);
+INSERT INTO PRECOPROD (ID, ID_TABPRECO, NOME_TAB, COD_PRO, PRECO, PC_OFERTA, EMBALADO, SEQUENCIA) VALUES (5, 2, 'VAREJO CAMPINAS', '000001', 2.6000, 0, 'N', 10);
+INSERT INTO PRECOPROD (ID, ID_TABPRECO, NOME_TAB, COD_PRO, PRECO, PC_OFERTA, EMBALADO, SEQUENCIA) VALUES (6, 2, 'VAREJO CAMPINAS', '000004', 19.9000, 18.9000, 'N', 40);
+
+INSERT INTO PRODCLIENTE (ID, COD_CLIENTE, ID_PROD, COD_PROD, NOME_PROD, PRECO_PROD, PRECO_CLI, COD_FAB, EMBALADO, ATIVO) VALUES (1, 1, 4, '000004', 'CAFÉ TORRADO E MOÍDO 500G', 18.9000, 17.90, 'SA-500T', 'N', 'S');
+INSERT INTO PRODCLIENTE (ID, COD_CLIENTE, ID_PROD, COD_PROD, NOME_PROD, PRECO_PROD, PRECO_CLI, COD_FAB, EMBALADO, ATIVO) VALUES (2, 2, 5, '000005', 'AÇÚCAR CRISTAL 1KG', 4.7900, 4.49, NULL, 'N', 'S');
+
+INSERT INTO MARCAS (ID, DESCRICAO) VALUES (0, 'SEM MARCA');
+INSERT INTO MARCAS (ID, DESCRICAO) VALUES (1, 'SERRA AZUL');
+INSERT INTO MARCAS (ID, DESCRICAO) VALUES (2, 'SERRA CLARA');
+INSERT INTO MARCAS (ID, DESCRICAO) VALUES (3, 'GRÃO NOBRE');
+INSERT INTO MARCAS (ID, DESCRICAO) VALUES (4, 'BRILHO');
+
+INSERT INTO EMBALAGENS (CODIGO, DESCRICAO) VALUES ('FD6', 'FARDO COM 6');
+INSERT INTO EMBALAGENS (CODIGO, DESCRICAO) VALUES ('CX12', 'CAIXA COM 12');
+
+INSERT INTO SEGMENTO_CAD (ID, COD_SEGMENTO, DESCRICAO) VALUES (1, 'VAR', 'VAREJO');
+INSERT INTO SEGMENTO_CAD (ID, COD_SEGMENTO, DESCRICAO) VALUES (2, 'PAN', 'PANIFICAÇÃO');
+INSERT INTO SEGMENTO_CAD (ID, COD_SEGMENTO, DESCRICAO) VALUES (3, 'RES', 'RESTAURANTES');
+
+INSERT INTO BAIRROS (IDBAIRRO, BAIRRO, CIDADE, CEP, UF, VALOR_A, TAXA_A) VALUES (1, 'CENTRO', 'SÃO PAULO', '01000-000', 'SP', 150.00, 0.00);
+INSERT INTO BAIRROS (IDBAIRRO, BAIRRO, CIDADE, CEP, UF, VALOR_A, TAXA_A) VALUES (2, 'SANTANA', 'SÃO PAULO', '02000-000', 'SP', 200.00, 12.00);
+
+/* ------------------------------------------------------------------ */
+/* Contacts, a contract, service orders                                 */
+/* ------------------------------------------------------------------ */
+
+INSERT INTO CONTATO (CODCONTATO, NOME, NOMECAD, CODCAD, FONE, CEL, EMAIL, DATA, DATANASC, CARGO, SETOR) VALUES (1, 'JOSÉ ROBERTO', 'MERCEARIA SÃO JOSÉ LTDA', 1, '(11)3331-4567', '(11)98765-4321', 'jose@mercsaojose.com.br', DATE '2020-05-10', DATE '1971-08-22', 'PROPRIETÁRIO', 'COMPRAS');
+INSERT INTO CONTATO (CODCONTATO, NOME, NOMECAD, CODCAD, FONE, CEL, EMAIL, DATA, DATANASC, CARGO, SETOR) VALUES (2, 'LUCIANA', 'PADARIA PÃO DOURADO LTDA', 2, '11 2692 1133', NULL, 'padaria@paodourado.com.br', DATE '2021-02-01', NULL, 'GERENTE', 'COMPRAS');
+
+INSERT INTO CONTRATO (IDCONTRATO, CODCAD, ATIVO, CONTRATO, MES_VCTO, VR_CONTRATO, DT_CONTRATO, OBS) VALUES (1, 5, 'S', 'FORNECIMENTO MENSAL DE HORTIFRUTI', 10, 1500.00, DATE '2024-01-02', NULL);
+
+INSERT INTO ORDEMSERVICO (NR_INTEG, NR_PEDIDO, STATUS, DATA_EMI, COD_CLI, VLR_TOT_NF, OBS) VALUES ('0000000951', '000001', 'AB', DATE '2024-03-04', 2, 180.00, 'Manutenção do forno.');
+INSERT INTO ORDEMSERVICO (NR_INTEG, NR_PEDIDO, STATUS, DATA_EMI, COD_CLI, VLR_TOT_NF, OBS) VALUES ('0000000952', '000002', 'FC', DATE '2024-03-11', 5, 95.00, NULL);
+
+/* ------------------------------------------------------------------ */
+/* Fiscal codes, state rates, payment forms, customer credit            */
+/* ------------------------------------------------------------------ */
+
+INSERT INTO CFOP (CODIGO, DESCRICAO, TRIB_ICMS) VALUES ('5102', 'VENDA DE MERCADORIA ADQUIRIDA OU RECEBIDA DE TERCEIROS', '000');
+INSERT INTO CFOP (CODIGO, DESCRICAO, TRIB_ICMS) VALUES ('5405', 'VENDA DE MERCADORIA COM ICMS RETIDO POR SUBSTITUIÇÃO TRIBUTÁRIA', '060');
+INSERT INTO CFOP (CODIGO, DESCRICAO, TRIB_ICMS) VALUES ('6102', 'VENDA DE MERCADORIA ADQUIRIDA DE TERCEIROS (FORA DO ESTADO)', '000');
+INSERT INTO CFOP (CODIGO, DESCRICAO, TRIB_ICMS) VALUES ('1102', 'COMPRA PARA COMERCIALIZAÇÃO', '000');
+INSERT INTO CFOP (CODIGO, DESCRICAO, TRIB_ICMS) VALUES ('1403', 'COMPRA PARA COMERCIALIZAÇÃO COM ICMS POR SUBSTITUIÇÃO TRIBUTÁRIA', '060');
+
+INSERT INTO ICMS (ID, UF, ICMS_EMIS, ICMS_INT, IVA, FCP) VALUES (1, 'SP', 18.00, 18.00, 0, 0);
+INSERT INTO ICMS (ID, UF, ICMS_EMIS, ICMS_INT, IVA, FCP) VALUES (2, 'RJ', 12.00, 20.00, 0, 2.00);
+INSERT INTO ICMS (ID, UF, ICMS_EMIS, ICMS_INT, IVA, FCP) VALUES (3, 'MG', 12.00, 18.00, 0, 0);
+
+INSERT INTO FORMAPGTO (COD_PGTO, DESCRICAO, TIPO, PARCELAS) VALUES (1, 'DINHEIRO', 'DIN', 1);
+INSERT INTO FORMAPGTO (COD_PGTO, DESCRICAO, TIPO, PARCELAS) VALUES (2, 'BOLETO BANCÁRIO', 'BOL', 2);
+INSERT INTO FORMAPGTO (COD_PGTO, DESCRICAO, TIPO, PARCELAS) VALUES (3, 'CARTÃO DE CRÉDITO', 'CC', 1);
+INSERT INTO FORMAPGTO (COD_PGTO, DESCRICAO, TIPO, PARCELAS) VALUES (4, 'PIX', 'PIX', 1);
+
+/* The bakery returned goods worth 100.00 and has used 30.00 of it. */
+INSERT INTO CREDITO (ID, COD_CLI, DATA, VALOR, NR_INTEG, E_S, NR_PEDIDO) VALUES (1, 2, DATE '2024-02-20', 100.00, NULL, 'E', NULL);
+INSERT INTO CREDITO (ID, COD_CLI, DATA, VALOR, NR_INTEG, E_S, NR_PEDIDO) VALUES (2, 2, DATE '2024-03-04', 30.00, '0000000502', 'S', '000002');
 
 /* ------------------------------------------------------------------ */
 /* Sales orders and their items                                         */

@@ -1,5 +1,5 @@
 /*
- * Pixadro business database: the tables, view and indexes this program reads
+ * Pixadro business database: the tables, views and indexes this program reads
  * and writes, as they stand before the one-time adjustments listed in AJUSTE
  * have run. The first connection carries those adjustments out, so some
  * objects here are deliberately in their old form:
@@ -713,9 +713,17 @@ CREATE TABLE ESTOQUE (
     E_S         CHAR(1),
     DOCUMENTO   VARCHAR(20),
     DT_PRODUCAO DATE,
+    SIGLA_SIS   VARCHAR(3),
+    COD_CLI     INTEGER,
+    COD_FAB     VARCHAR(30),
+    PC_UNIT     NUMERIC(15,4),
+    PC_TOTAL    NUMERIC(15,2),
+    PC_VENDA    NUMERIC(15,4),
+    OBS         VARCHAR(200),
     CONSTRAINT PK_ESTOQUE PRIMARY KEY (ID)
 );
 CREATE INDEX IDX_ESTOQUE_DOCUMENTO ON ESTOQUE (DOCUMENTO);
+CREATE INDEX IDX_ESTOQUE_COD_PRO ON ESTOQUE (COD_PRO, DATA_EMI);
 
 /* Total of an order's items. */
 SET TERM ^ ;
@@ -770,6 +778,506 @@ CREATE TABLE CIDADES (
 );
 
 /* ------------------------------------------------------------------ */
+/* Price tables, customer prices, brands, packagings                    */
+/* ------------------------------------------------------------------ */
+
+/* One row per product of a price table; ID_TABPRECO and NOME_TAB name the
+   table, repeated on each of its rows. PC_OFERTA: offer price. */
+CREATE TABLE PRECOPROD (
+    ID           INTEGER NOT NULL,
+    ID_TABPRECO  INTEGER,
+    NOME_TAB     VARCHAR(30),
+    COD_PRO      VARCHAR(15),
+    PRECO        NUMERIC(15,4),
+    PC_OFERTA    NUMERIC(18,4),
+    EMBALADO     CHAR(1),
+    SEQUENCIA    INTEGER,
+    CONSTRAINT PK_PRECOPROD PRIMARY KEY (ID)
+);
+CREATE INDEX IDX_PRECOPROD_TABELA ON PRECOPROD (ID_TABPRECO, COD_PRO);
+
+/* A customer's own price for a product. */
+CREATE TABLE PRODCLIENTE (
+    ID           INTEGER NOT NULL,
+    COD_CLIENTE  INTEGER,
+    ID_PROD      INTEGER,
+    COD_PROD     VARCHAR(15),
+    NOME_PROD    VARCHAR(100),
+    PRECO_PROD   NUMERIC(15,4),
+    PRECO_CLI    NUMERIC(15,2),
+    COD_FAB      VARCHAR(30),
+    EMBALADO     CHAR(1),
+    ATIVO        CHAR(1),
+    CONSTRAINT PK_PRODCLIENTE PRIMARY KEY (ID)
+);
+CREATE INDEX IDX_PRODCLIENTE_CLIENTE ON PRODCLIENTE (COD_CLIENTE, COD_PROD);
+
+/* Brands; id 0 is the suite's "no brand" row. */
+CREATE TABLE MARCAS (
+    ID          INTEGER NOT NULL,
+    DESCRICAO   VARCHAR(50),
+    CONSTRAINT PK_MARCAS PRIMARY KEY (ID)
+);
+
+CREATE TABLE EMBALAGENS (
+    CODIGO      VARCHAR(10) NOT NULL,
+    DESCRICAO   VARCHAR(50),
+    CONSTRAINT PK_EMBALAGENS PRIMARY KEY (CODIGO)
+);
+
+/* ------------------------------------------------------------------ */
+/* Services                                                             */
+/* ------------------------------------------------------------------ */
+
+CREATE TABLE GRUPOSERV (
+    ID          INTEGER NOT NULL,
+    CODIGO      VARCHAR(5),
+    NOME        VARCHAR(50),
+    PERC_COMI   NUMERIC(15,2),
+    CONSTRAINT PK_GRUPOSERV PRIMARY KEY (ID)
+);
+
+/* The municipal service list (LC 116). */
+CREATE TABLE LISTASERV (
+    ID          INTEGER NOT NULL,
+    CODIGO      VARCHAR(10),
+    DESCRICAO   VARCHAR(250),
+    CONSTRAINT PK_LISTASERV PRIMARY KEY (ID)
+);
+
+CREATE TABLE ORDEMSERVICO (
+    NR_INTEG     VARCHAR(10) NOT NULL,
+    NR_PEDIDO    VARCHAR(10),
+    STATUS       VARCHAR(2),
+    DATA_EMI     DATE,
+    COD_CLI      INTEGER,
+    VLR_TOT_NF   NUMERIC(15,2),
+    OBS          VARCHAR(500),
+    CONSTRAINT PK_ORDEMSERVICO PRIMARY KEY (NR_INTEG)
+);
+CREATE INDEX IDX_ORDEMSERVICO_DATA_EMI ON ORDEMSERVICO (DATA_EMI);
+
+/* ------------------------------------------------------------------ */
+/* Registry companions: contacts, contracts, documents, expenses,        */
+/* segments, districts, vehicles                                        */
+/* ------------------------------------------------------------------ */
+
+CREATE TABLE CONTATO (
+    CODCONTATO  INTEGER NOT NULL,
+    NOME        VARCHAR(60),
+    NOMECAD     VARCHAR(80),
+    CODCAD      INTEGER,
+    FONE        VARCHAR(20),
+    CEL         VARCHAR(20),
+    EMAIL       VARCHAR(80),
+    DATA        DATE,
+    DATANASC    DATE,
+    CARGO       VARCHAR(40),
+    SETOR       VARCHAR(40),
+    CONSTRAINT PK_CONTATO PRIMARY KEY (CODCONTATO)
+);
+CREATE INDEX IDX_CONTATO_CODCAD ON CONTATO (CODCAD);
+
+/* MES_VCTO: day of the month the contract falls due. */
+CREATE TABLE CONTRATO (
+    IDCONTRATO   INTEGER NOT NULL,
+    CODCAD       INTEGER,
+    ATIVO        CHAR(1),
+    CONTRATO     VARCHAR(60),
+    MES_VCTO     INTEGER,
+    VR_CONTRATO  NUMERIC(15,2),
+    DT_CONTRATO  DATE,
+    OBS          VARCHAR(500),
+    CONSTRAINT PK_CONTRATO PRIMARY KEY (IDCONTRATO)
+);
+CREATE INDEX IDX_CONTRATO_CODCAD ON CONTRATO (CODCAD);
+
+/* Documents kept for a registry entry; LINK is where the file lies. */
+CREATE TABLE CENTRALDOC (
+    ID          INTEGER NOT NULL,
+    CODCLI      INTEGER,
+    DESCRICAO   VARCHAR(100),
+    CATEGORIA   VARCHAR(30),
+    DATA        DATE,
+    LINK        VARCHAR(300),
+    ST_EMAIL    CHAR(1),
+    DATA_EMAIL  DATE,
+    HORA_EMAIL  TIME,
+    CONSTRAINT PK_CENTRALDOC PRIMARY KEY (ID)
+);
+CREATE INDEX IDX_CENTRALDOC_CODCLI ON CENTRALDOC (CODCLI);
+
+CREATE TABLE CONTRDESPESAS (
+    ID_DESP        INTEGER NOT NULL,
+    CODCLI         INTEGER,
+    DATA           DATE,
+    CONTABILIDADE  NUMERIC(15,2),
+    RH             NUMERIC(15,2),
+    INFORMATICA    NUMERIC(15,2),
+    OUTROS         NUMERIC(15,2),
+    VALOR          NUMERIC(15,2),
+    SOLICITANTE    VARCHAR(60),
+    RESPONSAVEL    VARCHAR(60),
+    CONSTRAINT PK_CONTRDESPESAS PRIMARY KEY (ID_DESP)
+);
+CREATE INDEX IDX_CONTRDESPESAS_CODCLI ON CONTRDESPESAS (CODCLI);
+
+CREATE TABLE SEGMENTO_CAD (
+    ID            INTEGER NOT NULL,
+    COD_SEGMENTO  VARCHAR(10),
+    DESCRICAO     VARCHAR(50),
+    CONSTRAINT PK_SEGMENTO_CAD PRIMARY KEY (ID)
+);
+
+/* Districts with their delivery rate. */
+CREATE TABLE BAIRROS (
+    IDBAIRRO    INTEGER NOT NULL,
+    BAIRRO      VARCHAR(40),
+    CIDADE      VARCHAR(40),
+    CEP         VARCHAR(9),
+    UF          CHAR(2),
+    VALOR_A     NUMERIC(15,2),
+    TAXA_A      NUMERIC(15,2),
+    CONSTRAINT PK_BAIRROS PRIMARY KEY (IDBAIRRO)
+);
+
+CREATE TABLE VEICULOS (
+    ID              INTEGER NOT NULL,
+    COD_CLI         INTEGER,
+    NOME_CLI        VARCHAR(80),
+    PLACA           VARCHAR(8),
+    ANO_FABR        VARCHAR(4),
+    ANO_MOD         VARCHAR(4),
+    MODELO          VARCHAR(30),
+    COR             VARCHAR(20),
+    MOTORISTA       VARCHAR(60),
+    MARCA           VARCHAR(30),
+    OBS             VARCHAR(200),
+    CHASSIS         VARCHAR(30),
+    CATEGORIA       VARCHAR(20),
+    KM              INTEGER,
+    NOME_SEGURO     VARCHAR(60),
+    NOM_CORRETORA   VARCHAR(60),
+    FONE_CORRETORA  VARCHAR(20),
+    NR_APOLICE      VARCHAR(30),
+    DT_VIGEN        DATE,
+    CONSTRAINT PK_VEICULOS PRIMARY KEY (ID)
+);
+
+/* ------------------------------------------------------------------ */
+/* Cash book, cost centres, purchase orders, transport manifests,       */
+/* parameter table                                                      */
+/* ------------------------------------------------------------------ */
+
+CREATE TABLE CAIXA (
+    ID           INTEGER NOT NULL,
+    DATA         DATE,
+    HORA         TIME,
+    ENTRADA      NUMERIC(15,2),
+    SAIDA        NUMERIC(15,2),
+    SALDO        NUMERIC(15,2),
+    MOTIVO       VARCHAR(100),
+    NR_INTEG     VARCHAR(10),
+    COD_PLCONTA  VARCHAR(5),
+    COD_CAIXA    INTEGER,
+    COD_OPER     INTEGER,
+    COD_PGTO     INTEGER,
+    STATUS       VARCHAR(2),
+    CODCCUSTO    VARCHAR(5),
+    CODEMPRESA   INTEGER,
+    CONSTRAINT PK_CAIXA PRIMARY KEY (ID)
+);
+
+CREATE TABLE CENTROCUSTO (
+    ID          INTEGER NOT NULL,
+    CODCCUSTO   VARCHAR(5),
+    NOMCCUSTO   VARCHAR(50),
+    ENDERECO    VARCHAR(80),
+    NUMERO      VARCHAR(10),
+    BAIRRO      VARCHAR(40),
+    CIDADE      VARCHAR(40),
+    UF          CHAR(2),
+    CEP         VARCHAR(9),
+    TELEFONE    VARCHAR(20),
+    FAX         VARCHAR(20),
+    EMAIL       VARCHAR(80),
+    GERENTE     VARCHAR(60),
+    CONSTRAINT PK_CENTROCUSTO PRIMARY KEY (ID)
+);
+
+CREATE TABLE PEDIDOSCOMPRA (
+    NR_INTEG      VARCHAR(10) NOT NULL,
+    NR_PEDIDO     VARCHAR(10),
+    STATUS        VARCHAR(2),
+    STATUS_RC     VARCHAR(2),
+    COD_CLI       INTEGER,
+    DATA_EMI      DATE,
+    DT_BAIXA      DATE,
+    VLR_TOT_PR    NUMERIC(15,2),
+    VLR_DESCONTO  NUMERIC(15,2),
+    VLR_TOT_NF    NUMERIC(15,2),
+    CONSTRAINT PK_PEDIDOSCOMPRA PRIMARY KEY (NR_INTEG)
+);
+
+/* Electronic transport manifests; STATUS 'AB' open. CUF and CMUN: IBGE
+   codes of the state and municipality of loading. */
+CREATE TABLE MDF (
+    NR_MDF      INTEGER NOT NULL,
+    STATUS      VARCHAR(2),
+    DATA        DATE,
+    DATA_BX     DATE,
+    CHAVE       VARCHAR(44),
+    CUF         VARCHAR(2),
+    CMUN        VARCHAR(7),
+    PROTOCOLO   VARCHAR(20),
+    CONSTRAINT PK_MDF PRIMARY KEY (NR_MDF)
+);
+
+/* The suite's free parameter table: codes (CODIGO) grouped by a key (CHAVE). */
+CREATE TABLE PARAMETROS (
+    ID          INTEGER NOT NULL,
+    CHAVE       VARCHAR(30),
+    CODIGO      VARCHAR(10),
+    DESCRICAO   VARCHAR(200),
+    CONSTRAINT PK_PARAMETROS PRIMARY KEY (ID)
+);
+CREATE INDEX IDX_PARAMETROS_CHAVE ON PARAMETROS (CHAVE, CODIGO);
+
+/* ------------------------------------------------------------------ */
+/* Search tables of the suite's other screens                           */
+/* ------------------------------------------------------------------ */
+
+/* Customer credit: entries (E_S 'E') and exits ('S'). */
+CREATE TABLE CREDITO (
+    ID          INTEGER NOT NULL,
+    COD_CLI     INTEGER,
+    DATA        DATE,
+    VALOR       NUMERIC(15,2),
+    NR_INTEG    VARCHAR(10),
+    E_S         CHAR(1),
+    NR_PEDIDO   VARCHAR(10),
+    CONSTRAINT PK_CREDITO PRIMARY KEY (ID)
+);
+CREATE INDEX IDX_CREDITO_COD_CLI ON CREDITO (COD_CLI);
+
+/* Product shortage requests; STATUS 'AB' open. */
+CREATE TABLE FALTA (
+    NR_REQ      INTEGER NOT NULL,
+    HORA        TIME,
+    DATA_EMI    DATE,
+    DATA_ENTRE  DATE,
+    COD_PRO     VARCHAR(15),
+    COD_FABR    VARCHAR(30),
+    UNID        VARCHAR(6),
+    QTDE        NUMERIC(15,4),
+    PC_CUSTO    NUMERIC(15,4),
+    STATUS      VARCHAR(2),
+    NR_INTIT    VARCHAR(10),
+    NR_INTEG    VARCHAR(10),
+    OBS         VARCHAR(200),
+    CONSTRAINT PK_FALTA PRIMARY KEY (NR_REQ)
+);
+CREATE INDEX IDX_FALTA_COD_PRO ON FALTA (COD_PRO);
+
+/* Items of a purchase (COMPRAS); PC_VENDA: the sale price when bought. */
+CREATE TABLE ITENS_CP (
+    ID          INTEGER NOT NULL,
+    NR_INTEG    VARCHAR(10) NOT NULL,
+    ITEM        INTEGER,
+    COD_PRO     VARCHAR(15),
+    DESCRICAO   VARCHAR(100),
+    UNIDADE     VARCHAR(6),
+    QTDE        NUMERIC(15,4),
+    PC_UNIT     NUMERIC(15,4),
+    PC_TOTAL    NUMERIC(15,2),
+    PC_VENDA    NUMERIC(15,4),
+    CFOP        VARCHAR(5),
+    CONSTRAINT PK_ITENS_CP PRIMARY KEY (ID)
+);
+CREATE INDEX IDX_ITENS_CP_NR_INTEG ON ITENS_CP (NR_INTEG);
+CREATE INDEX IDX_ITENS_CP_COD_PRO ON ITENS_CP (COD_PRO);
+
+/* Raw materials of a product (production sheet). */
+CREATE TABLE MP_PROD (
+    ID          INTEGER NOT NULL,
+    COD_PRO     VARCHAR(15),
+    COD_MP      VARCHAR(15),
+    DESCR_MP    VARCHAR(100),
+    QTDE        NUMERIC(18,6),
+    UNID        VARCHAR(6),
+    DIVISOR     NUMERIC(15,4),
+    TIPO_PROD   CHAR(2),
+    CUSTO       NUMERIC(15,4),
+    TIPO        CHAR(1),
+    INT_ET      CHAR(1),
+    CONSTRAINT PK_MP_PROD PRIMARY KEY (ID)
+);
+CREATE INDEX IDX_MP_PROD_COD_PRO ON MP_PROD (COD_PRO);
+
+/* Products sold together with a product (CODIGO). */
+CREATE TABLE CONJUGADOS (
+    ID          INTEGER NOT NULL,
+    CODIGO      VARCHAR(15),
+    COD_CONJ    VARCHAR(15),
+    DESCRICAO   VARCHAR(100),
+    QTDE        NUMERIC(15,4),
+    CONSTRAINT PK_CONJUGADOS PRIMARY KEY (ID)
+);
+CREATE INDEX IDX_CONJUGADOS_CODIGO ON CONJUGADOS (CODIGO);
+
+/* System log. */
+CREATE TABLE TABLOG (
+    ID          INTEGER NOT NULL,
+    NR_INTEG    VARCHAR(10),
+    DATA        DATE,
+    HORA        TIME,
+    USUARIO     VARCHAR(15),
+    TPOPER      VARCHAR(10),
+    OBS         BLOB SUB_TYPE TEXT,
+    IDENTIFIC   VARCHAR(30),
+    SIGLA       VARCHAR(3),
+    CONSTRAINT PK_TABLOG PRIMARY KEY (ID)
+);
+CREATE INDEX IDX_TABLOG_NR_INTEG ON TABLOG (NR_INTEG);
+
+/* Observation texts printed on invoices. */
+CREATE TABLE OBS_NF (
+    ID          INTEGER NOT NULL,
+    DADOS       VARCHAR(60),
+    MSG         BLOB SUB_TYPE TEXT,
+    CONSTRAINT PK_OBS_NF PRIMARY KEY (ID)
+);
+
+/* Fiscal operation codes; TRIB_ICMS: the ICMS situation they imply. */
+CREATE TABLE CFOP (
+    CODIGO      VARCHAR(5) NOT NULL,
+    DESCRICAO   VARCHAR(200),
+    TRIB_ICMS   VARCHAR(4),
+    CONSTRAINT PK_CFOP PRIMARY KEY (CODIGO)
+);
+
+/* ICMS rates per state. */
+CREATE TABLE ICMS (
+    ID          INTEGER NOT NULL,
+    UF          CHAR(2),
+    ICMS_EMIS   NUMERIC(9,2),
+    ICMS_INT    NUMERIC(9,2),
+    IVA         NUMERIC(9,4),
+    FCP         NUMERIC(9,2),
+    CONSTRAINT PK_ICMS PRIMARY KEY (ID)
+);
+CREATE INDEX IDX_ICMS_UF ON ICMS (UF);
+
+/* ICMS substitution rates of a product per state. */
+CREATE TABLE TABSUBS (
+    ID          INTEGER NOT NULL,
+    COD_PRO     VARCHAR(15),
+    UF          CHAR(2),
+    IVA         NUMERIC(9,4),
+    ALIQ_INT    NUMERIC(9,2),
+    CONSTRAINT PK_TABSUBS PRIMARY KEY (ID)
+);
+CREATE INDEX IDX_TABSUBS_COD_PRO ON TABSUBS (COD_PRO);
+
+/* Customer classes. */
+CREATE TABLE CLASCLI (
+    ID          INTEGER NOT NULL,
+    DESCRICAO   VARCHAR(50),
+    CONSTRAINT PK_CLASCLI PRIMARY KEY (ID)
+);
+
+/* Registry groups and company sectors. */
+CREATE TABLE GRUPOCAD (
+    ID          INTEGER NOT NULL,
+    CODIGO      VARCHAR(5),
+    NOME        VARCHAR(50),
+    CONSTRAINT PK_GRUPOCAD PRIMARY KEY (ID)
+);
+
+CREATE TABLE SETOR (
+    ID          INTEGER NOT NULL,
+    DESCRICAO   VARCHAR(50),
+    CONSTRAINT PK_SETOR PRIMARY KEY (ID)
+);
+
+CREATE TABLE SERVICO (
+    CODIGO      VARCHAR(10) NOT NULL,
+    DESCRICAO   VARCHAR(100),
+    COD_GRUPO   VARCHAR(5),
+    COD_LISTA   VARCHAR(10),
+    PRECO       NUMERIC(15,2),
+    PERC_ISS    NUMERIC(9,2),
+    CONSTRAINT PK_SERVICO PRIMARY KEY (CODIGO)
+);
+
+/* Delivery addresses of a registry entry. */
+CREATE TABLE ENDERECOS (
+    ID          INTEGER NOT NULL,
+    CODCAD      INTEGER,
+    ENDERECO    VARCHAR(80),
+    NUMERO      VARCHAR(10),
+    ENDCOMPL    VARCHAR(40),
+    BAIRRO      VARCHAR(40),
+    CIDADE      VARCHAR(40),
+    UF          CHAR(2),
+    CEP         VARCHAR(9),
+    CONSTRAINT PK_ENDERECOS PRIMARY KEY (ID)
+);
+CREATE INDEX IDX_ENDERECOS_CODCAD ON ENDERECOS (CODCAD);
+
+/* Quotes (orders not yet confirmed). */
+CREATE TABLE ORCAMENTO (
+    NR_INTEG    VARCHAR(10) NOT NULL,
+    NR_PEDIDO   VARCHAR(10),
+    STATUS      VARCHAR(2),
+    COD_CLI     INTEGER,
+    NOM_CLI     VARCHAR(80),
+    COD_VEND    INTEGER,
+    DATA_EMI    DATE,
+    VLR_TOT_PR  NUMERIC(15,2),
+    VLR_DESC    NUMERIC(15,2),
+    VLR_TOT_NF  NUMERIC(15,2),
+    OBS         VARCHAR(500),
+    CONSTRAINT PK_ORCAMENTO PRIMARY KEY (NR_INTEG)
+);
+
+/* Monthly fixed costs. */
+CREATE TABLE CUSTOFIXO (
+    CODIGO      INTEGER NOT NULL,
+    DESCRICAO   VARCHAR(50),
+    VALOR       NUMERIC(15,2),
+    CONSTRAINT PK_CUSTOFIXO PRIMARY KEY (CODIGO)
+);
+
+/* The packagings a product is sold in. */
+CREATE TABLE EMBALAGENSPROD (
+    CODIGO      INTEGER NOT NULL,
+    COD_PRO     VARCHAR(15),
+    COD_EMB     VARCHAR(10),
+    QTDE        NUMERIC(15,4),
+    CONSTRAINT PK_EMBALAGENSPROD PRIMARY KEY (CODIGO)
+);
+CREATE INDEX IDX_EMBALAGENSPROD_COD_PRO ON EMBALAGENSPROD (COD_PRO);
+
+CREATE TABLE FORMAPGTO (
+    COD_PGTO    INTEGER NOT NULL,
+    DESCRICAO   VARCHAR(50),
+    TIPO        VARCHAR(3),
+    PARCELAS    INTEGER,
+    CONSTRAINT PK_FORMAPGTO PRIMARY KEY (COD_PGTO)
+);
+
+/* Pictures attached to a document (NR_INTEG). */
+CREATE TABLE CADIMAGENS (
+    ID          INTEGER NOT NULL,
+    NR_INTEG    VARCHAR(10),
+    DESCRICAO   VARCHAR(100),
+    IMAGEM      BLOB SUB_TYPE BINARY,
+    CONSTRAINT PK_CADIMAGENS PRIMARY KEY (ID)
+);
+CREATE INDEX IDX_CADIMAGENS_NR_INTEG ON CADIMAGENS (NR_INTEG);
+
+/* ------------------------------------------------------------------ */
 /* Numbers handed out by the database                                   */
 /* ------------------------------------------------------------------ */
 
@@ -803,5 +1311,8 @@ SET TERM ; ^
    it to a number to compare it with E.ID. The route adjustment drops this
    view and creates it again over the integer column. */
 CREATE OR ALTER VIEW VWTOTAIS2(  COD_PRO, DESCRICAO, QTDE, DATA_EMI, EMBALADO, CODEMPRESA, SEQUENCIA, STATUS, COD_ROTA, ROTA)AS select a.cod_pro,a.descricao,sum(a.qtde),b.data_emi,a.embalado,b.codempresa,c.sequencia,b.status ,e.id as COD_ROTA, e.descricao as rota from itens_pd a inner join pedido b on a.nr_integ = b.nr_integ inner join produto c on a.cod_pro =c.codigo inner join cadastro d on b.cod_cli = d.codcad   inner join cad_rota e on d.rota = e.id group by a.cod_pro,a.descricao,b.data_emi,a.embalado,b.codempresa,c.sequencia,b.status  ,e.id, e.descricao order by e.id, c.sequencia;
+
+/* Stock reserved by open orders, per product. */
+CREATE OR ALTER VIEW VWSALDO_RESERVA (COD_PRO, RESERVA) AS select a.cod_pro, sum(a.qtde) from itens_pd a inner join pedido b on a.nr_integ = b.nr_integ where b.status = 'AB' group by a.cod_pro;
 
 COMMIT;

@@ -10,6 +10,7 @@
 #include "platform/widgets/Application.h"
 #include "receivables/uDmRegras.h"
 #include "registry/uDmPesquisa.h"
+#include "registry/uSql.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -201,6 +202,12 @@ void TfrPesqProdutos::acPesquisa() {
         std::vector<std::pair<QString, QString>> valores; // parameter, value
         QString ordem = QStringLiteral("DESCRICAO");
         const QString texto = edtConteudo->text();
+        // A price table chosen by the caller ("code-type"): an order's table prices the products.
+        const QStringList tabela = edtTabela->text().split(u'-');
+        const bool porTabela =
+            fLerConfig(QStringLiteral("PRODUTOS"), QStringLiteral("TABPRECOPEDIDO")) == QLatin1String("SIM") &&
+            tabela.value(1) == QLatin1String("PD");
+        tSqlPesquisa sqls;
         const bool fabricante = !texto.isEmpty() && !texto.contains(u'%') && rbFabricante->isChecked();
 
         if (fabricante) {
@@ -211,8 +218,13 @@ void TfrPesqProdutos::acPesquisa() {
             valores.push_back({QStringLiteral("NUMERO"), texto});
             ordem = QStringLiteral("fab.numero");
         } else {
-            sql = kSelecao;
-            condicoes << QStringLiteral("a.ATIVO = 'S'");
+            if (porTabela) {
+                // The builder's text already holds the activity condition and its parameter.
+                sql = sqls.fBuscaProdutoTabela(tabela.value(0));
+            } else {
+                sql = kSelecao;
+                condicoes << QStringLiteral("a.ATIVO = 'S'");
+            }
             condicoes << (rbProduto->isChecked() ? QStringLiteral("a.TIPO_PROD = 'PR'")
                                                  : QStringLiteral("a.TIPO_PROD = 'MP'"));
             if (texto.contains(u'%')) {
@@ -236,12 +248,15 @@ void TfrPesqProdutos::acPesquisa() {
                 valores.push_back({QStringLiteral("CONTEUDO"), fPadraoComeca(texto.trimmed())});
                 ordem = QStringLiteral("a.COD_BARRA");
             }
-            sql += QStringLiteral("where ") + condicoes.join(QStringLiteral(" and "));
+            sql += (porTabela ? QStringLiteral(" and ") : QStringLiteral("where ")) +
+                   condicoes.join(QStringLiteral(" and "));
         }
         sql += QStringLiteral(" order by ") + ordem;
 
         cds.Close();
         cds.SetCommandText(sql);
+        if (porTabela && !fabricante)
+            sqls.pAplicaParametros(cds.Params);
         for (const auto& [nome, valor] : valores)
             cds.Params.ParamByName(nome).SetAsString(valor);
         cds.Open();

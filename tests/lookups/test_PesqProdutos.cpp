@@ -260,3 +260,30 @@ TEST_F(LookupTest, ThePopupMenuReachesTheColumnChooserAndTheComments) {
     EXPECT_EQ(db.scalar("select TEXTO from COMENTARIOS where NR_INTEG = '0000001007'").toString(),
               QStringLiteral("Guardar em local seco."));
 }
+
+// With price tables in orders and an order's table handed over, the products of that table at its prices.
+TEST_F(LookupTest, AnOrdersPriceTableGivesItsProductsAtItsPrices) {
+    db.exec("update CONFIG set VALOR = 'SIM' where SESSAO = 'PRODUTOS' and CONTEUDO = 'TABPRECOPEDIDO'");
+    TfrPesqProdutos d;
+    d.edtTabela->setText(QStringLiteral("1-PD"));
+    d.show();
+    QApplication::processEvents();
+    d.btnPesquisar->click();
+    platform::data::TClientDataSet& cds = dmPesquisa->cdsPesqProduto;
+    QStringList codigos;
+    for (cds.First(); !cds.Eof(); cds.Next())
+        codigos << cds.FieldByName(QStringLiteral("CODIGO")).AsString();
+    codigos.sort();
+    EXPECT_EQ(codigos, (QStringList{"000001", "000002", "000004"}));
+    ASSERT_TRUE(cds.Locate(QStringLiteral("CODIGO"), QStringLiteral("000001")));
+    EXPECT_EQ(cds.FieldByName(QStringLiteral("PRECO")).AsCurrency(), platform::Currency::FromRaw(20500));
+
+    d.edtConteudo->setText(QStringLiteral("REFRI"));
+    EXPECT_EQ(cds.RecordCount(), 1);
+    d.edtTabela->setText(QStringLiteral("1-OR"));
+    d.btnPesquisar->click();
+    EXPECT_EQ(cds.RecordCount(), 1);
+    EXPECT_EQ(cds.FieldByName(QStringLiteral("PRECO")).AsCurrency(), platform::Currency::FromRaw(89900))
+        << "another kind of table: the product's own price";
+    EXPECT_TRUE(messages->entries.empty()) << messages->texts().join('\n').toStdString();
+}
