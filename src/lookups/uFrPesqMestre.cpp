@@ -157,18 +157,28 @@ int fOrganizaColunas(TClientDataSet& vCds, const QString& vCampo) {
     return 0;
 }
 
+namespace {
+// Opens the auxiliary dataset on PESQUISAS with a text whose parameters are the given name/value pairs.
+TClientDataSet& abrirPesquisas(const QString& vSql, const std::vector<std::pair<QString, QString>>& vValores) {
+    TClientDataSet& cds = ChainAux->cds;
+    cds.Close();
+    cds.SetCommandText(vSql);
+    for (const auto& [nome, valor] : vValores)
+        cds.Params.ParamByName(nome).SetAsString(valor);
+    cds.Open();
+    return cds;
+}
+} // namespace
+
 void fPreencheCombo(const QString& vPesquisa, QComboBox* vCombo) {
     try {
         if (vCombo->count() > 0)
             return;
         TCriaCds cria;
         cria.CriarCds();
-        TClientDataSet& cds = ChainAux->cds;
-        cds.Close();
-        cds.SetCommandText(QStringLiteral("select NOMECAMPO from PESQUISAS where NOME_PESQUISA = :NOME_PESQUISA and "
-                                          "PESQ = 'S' order by NOMECAMPO"));
-        cds.Params.ParamByName(QStringLiteral("NOME_PESQUISA")).SetAsString(vPesquisa);
-        cds.Open();
+        TClientDataSet& cds = abrirPesquisas(QStringLiteral("select NOMECAMPO from PESQUISAS where NOME_PESQUISA = "
+                                                            ":NOME_PESQUISA and PESQ = 'S' order by NOMECAMPO"),
+                                             {{QStringLiteral("NOME_PESQUISA"), vPesquisa}});
         vCombo->addItem(QString());
         for (cds.First(); !cds.Eof(); cds.Next())
             vCombo->addItem(cds.FieldByName(QStringLiteral("NOMECAMPO")).AsString());
@@ -184,13 +194,9 @@ QString fDefineCampo(const QString& vTabela, const QString& vNomeCampo) {
     try {
         TCriaCds cria;
         cria.CriarCds();
-        TClientDataSet& cds = ChainAux->cds;
-        cds.Close();
-        cds.SetCommandText(QStringLiteral("select TABELA, CAMPO from PESQUISAS where TABELA = :TABELA and "
-                                          "NOMECAMPO = :NOMECAMPO"));
-        cds.Params.ParamByName(QStringLiteral("TABELA")).SetAsString(vTabela);
-        cds.Params.ParamByName(QStringLiteral("NOMECAMPO")).SetAsString(vNomeCampo);
-        cds.Open();
+        TClientDataSet& cds = abrirPesquisas(
+            QStringLiteral("select TABELA, CAMPO from PESQUISAS where TABELA = :TABELA and NOMECAMPO = :NOMECAMPO"),
+            {{QStringLiteral("TABELA"), vTabela}, {QStringLiteral("NOMECAMPO"), vNomeCampo}});
         resultado = cds.FieldByName(QStringLiteral("TABELA")).AsString().trimmed() + u'.' +
                     cds.FieldByName(QStringLiteral("CAMPO")).AsString().trimmed();
         cds.Close();
@@ -238,12 +244,10 @@ void pAdicionarColunas(const QMetaObject& vClasse, platform::widgets::TDataGrid*
     {
         TCriaCds cria;
         cria.CriarCds();
-        TClientDataSet& cds = ChainAux->cds;
-        cds.Close();
-        cds.SetCommandText(QStringLiteral("select CAMPO, NOMECAMPO from PESQUISAS where NOME_PESQUISA = :NOME_PESQUISA "
-                                          "and TELA = 'S' order by ID"));
-        cds.Params.ParamByName(QStringLiteral("NOME_PESQUISA")).SetAsString(vPesquisa);
-        cds.Open();
+        TClientDataSet& cds =
+            abrirPesquisas(QStringLiteral("select CAMPO, NOMECAMPO from PESQUISAS where "
+                                          "NOME_PESQUISA = :NOME_PESQUISA and TELA = 'S' order by ID"),
+                           {{QStringLiteral("NOME_PESQUISA"), vPesquisa}});
         for (cds.First(); !cds.Eof(); cds.Next()) {
             colunas.Append();
             colunas.FieldByName(QStringLiteral("CAMPO"))

@@ -29,21 +29,10 @@ void tSelPesq::SelProduto(TClientDataSet& vCds, const QMetaObject& vClasse, QDia
         conteudo->setText(vUltPesq);
     // OK with no current row reads empty values.
     if (escolheu(*dialogo) && vCds.Active()) {
-        xCodPro = texto(vCds, "codigo");
-        xDescPro = texto(vCds, "descricao");
-        xUnidade = texto(vCds, "UNIDADE");
-        xPcCusto = dinheiro(vCds, "PC_CUSTO");
-        xPcUnit = dinheiro(vCds, "PRECO");
-        xPercDesc = dinheiro(vCds, "PERC_DESC");
-        xVrDesconto = dinheiro(vCds, "PRECO_PROMO");
-        xCodbarra = texto(vCds, "COD_BARRA");
+        lerProduto(vCds);
         xEstoqueMin = dinheiro(vCds, "ESTOQUE_MIM");
-        xSaldoProd = dinheiro(vCds, "SALDO");
         xModelo = texto(vCds, "MODELO");
         xMarca = texto(vCds, "MARCA");
-        fPcAtacado = dinheiro(vCds, "PRECO_ATACADO");
-        xIntegraEstoque = texto(vCds, "INTEGRA_ET");
-        xAplDesc = texto(vCds, "APL_DESC");
     } else {
         xCodPro.clear();
         xDescPro.clear();
@@ -161,6 +150,10 @@ void tSelPesq::SelProdutoCodigo(TClientDataSet& vCds, const QString& vCodigo) {
         platform::messages().ShowMessage(QStringLiteral("Produto não encontrado.Verifique!"));
         return;
     }
+    lerProduto(vCds);
+}
+
+void tSelPesq::lerProduto(TClientDataSet& vCds) {
     xCodPro = texto(vCds, "codigo");
     xDescPro = texto(vCds, "descricao");
     xUnidade = texto(vCds, "UNIDADE");

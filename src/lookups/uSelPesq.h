@@ -41,6 +41,8 @@ public:
     QString FBuscaNomeCadastro(int vCodigo, const QString& vTipo);
 
 private:
+    // The product columns both product operations copy from the current row.
+    void lerProduto(TClientDataSet& vCds);
     // Shows the dialog made for a call; true when it closed with OK.
     static bool escolheu(QDialog& dialogo);
 };
