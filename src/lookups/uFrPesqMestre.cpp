@@ -189,23 +189,6 @@ void fPreencheCombo(const QString& vPesquisa, QComboBox* vCombo) {
     }
 }
 
-QString fDefineCampo(const QString& vTabela, const QString& vNomeCampo) {
-    QString resultado;
-    try {
-        TCriaCds cria;
-        cria.CriarCds();
-        TClientDataSet& cds = abrirPesquisas(
-            QStringLiteral("select TABELA, CAMPO from PESQUISAS where TABELA = :TABELA and NOMECAMPO = :NOMECAMPO"),
-            {{QStringLiteral("TABELA"), vTabela}, {QStringLiteral("NOMECAMPO"), vNomeCampo}});
-        resultado = cds.FieldByName(QStringLiteral("TABELA")).AsString().trimmed() + u'.' +
-                    cds.FieldByName(QStringLiteral("CAMPO")).AsString().trimmed();
-        cds.Close();
-    } catch (const std::exception& e) {
-        platform::messages().ShowMessage(QStringLiteral("Erro na função [fDefineCampo]: ") + platform::errorMessage(e));
-    }
-    return resultado;
-}
-
 namespace {
 QString escapado(const QString& texto) {
     QString e;

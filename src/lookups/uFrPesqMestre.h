@@ -5,6 +5,7 @@
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DataSource.h"
 #include "platform/widgets/DataGrid.h"
+#include "registry/uDmPesquisa.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -84,8 +85,6 @@ int fOrganizaColunas(platform::data::TClientDataSet& vCds, const QString& vCampo
 // Fills an empty combo box with an empty item and the captions of the search's columns offered for
 // searching (PESQUISAS.PESQ = 'S'), in caption order; a filled one is left alone.
 void fPreencheCombo(const QString& vPesquisa, QComboBox* vCombo);
-// TABELA + "." + CAMPO of the PESQUISAS row of that table and caption.
-QString fDefineCampo(const QString& vTabela, const QString& vNomeCampo);
 // A pattern match of a column with a named parameter whose value comes from fPadraoComeca or fPadraoContem:
 // the wildcards of the typed text are plain characters, so a text is found or not found as typed.
 QString fCondicaoPadrao(const QString& vColuna, const QString& vParametro);

@@ -1,6 +1,8 @@
 #include "registry/uDmPesquisa.h"
 
+#include "common/uBiblioteca.h"
 #include "connection/uDmConexao.h"
+#include "platform/core/Errors.h"
 
 TdmPesquisa* dmPesquisa = nullptr;
 
@@ -76,4 +78,25 @@ void TBuscaCadastro::FBuscaAplicProd(const QString& vCodPro) {
     cds.Close();
     cds.Params.ParamByName(QStringLiteral("COD_PRO")).SetAsString(vCodPro);
     cds.Open();
+}
+
+QString fDefineCampo(const QString& vTabela, const QString& vNomeCampo) {
+    QString resultado;
+    try {
+        TCriaCds cria;
+        cria.CriarCds();
+        TClientDataSet& cds = ChainAux->cds;
+        cds.Close();
+        cds.SetCommandText(
+            QStringLiteral("select TABELA, CAMPO from PESQUISAS where TABELA = :TABELA and NOMECAMPO = :NOMECAMPO"));
+        cds.Params.ParamByName(QStringLiteral("TABELA")).SetAsString(vTabela);
+        cds.Params.ParamByName(QStringLiteral("NOMECAMPO")).SetAsString(vNomeCampo);
+        cds.Open();
+        resultado = cds.FieldByName(QStringLiteral("TABELA")).AsString().trimmed() + u'.' +
+                    cds.FieldByName(QStringLiteral("CAMPO")).AsString().trimmed();
+        cds.Close();
+    } catch (const std::exception& e) {
+        platform::messages().ShowMessage(QStringLiteral("Erro na função [fDefineCampo]: ") + platform::errorMessage(e));
+    }
+    return resultado;
 }

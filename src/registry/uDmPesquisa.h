@@ -43,6 +43,10 @@ public:
 
 extern TdmPesquisa* dmPesquisa;
 
+// TABELA + "." + CAMPO of the search configuration row (PESQUISAS) of that table and caption; "." when there
+// is none. A failure shows "Erro na função [fDefineCampo]: " and the error in the plain message box.
+QString fDefineCampo(const QString& vTabela, const QString& vNomeCampo);
+
 // The data of one registry entry; also opens a product's application notes.
 class TBuscaCadastro {
 public:
