@@ -173,6 +173,8 @@ TfrPesqProdutos::~TfrPesqProdutos() = default;
 
 void TfrPesqProdutos::FormShow() {
     TfrPesqMestre::FormShow();
+    // The notes grid paints its current row as the results grid does.
+    EvDBGrid3D2->SetColorActiveRow(EvDBGrid3D1->ColorActiveRow());
     dmPesquisa->cdsPesqProduto.Close();
     pCarregarGrid(EvDBGrid3D1, kLayout);
     if (fLerConfig(QStringLiteral("SISTEMA"), QStringLiteral("SISTVENDA")) != QLatin1String("DOZARIRIDA"))

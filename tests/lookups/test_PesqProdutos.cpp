@@ -14,6 +14,7 @@
 #include "registry/uDmPesquisa.h"
 
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -286,4 +287,67 @@ TEST_F(LookupTest, AnOrdersPriceTableGivesItsProductsAtItsPrices) {
     EXPECT_EQ(cds.FieldByName(QStringLiteral("PRECO")).AsCurrency(), platform::Currency::FromRaw(89900))
         << "another kind of table: the product's own price";
     EXPECT_TRUE(messages->entries.empty()) << messages->texts().join('\n').toStdString();
+}
+
+// The selector's operations without the product dialog: registry names and manufacturer references.
+TEST_F(LookupTest, RegistryNamesAndManufacturerReferences) {
+    const auto nome = [](int codigo) {
+        return QStringLiteral("select NOME from CADASTRO where CODCAD = %1").arg(codigo);
+    };
+    const QString primeiro = db.scalar(nome(1)).toString();
+    const QString tipo = db.scalar("select TIPO from CADASTRO where CODCAD = 1").toString();
+    struct Caso {
+        QString tipo;
+        bool acha;
+    } casos[] = {{QString(), true}, {QStringLiteral("   "), true}, {tipo, true}, {QStringLiteral("ZZ"), false}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.tipo.toStdString());
+        tSelPesq sel;
+        EXPECT_EQ(sel.FBuscaNomeCadastro(1, c.tipo), c.acha ? primeiro : QString());
+        EXPECT_EQ(sel.xNomeCLi, c.acha ? primeiro : QString());
+    }
+
+    db.exec("insert into FABRICANTES (ID, COD_PRO, NOME_PRO, NUMERO, MARCA, PRECO, CUSTO, SALDO) values "
+            "(9100, '000005', 'AÇÚCAR', 'REF-1', 'DOCE', 4.5, 3.25, 7)");
+    platform::data::TDataSetChain refs(&DmConexao->FBConnection, QStringLiteral("Refs"),
+                                       QStringLiteral("select NUMERO, MARCA, PRECO, CUSTO, SALDO, COD_PRO, NOME_PRO "
+                                                      "from FABRICANTES where COD_PRO = :COD_PRO"));
+    tSelPesq sel;
+    bool mostrou = false;
+    quandoModal([&](QWidget*) { mostrou = true; }, 5);
+    EXPECT_FALSE(sel.fBuscaFabricante(refs.cds, TfrPesqGrupoProd::staticMetaObject, nullptr, QStringLiteral("000001")));
+    QTest::qWait(150); // long enough for the watcher to give up
+    EXPECT_FALSE(mostrou) << "no reference: no dialog";
+    for (bool escolhe : {false, true}) {
+        quandoModal([escolhe](QWidget* w) {
+            if (escolhe)
+                qobject_cast<QDialog*>(w)->accept();
+            else
+                qobject_cast<QDialog*>(w)->reject();
+        });
+        EXPECT_EQ(sel.fBuscaFabricante(refs.cds, TfrPesqGrupoProd::staticMetaObject, nullptr, QStringLiteral("000005")),
+                  escolhe);
+    }
+    EXPECT_EQ(sel.xCodigoFab, QStringLiteral("REF-1"));
+    EXPECT_EQ(sel.xCustoFab, platform::Currency::FromRaw(32500));
+    EXPECT_EQ(sel.xDescrFab, QStringLiteral("AÇÚCAR"));
+}
+
+// Cancelling the product lookup empties the product and zeroes its amounts; the barcode stays.
+TEST_F(LookupTest, ACancelledProductLookupLeavesNothingChosen) {
+    tSelPesq sel;
+    sel.xCodPro = QStringLiteral("X");
+    sel.xPcUnit = platform::Currency::FromInt(9);
+    sel.xCodbarra = QStringLiteral("789");
+    quandoModal([](QWidget* w) {
+        auto* d = qobject_cast<TfrPesqProdutos*>(w);
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->edtConteudo->text(), QStringLiteral("ARROZ")) << "the previous search text";
+        EXPECT_EQ(dmPesquisa->cdsPesqProduto.RecordCount(), 1) << "a preset text searches at once";
+        QTest::keyClick(w, Qt::Key_Escape);
+    });
+    sel.SelProduto(dmPesquisa->cdsPesqProduto, TfrPesqProdutos::staticMetaObject, nullptr, QStringLiteral("ARROZ"));
+    EXPECT_TRUE(sel.xCodPro.isEmpty());
+    EXPECT_EQ(sel.xPcUnit, platform::Currency());
+    EXPECT_EQ(sel.xCodbarra, QStringLiteral("789"));
 }
