@@ -33,12 +33,65 @@ public:
     TClientDataSet& cdsPesqGrupoProdutos = PesqGrupoProdutos.cds;
     platform::data::TDataSource dtsPesqGrupoProdutos{&cdsPesqGrupoProdutos, false};
 
+    // Products of the product search; after every scroll the manufacturers' numbers follow (VENDAS/EXIBFAB).
+    Chain PesqCadPro;
+    TClientDataSet& cdsPesqCadPro = PesqCadPro.cds;
+    // The manufacturers' numbers of one product (parameter cod_pro).
+    Chain BuscaFabProd;
+    TClientDataSet& cdsBuscaFabProd = BuscaFabProd.cds;
+    // Registry entries found by the general-registry search.
+    Chain PesqCadastroChain;
+    TClientDataSet& cdsPesqCadastro = PesqCadastroChain.cds;
+    // One registry entry with its accounts (48 fixed fields), read by TBuscaCadastro.
+    Chain PesqCadGeralChain;
+    TClientDataSet& cdsPesqCadGeral = PesqCadGeralChain.cds;
+    // Active entries of one price table (parameter ID_TABPRECO), ordered by fantasia.
+    Chain LocCadastro;
+    TClientDataSet& cdsLocCadastro = LocCadastro.cds;
+    // Credit movements with the customer's name.
+    Chain PesqCredito;
+    TClientDataSet& cdsPesqCredito = PesqCredito.cds;
+    // Credit totals of one customer: TOTALENTRADA, TOTALSAIDA and SALDO (parameter cod_cli, once per total).
+    Chain PesqSaldoCredito;
+    TClientDataSet& cdsPesqSaldoCredito = PesqSaldoCredito.cds;
+    // Purchased items for label printing; filled by SelecionaComprasEtiqueta.
+    Chain SelecComprasEtiq;
+    TClientDataSet& cdsSelecComprasEtiq = SelecComprasEtiq.cds;
+
     // Every client dataset of the module.
     std::vector<TClientDataSet*> DataSets();
+
+    // Fills cdsPesqCadastro. vCampo is the caption of the search field ("CNPJ / CPF", "Telefone" or a caption of
+    // the search configuration of CADASTRO); vAtivo "S" keeps every entry not marked 'Z', anything else only the
+    // active ones; vRegistro "TODOS", empty or a registry type followed by its caption ("CL - CLIENTE"); vTipo "Q"
+    // matches anywhere, "I" at the beginning. vIncremento takes no part. A CNPJ/CPF or telephone that cannot be
+    // written in its usual form is refused with a warning and the dataset is left alone; a failure to open is a
+    // warning "Erro ao realizar pesquisa:  " with the error.
+    void PesqCadGeral(const QString& vCampo, const QString& vConteudo, const QString& vAtivo, const QString& vRegistro,
+                      const QString& vIncremento, const QString& vTipo);
+    // Fills cdsPesqCadPro. vFabricante other than "N": the product of the manufacturer number vConteudo. Otherwise
+    // the finished products by activity and, with vCampo and vConteudo, by the configured column: vIncremento "S"
+    // partial (vTipo "Q" anywhere, "I" at the beginning), otherwise equal. Ordered by PRODUTOS/ORDERBY, the
+    // searched column or DESCRICAO. A failure to open is an information "Erro ao realizar pesquisa:  ".
+    void PesqCadProduto(const QString& vCampo, const QString& vConteudo, const QString& vAtivo,
+                        const QString& vIncremento, const QString& vTipo, const QString& vFabricante);
+    // Opens cdsLocCadastro for the price table vTabela.
+    void PesqCadastro(int vTabela);
+    // Opens cdsPesqSaldoCredito for the customer vCodCli (digits; anything else raises the conversion error).
+    // Answers whether the customer's balance is positive.
+    bool fCredito(const QString& vCodCli);
+    // Opens cdsPesqCredito, of the customer vCodCli when it is not blank; answers the empty text.
+    QString fPesquisarCredito(const QString& vCodCli);
+    // The text of the product shortage list, with the selection flag ST = 'N'.
+    QString fPesqFatas();
+    // Fills cdsSelecComprasEtiq with the items of the purchases not written off: vTipoQtde "Total" one label per
+    // unit bought, otherwise vQtde labels per item; vSelecao "Parcial" only items whose price changed since.
+    void SelecionaComprasEtiqueta(const QString& vSelecao, const QString& vTipoQtde, int vQtde);
 
     // Event handlers as the module binds them.
     void DataModuleCreate();
     void cdsPesqProdutoAfterScroll(TClientDataSet& DataSet);
+    void cdsPesqCadProAfterScroll(TClientDataSet& DataSet);
 };
 
 extern TdmPesquisa* dmPesquisa;
@@ -46,6 +99,12 @@ extern TdmPesquisa* dmPesquisa;
 // TABELA + "." + CAMPO of the search configuration row (PESQUISAS) of that table and caption; "." when there
 // is none. A failure shows "Erro na função [fDefineCampo]: " and the error in the plain message box.
 QString fDefineCampo(const QString& vTabela, const QString& vNomeCampo);
+
+// A configured column as TABELA.CAMPO (plain identifiers) before it enters a statement; anything else raises.
+QString fColunaPesquisa(const QString& vColuna);
+// A configured ordering: one or more plain column names (COLUNA or TABELA.COLUNA) separated by commas; anything
+// else raises.
+QString fOrdemPesquisa(const QString& vOrdem);
 
 // The data of one registry entry; also opens a product's application notes.
 class TBuscaCadastro {
@@ -56,6 +115,8 @@ public:
     QString gDescricaoConta;
     QString gCodCcusto;
 
+    // Reads the registry entry vCodigo through cdsPesqCadGeral; answers false when there is none.
+    bool FBuscaCadastro(int vCodigo);
     // Opens cdsPesqApli for the product vCodPro.
     void FBuscaAplicProd(const QString& vCodPro);
 };
