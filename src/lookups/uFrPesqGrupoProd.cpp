@@ -54,8 +54,7 @@ void TfrPesqGrupoProd::btnPesquisarClick() {
         const bool comCampo = !cboCampos->currentText().isEmpty();
         if (comCampo) {
             // The column comes from the search configuration, never from what was typed.
-            const QString campo =
-                fColunaConfigurada(fDefineCampo(QStringLiteral("GRUPOPROD"), cboCampos->currentText()));
+            const QString campo = fColunaPesquisa(fDefineCampo(QStringLiteral("GRUPOPROD"), cboCampos->currentText()));
             sql += QStringLiteral(" where ") + fCondicaoPadrao(campo, QStringLiteral("CONTEUDO"));
         }
         cds.Close();

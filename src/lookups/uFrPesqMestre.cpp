@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QRegularExpression>
 #include <QVBoxLayout>
 
 using platform::data::TClientDataSet;
@@ -211,13 +210,6 @@ QString fPadraoComeca(const QString& vTexto) {
 
 QString fPadraoContem(const QString& vTexto) {
     return u'%' + escapado(vTexto) + u'%';
-}
-
-QString fColunaConfigurada(const QString& vColuna) {
-    static const QRegularExpression coluna(QStringLiteral("^[A-Za-z_][A-Za-z0-9_$]*\\.[A-Za-z_][A-Za-z0-9_$]*$"));
-    if (!coluna.match(vColuna).hasMatch())
-        throw platform::EDatabaseError(QStringLiteral("Coluna de pesquisa inválida: \"%1\".").arg(vColuna));
-    return vColuna;
 }
 
 void pAdicionarColunas(const QMetaObject& vClasse, platform::widgets::TDataGrid* vGrid, const QString& vPesquisa) {

@@ -90,8 +90,6 @@ void fPreencheCombo(const QString& vPesquisa, QComboBox* vCombo);
 QString fCondicaoPadrao(const QString& vColuna, const QString& vParametro);
 QString fPadraoComeca(const QString& vTexto);
 QString fPadraoContem(const QString& vTexto);
-// A column named by the search configuration as TABELA.CAMPO; anything else raises.
-QString fColunaConfigurada(const QString& vColuna);
 // Loads the grid's column collection from name + ".txt" when that file exists.
 void pCarregarGrid(platform::widgets::TDataGrid* vGrid, const QString& vNome);
 // Saves the grid's column collection to name + ".txt".
