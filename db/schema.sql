@@ -1315,4 +1315,7 @@ CREATE OR ALTER VIEW VWTOTAIS2(  COD_PRO, DESCRICAO, QTDE, DATA_EMI, EMBALADO, C
 /* Stock reserved by open orders, per product. */
 CREATE OR ALTER VIEW VWSALDO_RESERVA (COD_PRO, RESERVA) AS select a.cod_pro, sum(a.qtde) from itens_pd a inner join pedido b on a.nr_integ = b.nr_integ where b.status = 'AB' group by a.cod_pro;
 
+/* Stock movements per product: purchases come in (E), orders go out (S). */
+CREATE OR ALTER VIEW VWMOVIMENTO (COD_PRO, DATA, E_S, QTDE, NR_INTEG) AS select b.cod_pro, a.entrada, cast('E' as char(1)), b.qtde, a.nr_integ from compras a inner join itens_cp b on a.nr_integ = b.nr_integ union all select b.cod_pro, a.data_emi, cast('S' as char(1)), b.qtde, a.nr_integ from pedido a inner join itens_pd b on a.nr_integ = b.nr_integ;
+
 COMMIT;

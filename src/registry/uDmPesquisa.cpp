@@ -69,6 +69,17 @@ const QString colunasCredito =
     QStringLiteral("select a.id, a.cod_cli, a.data, a.valor, a.nr_integ, a.e_s, a.nr_pedido, b.nome from credito a "
                    "inner join cadastro b on a.cod_cli = b.codcad");
 
+const QString colunasVeiculos = QStringLiteral("select ID, COD_CLI, NOME_CLI, PLACA, ANO_FABR, ANO_MOD, MODELO, COR, "
+                                               "MOTORISTA, MARCA, OBS, CHASSIS, CATEGORIA, KM, "
+                                               "NOME_SEGURO, NOM_CORRETORA, FONE_CORRETORA, NR_APOLICE, DT_VIGEN");
+
+// Gives every parameter of that name (a text may use one name twice) its type.
+void tipoParametro(TClientDataSet& cds, const QString& nome, TFieldType tipo) {
+    for (platform::data::TParam& p : cds.Params)
+        if (p.Name.compare(nome, Qt::CaseInsensitive) == 0)
+            p.DataType = tipo;
+}
+
 // Activity condition shared by the registry and product searches.
 QString condicaoAtivo(const QString& vAtivo) {
     return vAtivo == QLatin1String("S") ? QStringLiteral(" where ATIVO <> 'Z'") : QStringLiteral(" where ATIVO = 'S'");
@@ -131,7 +142,148 @@ TdmPesquisa::TdmPesquisa()
                          "credito where cod_cli = :cod_cli and E_S = 'S'), 0) as numeric(18,4)) as totalsaida from "
                          "rdb$database) t"),
           true),
-      SelecComprasEtiq(conexao(), QStringLiteral("SelecComprasEtiq"), {}, true) {
+      SelecComprasEtiq(conexao(), QStringLiteral("SelecComprasEtiq"), {}, true),
+      PesqProdPreco(conexao(), QStringLiteral("PesqProdPreco"),
+                    QStringLiteral("select ID_TABPRECO, NOME_TAB from PRECOPROD order by sequencia"), true),
+      PesqProdCliente(conexao(), QStringLiteral("PesqProdCliente"),
+                      QStringLiteral("select ID, COD_CLIENTE, ID_PROD, COD_PROD, NOME_PROD, PRECO_PROD, PRECO_CLI, "
+                                     "COD_FAB, embalado, ativo from PRODCLIENTE"),
+                      true),
+      PesqLog(conexao(), QStringLiteral("PesqLog"),
+              QStringLiteral("select NR_INTEG, DATA, HORA, USUARIO, TPOPER, OBS, IDENTIFIC, SIGLA from TABLOG"), true),
+      PesqObsNF(conexao(), QStringLiteral("PesqObsNF"), QStringLiteral("select ID, DADOS, MSG from OBS_NF"), true),
+      PesqContato(
+          conexao(), QStringLiteral("PesqContato"),
+          QStringLiteral(
+              "select CODCONTATO, NOME, NOMECAD, CODCAD, FONE, CEL, EMAIL, DATA, DATANASC, CARGO, SETOR from CONTATO"),
+          true),
+      PesqUsuarios(conexao(), QStringLiteral("PesqUsuarios"),
+                   QStringLiteral(
+                       "select CODUSUARIO, NOME, ADM, CADASTROS, VENDAS, FINANCEIRO, ESTOQUE, RELATORIOS from usuario"),
+                   true),
+      PesqBancos(
+          conexao(), QStringLiteral("PesqBancos"),
+          QStringLiteral("select ID, CODBANCO, NOMEBANCO, COD_AGEN, CONTA, DIASCOBRANCA from bancos order by codbanco"),
+          true),
+      PesqParam(conexao(), QStringLiteral("PesqParam"),
+                QStringLiteral("select ID, CHAVE, CODIGO, DESCRICAO from PARAMETROS"), true),
+      PesqVeiculos(conexao(), QStringLiteral("PesqVeiculos"), colunasVeiculos + QStringLiteral(" from VEICULOS"), true),
+      LocVeiculo(conexao(), QStringLiteral("LocVeiculo"),
+                 QStringLiteral("select ID, PLACA, MODELO, MARCA, COR, COD_CLI, NOME_CLI, MOTORISTA from VEICULOS"),
+                 true),
+      PesqCadVeiculo(conexao(), QStringLiteral("PesqCadVeiculo"), colunasVeiculos + QStringLiteral(" from Veiculos"),
+                     true),
+      PesqCidade(conexao(), QStringLiteral("PesqCidade"),
+                 QStringLiteral("select ID, COD_IBGE, CIDADE, UF from CIDADES"), true),
+      PesqBairros(conexao(), QStringLiteral("PesqBairros"),
+                  QStringLiteral("select IDBAIRRO, BAIRRO, CIDADE, CEP, UF, VALOR_A, TAXA_A from BAIRROS"), true),
+      PesqClassCliente(conexao(), QStringLiteral("PesqClassCliente"),
+                       QStringLiteral("select ID, DESCRICAO from CLASCLI"), true),
+      PesqICMS(conexao(), QStringLiteral("PesqICMS"),
+               QStringLiteral("select ID, UF, ICMS_EMIS, ICMS_INT, IVA, FCP from ICMS"), true),
+      PesqCFOP(conexao(), QStringLiteral("PesqCFOP"), QStringLiteral("select CODIGO, DESCRICAO, TRIB_ICMS from CFOP"),
+               true),
+      PesqFabricante(conexao(), QStringLiteral("PesqFabricante"),
+                     QStringLiteral("select a.ID, a.COD_PRO, a.NOME_PRO, a.NUMERO, a.MARCA, a.PRECO, a.CUSTO, a.SALDO, "
+                                    "a.COD_BARRA, b.RESERVA from fabricantes a left join vwSaldo_reserva b on "
+                                    "a.cod_pro = b.cod_pro where a.cod_pro = :cod_pro"),
+                     true),
+      PesqServico(conexao(), QStringLiteral("PesqServico"),
+                  QStringLiteral("select CODIGO, DESCRICAO, COD_GRUPO, COD_LISTA, PRECO, PERC_ISS from SERVICO"), true),
+      PesqGrupoServ(conexao(), QStringLiteral("PesqGrupoServ"),
+                    QStringLiteral("select ID, CODIGO, NOME, PERC_COMI from GRUPOSERV"), true),
+      PesqListaServ(conexao(), QStringLiteral("PesqListaServ"),
+                    QStringLiteral("select ID, CODIGO, DESCRICAO from LISTASERV"), true),
+      PesqMatPrima(
+          conexao(), QStringLiteral("PesqMatPrima"),
+          QStringLiteral(
+              "select ID, CODIGO, DESCRICAO, UNIDADE, PC_CUSTO, SALDO, ATIVO from PRODUTO where TIPO_PROD = 'MP'"),
+          true),
+      PesqEnderecos(
+          conexao(), QStringLiteral("PesqEnderecos"),
+          QStringLiteral("select ID, CODCAD, ENDERECO, NUMERO, ENDCOMPL, BAIRRO, CIDADE, UF, CEP from ENDERECOS"),
+          true),
+      PesqPDCli(conexao(), QStringLiteral("PesqPDCli"), QStringLiteral("select * from PEDIDO"), true),
+      PesqPD(conexao(), QStringLiteral("PesqPD"), QStringLiteral("select * from PEDIDO"), true),
+      PesqPDAberto(conexao(), QStringLiteral("PesqPDAberto"), QStringLiteral("select * from orcamento"), true),
+      PesqObsPro(conexao(), QStringLiteral("PesqObsPro"), QStringLiteral("select ID, COD_PRO, OBS from OBSPRO"), true),
+      LocalizaFab(conexao(), QStringLiteral("LocalizaFab"),
+                  QStringLiteral("select ID, COD_PRO, NOME_PRO, NUMERO, MARCA, PRECO, CUSTO, SALDO, COD_BARRA from "
+                                 "fabricantes where COD_BARRA = :numero or numero = :numero"),
+                  true),
+      PedidoCp(conexao(), QStringLiteral("PedidoCp"), QStringLiteral("select NR_INTEG, NR_PEDIDO from PEDIDO")),
+      HistProd(conexao(), QStringLiteral("HistProd"),
+               QStringLiteral("select a.NR_INTEG, a.COD_PRO, a.DESCRICAO, a.UNIDADE, a.QTDE, a.PC_UNIT, a.PC_TOTAL, "
+                              "a.PC_VENDA, b.NR_NOTA, b.ENTRADA, b.DATA_EMI, b.COD_CLI, b.NOME from itens_cp a inner "
+                              "join compras b on a.nr_integ = b.nr_integ order by b.ENTRADA desc, a.NR_INTEG desc"),
+               true),
+      PesqConjugado(
+          conexao(), QStringLiteral("PesqConjugado"),
+          QStringLiteral("select ID, CODIGO, COD_CONJ, DESCRICAO, QTDE from conjugados where CODIGO = :CODIGO"), true),
+      PesqTabProd(conexao(), QStringLiteral("PesqTabProd"),
+                  QStringLiteral("select ID, CODIGO, DESCRICAO, UNIDADE, PRECO, PRECO_ATACADO, SEQUENCIA, ATIVO from "
+                                 "PRODUTO order by sequencia"),
+                  true),
+      PesqTabProduto(conexao(), QStringLiteral("PesqTabProduto"),
+                     QStringLiteral("select ID, ID_TABPRECO, NOME_TAB, COD_PRO, PRECO, PC_OFERTA, EMBALADO, SEQUENCIA "
+                                    "from PRECOPROD order by sequencia"),
+                     true),
+      PesqRotas(conexao(), QStringLiteral("PesqRotas"),
+                QStringLiteral("select ID, DESCRICAO, ID_VEICULO, DESC_LINHA, EMBALADO from CAD_ROTA"), true),
+      PesqFichaProd(
+          conexao(), QStringLiteral("PesqFichaProd"),
+          QStringLiteral("select ID, CODIGO, DESCRICAO, UNIDADE, TIPO_PROD, PC_CUSTO, PRECO, MARG_CONTR from PRODUTO"),
+          true),
+      PesqCustoFixo(conexao(), QStringLiteral("PesqCustoFixo"),
+                    QStringLiteral("select CODIGO, DESCRICAO, VALOR from CUSTOFIXO"), true),
+      PesqTabSubs(conexao(), QStringLiteral("PesqTabSubs"),
+                  QStringLiteral("select ID, COD_PRO, UF, IVA, ALIQ_INT from TABSUBS where cod_pro = :cod_pro"), true),
+      PesqEmbalagens(conexao(), QStringLiteral("PesqEmbalagens"),
+                     QStringLiteral("select CODIGO, DESCRICAO from EMBALAGENS"), true),
+      LocEmbalagens(conexao(), QStringLiteral("LocEmbalagens"),
+                    QStringLiteral("select CODIGO, DESCRICAO from EMBALAGENS"), true),
+      PesqProdEmbala(conexao(), QStringLiteral("PesqProdEmbala"),
+                     QStringLiteral("select a.CODIGO, a.COD_PRO, a.COD_EMB, b.DESCRICAO, a.QTDE from EMBALAGENSPROD a "
+                                    "inner join EMBALAGENS b on a.COD_EMB = b.CODIGO where a.cod_pro = :cod_pro"),
+                     true),
+      PesqFormaPgto(conexao(), QStringLiteral("PesqFormaPgto"),
+                    QStringLiteral("select COD_PGTO, DESCRICAO, TIPO, PARCELAS from FORMAPGTO"), true),
+      PesqImagensP(conexao(), QStringLiteral("PesqImagensP"),
+                   QStringLiteral("select ID, NR_INTEG, DESCRICAO, IMAGEM from CADIMAGENS where NR_INTEG = :NR_INTEG"),
+                   true),
+      PesqGrupoCad(conexao(), QStringLiteral("PesqGrupoCad"), QStringLiteral("select ID, CODIGO, NOME from GRUPOCAD"),
+                   true),
+      PesqAux(conexao(), QStringLiteral("PesqAux"),
+              QStringLiteral("select COD_PRO, DATA, E_S, QTDE, NR_INTEG from vwmovimento"), true),
+      PesqSetor(conexao(), QStringLiteral("PesqSetor"), QStringLiteral("select ID, DESCRICAO from setor order by id"),
+                true),
+      PesqConfig(conexao(), QStringLiteral("PesqConfig"),
+                 QStringLiteral("select distinct Nome_Pesquisa from PESQUISAS"), true),
+      PesqFichaMatPrima(conexao(), QStringLiteral("PesqFichaMatPrima"),
+                        QStringLiteral("select a.ID, a.COD_PRO, a.COD_MP, a.DESCR_MP, a.QTDE, a.UNID, b.PC_CUSTO, "
+                                       "cast(a.QTDE * b.PC_CUSTO as numeric(18,4)) as PC_MPPROD from MP_PROD a left "
+                                       "join PRODUTO b on a.COD_MP = b.CODIGO where a.COD_PRO = :COD_PRO"),
+                        true),
+      PesqFichaCj(conexao(), QStringLiteral("PesqFichaCj"),
+                  QStringLiteral("select a.ID, a.CODIGO, a.COD_CONJ, a.DESCRICAO, a.QTDE, b.PC_CUSTO, cast(a.QTDE * "
+                                 "b.PC_CUSTO as numeric(18,4)) as PC_CJPROD from CONJUGADOS a left join PRODUTO b on "
+                                 "a.COD_CONJ = b.CODIGO where a.CODIGO = :CODIGO"),
+                  true),
+      PesqEmpresa(conexao(), QStringLiteral("PesqEmpresa"), QStringLiteral("select * from EMPRESA order by CODEMPRESA"),
+                  true),
+      PesqCadFaltas(conexao(), QStringLiteral("PesqCadFaltas"),
+                    QStringLiteral("select a.NR_REQ, a.HORA, a.DATA_EMI, a.DATA_ENTRE, a.COD_PRO, a.COD_FABR, a.UNID, "
+                                   "a.QTDE, a.PC_CUSTO, a.STATUS, a.NR_INTIT, a.NR_INTEG, a.OBS, b.DESCRICAO, b.PRECO "
+                                   "from falta a inner join produto b on a.cod_pro = b.codigo"),
+                    true),
+      PesqSegmentoCad(conexao(), QStringLiteral("PesqSegmentoCad"),
+                      QStringLiteral("select ID, COD_SEGMENTO, DESCRICAO from SEGMENTO_CAD"), true),
+      PesqMarcas(conexao(), QStringLiteral("PesqMarcas"), QStringLiteral("select ID, DESCRICAO from marcas"), true),
+      ProdFalta(conexao(), QStringLiteral("ProdFalta"),
+                QStringLiteral("select NR_REQ, DATA_EMI, DATA_ENTRE, COD_PRO, COD_FABR, UNID, QTDE, PC_CUSTO, STATUS, "
+                               "OBS from falta where status = 'AB' and cod_pro = :cod_pro"),
+                true),
+      qryPesqPrecoEspec(conexao()) {
     PesqProduto.dsp.Options |= platform::data::poQuoteNames;
     cdsPesqProduto.AfterScroll = [this](TClientDataSet& ds) { cdsPesqProdutoAfterScroll(ds); };
 
@@ -217,13 +369,70 @@ TdmPesquisa::TdmPesquisa()
     adicionarCampos(
         cdsPesqSaldoCredito,
         {{"TOTALENTRADA", ftFMTBcd, 0, 18, 4}, {"TOTALSAIDA", ftFMTBcd, 0, 18, 4}, {"SALDO", ftFMTBcd, 0, 18, 4}});
+
+    adicionarCampos(cdsPesqProdPreco, {{"ID_TABPRECO", ftInteger}, {"NOME_TAB", ftString, 30}});
+    adicionarCampos(cdsPesqProdCliente, {{"ID", ftInteger, 0},
+                                         {"COD_CLIENTE", ftInteger},
+                                         {"ID_PROD", ftInteger},
+                                         {"COD_PROD", ftString, 15},
+                                         {"NOME_PROD", ftString, 100},
+                                         {"PRECO_PROD", ftFMTBcd, 0, 15, 4},
+                                         {"PRECO_CLI", ftFMTBcd, 0, 15, 2},
+                                         {"COD_FAB", ftString, 30},
+                                         {"EMBALADO", ftFixedChar, 1},
+                                         {"ATIVO", ftFixedChar, 1}});
+    adicionarCampos(cdsPesqLog, {{"NR_INTEG", ftString, 10},
+                                 {"DATA", ftDate},
+                                 {"HORA", ftTime},
+                                 {"USUARIO", ftString, 15},
+                                 {"TPOPER", ftString, 10},
+                                 {"OBS", ftMemo},
+                                 {"IDENTIFIC", ftString, 30},
+                                 {"SIGLA", ftString, 3}});
+    cdsPesqLog.FieldByName(QStringLiteral("OBS")).OnGetText = [this](platform::data::TField& f, QString& t, bool d) {
+        cdsPesqLogOBSGetText(f, t, d);
+    };
+    adicionarCampos(cdsPesqObsNF, {{"ID", ftInteger}, {"DADOS", ftString, 60}, {"MSG", ftMemo}});
+    cdsPesqObsNF.FieldByName(QStringLiteral("MSG")).OnGetText = [this](platform::data::TField& f, QString& t, bool d) {
+        cdsPesqObsNFMSGGetText(f, t, d);
+    };
+
+    tipoParametro(cdsPesqFabricante, QStringLiteral("cod_pro"), ftString);
+    tipoParametro(cdsLocalizaFab, QStringLiteral("numero"), ftString);
+    tipoParametro(cdsPesqConjugado, QStringLiteral("CODIGO"), ftString);
+    tipoParametro(cdsPesqTabSubs, QStringLiteral("cod_pro"), ftString);
+    tipoParametro(cdsPesqProdEmbala, QStringLiteral("cod_pro"), ftString);
+    tipoParametro(cdsPesqImagensP, QStringLiteral("NR_INTEG"), ftString);
+    tipoParametro(cdsPesqFichaMatPrima, QStringLiteral("COD_PRO"), ftString);
+    tipoParametro(cdsPesqFichaCj, QStringLiteral("CODIGO"), ftString);
+    tipoParametro(cdsProdFalta, QStringLiteral("cod_pro"), ftString);
+
+    cdsPesqFichaMatPrima.AddAggregateField(QStringLiteral("TOTAL"), QStringLiteral("SUM(PC_MPPROD)"));
+    cdsPesqFichaMatPrima.SetAggregatesActive(true);
+    cdsPesqFichaCj.AddAggregateField(QStringLiteral("TOTAL"), QStringLiteral("SUM(PC_CJPROD)"));
+    cdsPesqFichaCj.SetAggregatesActive(true);
+
+    qryPesqPrecoEspec.SetSQL(
+        QStringLiteral("select PRECO_CLI from PRODCLIENTE where COD_CLIENTE = :cod_cliente and COD_PROD = :cod_prod"));
+    qryPesqPrecoEspec.Params.ParamByName(QStringLiteral("cod_cliente")).DataType = ftInteger;
+    qryPesqPrecoEspec.Params.ParamByName(QStringLiteral("cod_prod")).DataType = ftString;
     DataModuleCreate();
 }
 
 std::vector<platform::data::TClientDataSet*> TdmPesquisa::DataSets() {
-    return {&cdsPesqProduto,  &cdsPesqApli,         &cdsPesqGrupoProdutos, &cdsPesqCadPro,
-            &cdsBuscaFabProd, &cdsPesqCadastro,     &cdsPesqCadGeral,      &cdsLocCadastro,
-            &cdsPesqCredito,  &cdsPesqSaldoCredito, &cdsSelecComprasEtiq};
+    return {&cdsPesqProduto,      &cdsPesqApli,          &cdsPesqGrupoProdutos, &cdsPesqCadPro,    &cdsBuscaFabProd,
+            &cdsPesqCadastro,     &cdsPesqCadGeral,      &cdsLocCadastro,       &cdsPesqCredito,   &cdsPesqSaldoCredito,
+            &cdsSelecComprasEtiq, &cdsPesqProdPreco,     &cdsPesqProdCliente,   &cdsPesqLog,       &cdsPesqObsNF,
+            &cdsPesqContato,      &cdsPesqUsuarios,      &cdsPesqBancos,        &cdsPesqParam,     &cdsPesqVeiculos,
+            &cdsLocVeiculo,       &cdsPesqCadVeiculo,    &cdsPesqCidade,        &cdsPesqBairros,   &cdsPesqClassCliente,
+            &cdsPesqICMS,         &cdsPesqCFOP,          &cdsPesqFabricante,    &cdsPesqServico,   &cdsPesqGrupoServ,
+            &cdsPesqListaServ,    &cdsPesqMatPrima,      &cdsPesqEnderecos,     &cdsPesqPDCli,     &cdsPesqPD,
+            &cdsPesqPDAberto,     &cdsPesqObsPro,        &cdsLocalizaFab,       &cdsPedidoCp,      &cdsHistProd,
+            &cdsPesqConjugado,    &cdsPesqTabProd,       &cdsPesqTabProduto,    &cdsPesqRotas,     &cdsPesqFichaProd,
+            &cdsPesqCustoFixo,    &cdsPesqTabSubs,       &cdsPesqEmbalagens,    &cdsLocEmbalagens, &cdsPesqProdEmbala,
+            &cdsPesqFormaPgto,    &cdsPesqImagensP,      &cdsPesqGrupoCad,      &cdsPesqAux,       &cdsPesqSetor,
+            &cdsPesqConfig,       &cdsPesqFichaMatPrima, &cdsPesqFichaCj,       &cdsPesqEmpresa,   &cdsPesqCadFaltas,
+            &cdsPesqSegmentoCad,  &cdsPesqMarcas,        &cdsProdFalta};
 }
 
 void TdmPesquisa::DataModuleCreate() {
@@ -252,6 +461,16 @@ void TdmPesquisa::cdsPesqCadProAfterScroll(TClientDataSet& DataSet) {
     cdsBuscaFabProd.Params.ParamByName(QStringLiteral("cod_pro"))
         .SetAsString(DataSet.FieldByName(QStringLiteral("CODIGO")).AsString());
     cdsBuscaFabProd.Open();
+}
+
+void TdmPesquisa::cdsPesqLogOBSGetText(platform::data::TField& Sender, QString& Text, bool DisplayText) {
+    Q_UNUSED(DisplayText);
+    Text = Sender.AsString();
+}
+
+void TdmPesquisa::cdsPesqObsNFMSGGetText(platform::data::TField& Sender, QString& Text, bool DisplayText) {
+    Q_UNUSED(DisplayText);
+    Text = Sender.AsString();
 }
 
 void TdmPesquisa::PesqCadGeral(const QString& vCampo, const QString& vConteudo, const QString& vAtivo,

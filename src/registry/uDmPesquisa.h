@@ -3,6 +3,7 @@
 #include "platform/core/MessageService.h"
 #include "platform/data/DataSetChain.h"
 #include "platform/data/DataSource.h"
+#include "platform/data/SqlQuery.h"
 
 #include <QString>
 
@@ -58,6 +59,137 @@ public:
     Chain SelecComprasEtiq;
     TClientDataSet& cdsSelecComprasEtiq = SelecComprasEtiq.cds;
 
+    // The price tables, in their order (ID_TABPRECO, NOME_TAB).
+    Chain PesqProdPreco;
+    TClientDataSet& cdsPesqProdPreco = PesqProdPreco.cds;
+    // The special prices of the customers; PRECO_CLI decimal(15, 2).
+    Chain PesqProdCliente;
+    TClientDataSet& cdsPesqProdCliente = PesqProdCliente.cds;
+    // The operations log; OBS is a text blob shown as its whole text.
+    Chain PesqLog;
+    TClientDataSet& cdsPesqLog = PesqLog.cds;
+    // The invoice messages; MSG is a text blob shown as its whole text.
+    Chain PesqObsNF;
+    TClientDataSet& cdsPesqObsNF = PesqObsNF.cds;
+
+    // Plain selections for the registry screens of the suite.
+    Chain PesqContato;
+    TClientDataSet& cdsPesqContato = PesqContato.cds;
+    Chain PesqUsuarios;
+    TClientDataSet& cdsPesqUsuarios = PesqUsuarios.cds;
+    Chain PesqBancos;
+    TClientDataSet& cdsPesqBancos = PesqBancos.cds;
+    Chain PesqParam;
+    TClientDataSet& cdsPesqParam = PesqParam.cds;
+    Chain PesqVeiculos;
+    TClientDataSet& cdsPesqVeiculos = PesqVeiculos.cds;
+    Chain LocVeiculo;
+    TClientDataSet& cdsLocVeiculo = LocVeiculo.cds;
+    Chain PesqCadVeiculo;
+    TClientDataSet& cdsPesqCadVeiculo = PesqCadVeiculo.cds;
+    Chain PesqCidade;
+    TClientDataSet& cdsPesqCidade = PesqCidade.cds;
+    Chain PesqBairros;
+    TClientDataSet& cdsPesqBairros = PesqBairros.cds;
+    Chain PesqClassCliente;
+    TClientDataSet& cdsPesqClassCliente = PesqClassCliente.cds;
+    Chain PesqICMS;
+    TClientDataSet& cdsPesqICMS = PesqICMS.cds;
+    Chain PesqCFOP;
+    TClientDataSet& cdsPesqCFOP = PesqCFOP.cds;
+    // The manufacturers' numbers of one product (parameter cod_pro) with the stock reserved by open orders.
+    Chain PesqFabricante;
+    TClientDataSet& cdsPesqFabricante = PesqFabricante.cds;
+    Chain PesqServico;
+    TClientDataSet& cdsPesqServico = PesqServico.cds;
+    Chain PesqGrupoServ;
+    TClientDataSet& cdsPesqGrupoServ = PesqGrupoServ.cds;
+    Chain PesqListaServ;
+    TClientDataSet& cdsPesqListaServ = PesqListaServ.cds;
+    // Products of type 'MP' (raw materials).
+    Chain PesqMatPrima;
+    TClientDataSet& cdsPesqMatPrima = PesqMatPrima.cds;
+    Chain PesqEnderecos;
+    TClientDataSet& cdsPesqEnderecos = PesqEnderecos.cds;
+    Chain PesqPDCli;
+    TClientDataSet& cdsPesqPDCli = PesqPDCli.cds;
+    Chain PesqPD;
+    TClientDataSet& cdsPesqPD = PesqPD.cds;
+    Chain PesqPDAberto;
+    TClientDataSet& cdsPesqPDAberto = PesqPDAberto.cds;
+    Chain PesqObsPro;
+    TClientDataSet& cdsPesqObsPro = PesqObsPro.cds;
+    // Manufacturer rows whose COD_BARRA or numero is the parameter numero.
+    Chain LocalizaFab;
+    TClientDataSet& cdsLocalizaFab = LocalizaFab.cds;
+    // Order numbers; its provider takes no text of the client.
+    Chain PedidoCp;
+    TClientDataSet& cdsPedidoCp = PedidoCp.cds;
+    // Purchased items with their purchase, newest first.
+    Chain HistProd;
+    TClientDataSet& cdsHistProd = HistProd.cds;
+    // The combined products of one product (parameter CODIGO).
+    Chain PesqConjugado;
+    TClientDataSet& cdsPesqConjugado = PesqConjugado.cds;
+    Chain PesqTabProd;
+    TClientDataSet& cdsPesqTabProd = PesqTabProd.cds;
+    Chain PesqTabProduto;
+    TClientDataSet& cdsPesqTabProduto = PesqTabProduto.cds;
+    Chain PesqRotas;
+    TClientDataSet& cdsPesqRotas = PesqRotas.cds;
+    Chain PesqFichaProd;
+    TClientDataSet& cdsPesqFichaProd = PesqFichaProd.cds;
+    Chain PesqCustoFixo;
+    TClientDataSet& cdsPesqCustoFixo = PesqCustoFixo.cds;
+    // Tax substitution rows of one product (parameter cod_pro).
+    Chain PesqTabSubs;
+    TClientDataSet& cdsPesqTabSubs = PesqTabSubs.cds;
+    Chain PesqEmbalagens;
+    TClientDataSet& cdsPesqEmbalagens = PesqEmbalagens.cds;
+    Chain LocEmbalagens;
+    TClientDataSet& cdsLocEmbalagens = LocEmbalagens.cds;
+    // The packings of one product (parameter cod_pro) with their description.
+    Chain PesqProdEmbala;
+    TClientDataSet& cdsPesqProdEmbala = PesqProdEmbala.cds;
+    Chain PesqFormaPgto;
+    TClientDataSet& cdsPesqFormaPgto = PesqFormaPgto.cds;
+    // The pictures of one entry (parameter NR_INTEG).
+    Chain PesqImagensP;
+    TClientDataSet& cdsPesqImagensP = PesqImagensP.cds;
+    Chain PesqGrupoCad;
+    TClientDataSet& cdsPesqGrupoCad = PesqGrupoCad.cds;
+    // Stock movements (view vwmovimento).
+    Chain PesqAux;
+    TClientDataSet& cdsPesqAux = PesqAux.cds;
+    Chain PesqSetor;
+    TClientDataSet& cdsPesqSetor = PesqSetor.cds;
+    // The names of the configured searches.
+    Chain PesqConfig;
+    TClientDataSet& cdsPesqConfig = PesqConfig.cds;
+    // The raw materials of one product (parameter COD_PRO), each with its cost PC_MPPROD; TOTAL = SUM(PC_MPPROD).
+    Chain PesqFichaMatPrima;
+    TClientDataSet& cdsPesqFichaMatPrima = PesqFichaMatPrima.cds;
+    // The combined products of one product (parameter CODIGO), each with its cost PC_CJPROD; TOTAL = SUM(PC_CJPROD).
+    Chain PesqFichaCj;
+    TClientDataSet& cdsPesqFichaCj = PesqFichaCj.cds;
+    // The companies, by CODEMPRESA.
+    Chain PesqEmpresa;
+    TClientDataSet& cdsPesqEmpresa = PesqEmpresa.cds;
+    platform::data::TDataSource dtsPesqEmpresa{&cdsPesqEmpresa};
+    // Shortage requests with their product.
+    Chain PesqCadFaltas;
+    TClientDataSet& cdsPesqCadFaltas = PesqCadFaltas.cds;
+    Chain PesqSegmentoCad;
+    TClientDataSet& cdsPesqSegmentoCad = PesqSegmentoCad.cds;
+    Chain PesqMarcas;
+    TClientDataSet& cdsPesqMarcas = PesqMarcas.cds;
+    // Open shortage requests (status 'AB') of one product (parameter cod_pro).
+    Chain ProdFalta;
+    TClientDataSet& cdsProdFalta = ProdFalta.cds;
+
+    // The special price of one product for one customer (parameters cod_cliente integer, cod_prod text).
+    platform::data::TSQLQuery qryPesqPrecoEspec;
+
     // Every client dataset of the module.
     std::vector<TClientDataSet*> DataSets();
 
@@ -92,6 +224,9 @@ public:
     void DataModuleCreate();
     void cdsPesqProdutoAfterScroll(TClientDataSet& DataSet);
     void cdsPesqCadProAfterScroll(TClientDataSet& DataSet);
+    // The whole text of the blob, where a grid would show "(MEMO)".
+    void cdsPesqLogOBSGetText(platform::data::TField& Sender, QString& Text, bool DisplayText);
+    void cdsPesqObsNFMSGGetText(platform::data::TField& Sender, QString& Text, bool DisplayText);
 };
 
 extern TdmPesquisa* dmPesquisa;
