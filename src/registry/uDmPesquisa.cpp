@@ -5,6 +5,7 @@
 #include "connection/uDmConexao.h"
 #include "platform/core/Errors.h"
 #include "receivables/uDmRegras.h"
+#include "registry/uDmCadastro.h"
 #include "registry/uSql.h"
 
 #include <QRegularExpression>
@@ -300,6 +301,7 @@ TdmPesquisa::TdmPesquisa()
 
     PesqCadPro.dsp.Options |= platform::data::poQuoteNames;
     cdsPesqCadPro.AfterScroll = [this](TClientDataSet& ds) { cdsPesqCadProAfterScroll(ds); };
+    cdsPesqProdPreco.AfterScroll = [this](TClientDataSet& ds) { cdsPesqProdPrecoAfterScroll(ds); };
     cdsBuscaFabProd.Params.ParamByName(QStringLiteral("cod_pro")).DataType = TFieldType::ftString;
 
     using enum TFieldType;
@@ -381,6 +383,9 @@ TdmPesquisa::TdmPesquisa()
                                          {"COD_FAB", ftString, 30},
                                          {"EMBALADO", ftFixedChar, 1},
                                          {"ATIVO", ftFixedChar, 1}});
+    cdsPesqProdCliente.FieldByName(QStringLiteral("PRECO_CLI")).OnValidate = [this](platform::data::TField& f) {
+        cdsPesqProdClientePRECO_CLIValidate(f);
+    };
     adicionarCampos(cdsPesqLog, {{"NR_INTEG", ftString, 10},
                                  {"DATA", ftDate},
                                  {"HORA", ftTime},
@@ -446,6 +451,55 @@ void TdmPesquisa::cdsPesqProdutoAfterScroll(TClientDataSet& DataSet) {
         return;
     TBuscaCadastro busca;
     busca.FBuscaAplicProd(DataSet.FieldByName(QStringLiteral("codigo")).AsString());
+}
+
+void TdmPesquisa::AbrirTabela() {
+    TClientDataSet& tabela = dmCadastro->cdsTabPrecoProd;
+    tabela.Close();
+    tabela.Params[0].SetAsInteger(cdsPesqProdPreco.FieldByName(QStringLiteral("ID_TABPRECO")).AsInteger());
+    tabela.Open();
+    tabela.SetFiltered(false);
+}
+
+void TdmPesquisa::cdsPesqProdPrecoAfterScroll(TClientDataSet& DataSet) {
+    if (DataSet.IsEmpty())
+        return;
+    PesqCadastro(DataSet.FieldByName(QStringLiteral("ID_TABPRECO")).AsInteger());
+    AbrirTabela();
+}
+
+void TdmPesquisa::GravaProduto() {
+    TClientDataSet& preco = dmCadastroGeral->cdsProdCliente;
+    preco.Close();
+    preco.Params[0].SetAsInteger(cdsPesqProdCliente.FieldByName(QStringLiteral("ID")).AsInteger());
+    preco.Open();
+    preco.Edit();
+    preco.FieldByName(QStringLiteral("PRECO_CLI"))
+        .SetValue(cdsPesqProdCliente.FieldByName(QStringLiteral("PRECO_CLI")).Value());
+    preco.Post();
+    if (preco.ApplyUpdates(0) > 0)
+        preco.CancelUpdates();
+}
+
+void TdmPesquisa::GravaPrecoProduto() {
+    GravaProduto();
+}
+
+void TdmPesquisa::cdsPesqProdClientePRECO_CLIValidate(platform::data::TField&) {
+    GravaProduto();
+}
+
+void TdmPesquisa::cdsPesqCadProPC_CUSTOChange(platform::data::TField&) {
+    TCadastro cadastro;
+    TClientDataSet& produto = dmCadastro->cdsProduto;
+    produto.Close();
+    produto.Params[0].SetAsInteger(cdsPesqCadPro.FieldByName(QStringLiteral("ID")).AsInteger());
+    produto.Open();
+    produto.Edit();
+    const QVariant custo = cdsPesqCadPro.FieldByName(QStringLiteral("PC_CUSTO")).Value();
+    produto.FieldByName(QStringLiteral("PC_CUSTO")).SetValue(custo);
+    produto.FieldByName(QStringLiteral("ULT_PCCUSTO")).SetValue(custo);
+    cadastro.fGravaRegistros(produto);
 }
 
 void TdmPesquisa::cdsPesqCadProAfterScroll(TClientDataSet& DataSet) {

@@ -220,8 +220,20 @@ public:
     // unit bought, otherwise vQtde labels per item; vSelecao "Parcial" only items whose price changed since.
     void SelecionaComprasEtiqueta(const QString& vSelecao, const QString& vTipoQtde, int vQtde);
 
+    // Reopens the product prices of the current price table (cdsTabPrecoProd of the registry module).
+    void AbrirTabela();
+    // Stores the customer price of the current cdsPesqProdCliente row through cdsProdCliente; a refused save
+    // is given up without a message.
+    void GravaProduto();
+    void GravaPrecoProduto();
+
     // Event handlers as the module binds them.
     void DataModuleCreate();
+    void cdsPesqProdPrecoAfterScroll(TClientDataSet& DataSet);
+    void cdsPesqProdClientePRECO_CLIValidate(platform::data::TField& Sender);
+    // Not bound here: a screen attaches it to PC_CUSTO of cdsPesqCadPro. Writes the cost into the product's
+    // PC_CUSTO and ULT_PCCUSTO.
+    void cdsPesqCadProPC_CUSTOChange(platform::data::TField& Sender);
     void cdsPesqProdutoAfterScroll(TClientDataSet& DataSet);
     void cdsPesqCadProAfterScroll(TClientDataSet& DataSet);
     // The whole text of the blob, where a grid would show "(MEMO)".

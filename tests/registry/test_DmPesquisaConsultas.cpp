@@ -1,25 +1,12 @@
-#include "ModulesFixture.h"
-#include "registry/uDmPesquisa.h"
+#include "PesquisaFixture.h"
 
 #include <memory>
 
 using platform::data::TClientDataSet;
 
 // The plain search datasets of the module over a fresh demo database.
-class DmPesquisaConsultasTest : public ModulesFixture {
+class DmPesquisaConsultasTest : public PesquisaFixture {
 protected:
-    void SetUp() override {
-        ModulesFixture::SetUp();
-        ASSERT_TRUE(DmConexao->ConectaLocal(db.path()));
-        pesquisa = std::make_unique<TdmPesquisa>();
-        dmPesquisa = pesquisa.get();
-    }
-    void TearDown() override {
-        dmPesquisa = nullptr;
-        pesquisa.reset();
-        ModulesFixture::TearDown();
-    }
-
     // The module's dataset of that name, as DataSets() lists it; null when it is not listed.
     TClientDataSet* dataSet(const QString& nome) {
         for (TClientDataSet* ds : pesquisa->DataSets())
@@ -37,8 +24,6 @@ protected:
             }
         ASSERT_TRUE(achou) << nome.toStdString();
     }
-
-    std::unique_ptr<TdmPesquisa> pesquisa;
 };
 
 struct CasoConsulta {
