@@ -147,6 +147,8 @@ TfrPesqProdutos::TfrPesqProdutos(QWidget* parent) : TfrPesqMestre(parent) {
             [this] { Guarded(this, &TfrPesqProdutos::mostrarFoto)(); });
 
     connect(btnPesquisar, &QToolButton::clicked, this, Guarded(this, &TfrPesqProdutos::btnPesquisarClick));
+    btnPesquisar->installEventFilter(this);
+    btnOK->installEventFilter(this);
     connect(edtConteudo, &QLineEdit::textChanged, this, [this] {
         if (isVisible())
             Guarded(this, &TfrPesqProdutos::acPesquisa)();
@@ -343,10 +345,13 @@ void TfrPesqProdutos::EvDBGrid3D2DblClick() {
 }
 
 bool TfrPesqProdutos::eventFilter(QObject* watched, QEvent* event) {
-    // Leaving a text that is not empty with incremental search on goes to the results.
-    if (watched == edtConteudo && event->type() == QEvent::FocusOut && !edtConteudo->text().isEmpty() &&
-        ckIncremental->isChecked() && isVisible())
-        EvDBGrid3D1->setFocus();
+    // Leaving a text that is not empty with incremental search on goes to the results; so does leaving the
+    // search button or the hidden OK button.
+    if (event->type() == QEvent::FocusOut && isVisible()) {
+        const bool texto = watched == edtConteudo && !edtConteudo->text().isEmpty() && ckIncremental->isChecked();
+        if (texto || watched == btnPesquisar || watched == btnOK)
+            EvDBGrid3D1->setFocus();
+    }
     return TfrPesqMestre::eventFilter(watched, event);
 }
 

@@ -94,6 +94,8 @@ void tSelPesq::SelMDF(TClientDataSet& vCds, const QMetaObject& vClasse, QDialog*
 
 void tSelPesq::PesqEndereco(TClientDataSet& vCds, const QMetaObject& vClasse, QDialog*) {
     std::unique_ptr<QDialog> dialogo = fCriarDialogo(vClasse);
+    if (auto* comFonte = dynamic_cast<TComDtsCadastro*>(dialogo.get()))
+        comFonte->dtscadastro().DataSet = &vCds;
     if (escolheu(*dialogo)) {
         xPesqEndereco = texto(vCds, "ENDERECO");
         xPesqNumero = texto(vCds, "NUMERO");

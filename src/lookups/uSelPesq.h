@@ -2,12 +2,20 @@
 
 #include "platform/core/Currency.h"
 #include "platform/data/ClientDataSet.h"
+#include "platform/data/DataSource.h"
 
 #include <QDialog>
 #include <QString>
 
 #include <functional>
 #include <memory>
+
+// A dialog that shows an address search through its data source dtscadastro (PesqEndereco binds it).
+class TComDtsCadastro {
+public:
+    virtual ~TComDtsCadastro() = default;
+    virtual platform::data::TDataSource& dtscadastro() = 0;
+};
 
 // Asks the operator to pick a record in a modal lookup dialog and hands the chosen record's columns back
 // as plain values. vClasse is the dialog's class (see fCriarDialogo). Create one, call one operation, read the fields,

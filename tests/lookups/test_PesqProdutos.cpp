@@ -351,3 +351,35 @@ TEST_F(LookupTest, ACancelledProductLookupLeavesNothingChosen) {
     EXPECT_EQ(sel.xPcUnit, platform::Currency());
     EXPECT_EQ(sel.xCodbarra, QStringLiteral("789"));
 }
+
+// An address dialog: its data source shows the dataset handed over; OK reads the address.
+class DialogoEndereco : public QDialog, public TComDtsCadastro {
+    Q_OBJECT
+public:
+    Q_INVOKABLE explicit DialogoEndereco(QWidget* pai = nullptr) : QDialog(pai) {}
+    platform::data::TDataSource& dtscadastro() override { return fonte; }
+    platform::data::TDataSource fonte;
+};
+
+TEST_F(LookupTest, TheAddressLookupShowsTheDatasetHandedOver) {
+    platform::data::TClientDataSet enderecos(QStringLiteral("cdsEnderecos"));
+    for (const char* campo : {"ENDERECO", "NUMERO", "BAIRRO", "CIDADE", "UF", "CEP", "COMPLEMENTO"})
+        enderecos.AddField(QString::fromLatin1(campo), platform::data::TFieldType::ftString, 60);
+    enderecos.CreateDataSet();
+    enderecos.Append();
+    enderecos.FieldByName(QStringLiteral("ENDERECO")).SetAsString(QStringLiteral("RUA DAS FLORES"));
+    enderecos.FieldByName(QStringLiteral("CEP")).SetAsString(QStringLiteral("01001-000"));
+    enderecos.Post();
+    platform::data::TClientDataSet* visto = nullptr;
+    quandoModal([&](QWidget* w) {
+        visto = dynamic_cast<DialogoEndereco*>(w)->fonte.DataSet;
+        qobject_cast<QDialog*>(w)->accept();
+    });
+    tSelPesq sel;
+    sel.PesqEndereco(enderecos, DialogoEndereco::staticMetaObject, nullptr);
+    EXPECT_EQ(visto, &enderecos);
+    EXPECT_EQ(sel.xPesqEndereco, QStringLiteral("RUA DAS FLORES"));
+    EXPECT_EQ(sel.xPesqCep, QStringLiteral("01001-000"));
+}
+
+#include "test_PesqProdutos.moc"
