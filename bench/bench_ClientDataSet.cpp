@@ -1,6 +1,7 @@
 // Loading a wide table into a client dataset against reading the same rows straight from the Firebird
 // client library (the floor: every value converted to its C type and nothing kept), in the same run.
 // Prints that ratio, the memory each row holds, and a plain QSqlQuery's ratio for reference.
+#include "BenchDatabase.h"
 #include "platform/data/DataSetChain.h"
 
 #include <QCoreApplication>
@@ -31,13 +32,7 @@ QString gPath;
 const QString Select = QStringLiteral("select * from LARGA");
 
 void createDatabase(const QString& path) {
-    QProcess p;
-    p.start(QStringLiteral(PIXADRO_SOURCE_DIR "/scripts/create-database"), {path, QStringLiteral("--empty")});
-    p.waitForFinished(120000);
-    if (p.exitCode() != 0) {
-        std::fprintf(stderr, "create-database failed: %s\n", p.readAllStandardError().constData());
-        std::exit(1);
-    }
+    createBenchDatabase(path, true);
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("setup"));
     db.setDatabaseName(path);
     db.setUserName(QStringLiteral("SYSDBA"));

@@ -2,6 +2,7 @@
 // a photo against tjDecompress2, drag feedback on a large against a small picture, Base64 against
 // memcpy, a search over stored pictures against one over empty rows, and a preview against
 // tjDecompress2. Prints one line per goal.
+#include "BenchDatabase.h"
 #include "Estacao.h"
 #include "images/Base64.h"
 #include "images/Imagens.Controller.Dao.h"
@@ -247,13 +248,7 @@ void BM_Base64Volta(benchmark::State& state) {
 struct Banco {
     Banco() {
         caminho = gDir->filePath(QStringLiteral("imagens.fdb"));
-        QProcess p;
-        p.start(QStringLiteral(PIXADRO_SOURCE_DIR "/scripts/create-database"), {caminho});
-        p.waitForFinished(180000);
-        if (p.exitCode() != 0) {
-            std::fprintf(stderr, "create-database failed: %s\n", p.readAllStandardError().constData());
-            std::exit(1);
-        }
+        createBenchDatabase(caminho, false);
         if (!estacao.Conectar(caminho)) {
             std::fprintf(stderr, "could not connect to %s\n", qPrintable(caminho));
             std::exit(1);

@@ -1,6 +1,7 @@
 // One search of the product lookup (query, load into the product dataset, sort indexes, count) over
 // 50,000 products against fetching the same statement straight through the Firebird client library, in
 // the same run; and the median time of a one-letter search.
+#include "BenchDatabase.h"
 #include "Estacao.h"
 
 #include "lookups/uFrPesqProdutos.h"
@@ -33,13 +34,7 @@ public:
 struct Banco {
     Banco() {
         caminho = gDir->filePath(QStringLiteral("produtos.fdb"));
-        QProcess p;
-        p.start(QStringLiteral(PIXADRO_SOURCE_DIR "/scripts/create-database"), {caminho, QStringLiteral("--empty")});
-        p.waitForFinished(180000);
-        if (p.exitCode() != 0) {
-            std::fprintf(stderr, "create-database failed: %s\n", p.readAllStandardError().constData());
-            std::exit(1);
-        }
+        createBenchDatabase(caminho, true);
         if (!estacao.Conectar(caminho)) {
             std::fprintf(stderr, "could not connect to %s\n", qPrintable(caminho));
             std::exit(1);

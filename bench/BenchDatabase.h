@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <cstdio>
+#include <cstdlib>
+
+// Makes a fresh database for a benchmark with the project's script (schema only when empty is set, else
+// with the demo data); a failure ends the benchmark.
+inline void createBenchDatabase(const QString& path, bool empty) {
+    QProcess p;
+    QStringList args{path};
+    if (empty)
+        args << QStringLiteral("--empty");
+    p.start(QStringLiteral(PIXADRO_SOURCE_DIR "/scripts/create-database"), args);
+    p.waitForFinished(180000);
+    if (p.exitCode() != 0) {
+        std::fprintf(stderr, "create-database failed: %s\n", p.readAllStandardError().constData());
+        std::exit(1);
+    }
+}
