@@ -242,6 +242,7 @@ TEST_F(LookupTest, ThePopupMenuReachesTheColumnChooserAndTheComments) {
     quandoModal([&](QWidget* w) {
         ASSERT_NE(qobject_cast<TfrColunas*>(w), nullptr);
         linhas = dmRegras->cdsColunas.RecordCount();
+        w->grab().save(QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots/colunas.png"));
         EXPECT_EQ(vGridDestino, d.EvDBGrid3D1);
         qobject_cast<QDialog*>(w)->reject();
     });
@@ -255,6 +256,7 @@ TEST_F(LookupTest, ThePopupMenuReachesTheColumnChooserAndTheComments) {
         ASSERT_NE(c, nullptr);
         EXPECT_EQ(c->edtCodigo->text(), QStringLiteral("000007"));
         c->DBTEXTO->setPlainText(QStringLiteral("Guardar em local seco."));
+        c->grab().save(QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots/comentarios.png"));
         c->btnSalvar->click();
     });
     d.InserirComentario->trigger();
