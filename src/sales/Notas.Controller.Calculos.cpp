@@ -1,0 +1,232 @@
+#include "sales/Notas.Controller.Calculos.h"
+
+#include "platform/core/Errors.h"
+
+#include <cstdint>
+#include <limits>
+
+using platform::Currency;
+
+namespace {
+
+using Int128 = __int128;
+
+constexpr Int128 Pow10(int n) {
+    Int128 p = 1;
+    for (int i = 0; i < n; ++i)
+        p *= 10;
+    return p;
+}
+
+// Products of the scaled values: 10^4 for one Currency, so a percentage of an amount is raw x raw / 10^6.
+constexpr Int128 Scale4 = Pow10(4);
+constexpr Int128 Scale6 = Pow10(6);
+constexpr Int128 Scale12 = Pow10(12);
+
+[[noreturn]] void ForaDoIntervalo() {
+    throw platform::Exception(QStringLiteral("Valor fora do intervalo permitido para moeda."));
+}
+
+[[noreturn]] void DivisaoPorZero() {
+    throw platform::Exception(QStringLiteral("Divisão por zero."));
+}
+
+Int128 Mul(Int128 a, Int128 b) {
+    Int128 r;
+    if (__builtin_mul_overflow(a, b, &r))
+        ForaDoIntervalo();
+    return r;
+}
+
+Currency ToCurrency(Int128 raw) {
+    if (raw > std::numeric_limits<std::int64_t>::max() || raw < std::numeric_limits<std::int64_t>::min())
+        ForaDoIntervalo();
+    return Currency::FromRaw(static_cast<std::int64_t>(raw));
+}
+
+// num / den to the nearest integer, ties to the even neighbour.
+Int128 DivideArredondando(Int128 num, Int128 den) {
+    if (den == 0)
+        DivisaoPorZero();
+    if (den < 0) {
+        num = -num;
+        den = -den;
+    }
+    Int128 q = num / den;
+    Int128 r = num % den;
+    if (r < 0)
+        r = -r;
+    const int sentido = num < 0 ? -1 : 1;
+    if (2 * r > den || (2 * r == den && q % 2 != 0))
+        q += sentido;
+    return q;
+}
+
+// ABNT rounding of an exact value counted in 10^-escala units (escala >= 4): the third and fourth decimals decide,
+// later digits are ignored.
+Currency ArredondaAbnt(Int128 valor, int escala) {
+    Int128 m = valor < 0 ? -valor : valor;
+    m /= Pow10(escala - 4);
+    Int128 n = m / 100;
+    const Int128 r = m % 100;
+    if (r > 50 || (r == 50 && n % 2 != 0))
+        ++n;
+    return ToCurrency((valor < 0 ? -n : n) * 100);
+}
+
+Int128 Unidade(int n) {
+    if (n < 0)
+        throw platform::Exception(QStringLiteral("Número de casas decimais inválido: %1.").arg(n));
+    return n >= 4 ? 1 : Pow10(4 - n);
+}
+
+// r4(a x b / 100) for a Currency a and a percentage b.
+Currency Percentual(Currency a, Currency b) {
+    return ToCurrency(DivideArredondando(Mul(a.Raw(), b.Raw()), Scale6));
+}
+
+} // namespace
+
+Currency fArredondaAbnt(Currency x) {
+    return ArredondaAbnt(x.Raw(), 4);
+}
+
+Currency fArredondaTexto(int n, Currency x) {
+    const Int128 unidade = Unidade(n);
+    return ToCurrency(DivideArredondando(x.Raw(), unidade) * unidade);
+}
+
+Currency fTruncaTexto(int n, Currency x) {
+    const Int128 unidade = Unidade(n);
+    return ToCurrency(x.Raw() / unidade * unidade);
+}
+
+Currency TCalculos::CTotalItem(Currency vQtde, Currency vPrecoUnit, Currency vDesconto) const {
+    const Int128 total = Mul(vQtde.Raw(), vPrecoUnit.Raw()) - Mul(vDesconto.Raw(), Scale4);
+    return ArredondaAbnt(total, 8);
+}
+
+Currency TCalculos::CTotalServico(Currency vQtdeServico, Currency vPrecoServico) const {
+    return ToCurrency(DivideArredondando(Mul(vQtdeServico.Raw(), vPrecoServico.Raw()), Scale4));
+}
+
+Currency TCalculos::CTotalPedido(Currency vServicos, Currency vProdutos, Currency vDesconto, Currency vAcrescimo,
+                                 Currency vCredito, Currency vFrete) const {
+    const Int128 total =
+        Int128(vServicos.Raw()) + vProdutos.Raw() + vAcrescimo.Raw() + vFrete.Raw() - vDesconto.Raw() - vCredito.Raw();
+    return ArredondaAbnt(total, 4);
+}
+
+Currency TCalculos::CTotalNotaFiscal(Currency vProdutos, Currency vServicos, Currency vAcrescimo, Currency vIpi,
+                                     Currency vIcmsSubs, Currency vDesconto) const {
+    return ToCurrency(Int128(vProdutos.Raw()) + vServicos.Raw() + vAcrescimo.Raw() + vIpi.Raw() + vIcmsSubs.Raw() -
+                      vDesconto.Raw());
+}
+
+Currency TCalculos::CSaldoPgto(Currency vTotal, Currency vRecebido) const {
+    return ToCurrency(Int128(vTotal.Raw()) - vRecebido.Raw());
+}
+
+Currency TCalculos::CTotalComissao(Currency vPctotal, Currency vPercComis) const {
+    return Percentual(vPctotal, vPercComis);
+}
+
+double TCalculos::CPerc(double vPerc, double vTotal) const {
+    return vPerc / 100 * vTotal;
+}
+
+double TCalculos::CCalcPrecoVenda(double vPcCusto, double vMarg) const {
+    const double divisor = 1 - vMarg / 100;
+    if (divisor == 0)
+        DivisaoPorZero();
+    return vPcCusto / divisor;
+}
+
+Currency TCalculos::CPercTotalImposto(Currency vTotalImposto, Currency vTotalNota) const {
+    return ToCurrency(DivideArredondando(Mul(vTotalImposto.Raw(), Scale6), vTotalNota.Raw()));
+}
+
+Currency TCalculos::CBaseIcms(Currency vPcTotal, Currency vAcres, Currency vReducao, Currency vIpi,
+                              bool vIPiBIcms) const {
+    Int128 montante = Int128(vPcTotal.Raw()) + vAcres.Raw();
+    if (vIPiBIcms)
+        montante += vIpi.Raw();
+    return ToCurrency(DivideArredondando(Mul(montante, vReducao.Raw()), Scale6));
+}
+
+Currency TCalculos::CCalcIcms(Currency vBase, Currency vPercIcms) const {
+    return Percentual(vBase, vPercIcms);
+}
+
+Currency TCalculos::CCalcIpi(Currency vBase, Currency vPercIpi) const {
+    return Percentual(vBase, vPercIpi);
+}
+
+Currency TCalculos::CCalcSubsIcms(Currency vBase, Currency vPercIcms, Currency vBaseSubs,
+                                  Currency vPercIcmsIntUF) const {
+    const Currency aliquota = vPercIcmsIntUF > Currency() ? vPercIcmsIntUF : vPercIcms;
+    const Int128 st = Percentual(vBaseSubs, aliquota).Raw();
+    const Int128 proprio = Percentual(vBase, vPercIcms).Raw();
+    return st > proprio ? ToCurrency(st - proprio) : Currency();
+}
+
+void TCalculos::CCalcIcmsConsumFinal(Currency vBaseIcms, Currency vPercIcmsDest, Currency vPercIcmsInterEst,
+                                     Currency vPercFcp, Currency vPercPartRem) {
+    const Currency fcp = Percentual(vBaseIcms, vPercFcp);
+    // The difference B x (dest - inter) / 100 stays exact: raw B x raw delta, counted in 10^-10.
+    const Int128 diferenca = Mul(vBaseIcms.Raw(), Int128(vPercIcmsDest.Raw()) - vPercIcmsInterEst.Raw());
+    const Int128 cem = 100 * Scale4;
+    const Currency dest = ToCurrency(DivideArredondando(Mul(diferenca, vPercPartRem.Raw()), Scale12));
+    const Currency rem = ToCurrency(DivideArredondando(Mul(diferenca, cem - vPercPartRem.Raw()), Scale12));
+    xVrFcp = fcp;
+    xVrIcmsPartDest = dest;
+    xVrIcmsParRem = rem;
+    if (xVrIcmsPartDest < Currency()) {
+        xVrIcmsPartDest = Currency();
+        xPartPercDest = Currency();
+    }
+    if (xVrIcmsParRem < Currency()) {
+        xVrIcmsParRem = Currency();
+        xPartPercRem = Currency();
+    }
+}
+
+void TCalculos::DefinePartilha(const QDate& vData) {
+    int dest = 100;
+    switch (vData.year()) {
+    case 2016:
+        dest = 40;
+        break;
+    case 2017:
+        dest = 60;
+        break;
+    case 2018:
+        dest = 80;
+        break;
+    default:
+        break;
+    }
+    xPartPercDest = Currency::FromInt(dest);
+    xPartPercRem = Currency::FromInt(100 - dest);
+}
+
+Currency TCalculos::CCalcIss(Currency vServico, Currency vPercIss) const {
+    if (vServico <= Currency() || vPercIss <= Currency())
+        return Currency();
+    return Percentual(vServico, vPercIss);
+}
+
+Currency TCalculos::CCalcIRRF(Currency vBaseIrrf, Currency vPercIr) const {
+    if (vBaseIrrf <= Currency() || vPercIr <= Currency())
+        return Currency();
+    return Percentual(vBaseIrrf, vPercIr);
+}
+
+Currency TCalculos::CDescontoItem(Currency vBase, Currency vDesconto, Currency vPcTotal) const {
+    const Currency k = ToCurrency(DivideArredondando(Mul(vDesconto.Raw(), Scale4), vBase.Raw()));
+    return ToCurrency(DivideArredondando(Mul(vPcTotal.Raw(), k.Raw()), Scale4));
+}
+
+double TCalculoNF::CalculaPesoBruto(double vQtdeVol, double vPesoVolume, double vPesoLiq) {
+    return vPesoVolume / 1000 * vQtdeVol + vPesoLiq;
+}

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "platform/core/Currency.h"
+
+#include <QDate>
+
+// Arithmetic of the sales documents: item and document totals, commissions and the taxes of an invoice item.
+//
+// Every amount, quantity and percentage is a Currency (ten-thousandths); percentages are plain percent numbers
+// (18.0000 means 18 %). A formula is evaluated exactly on the scaled integers and its result is stored back to the
+// nearest ten-thousandth, ties to the even neighbour ("r4" below). A result outside the Currency range, and a
+// division by zero, raise platform::Exception; nothing wraps.
+
+// Two decimals by the ABNT NBR 5891 rule: the third and fourth decimals decide; above 50 rounds up, exactly 50
+// rounds up only when the cent digit is odd.
+platform::Currency fArredondaAbnt(platform::Currency x);
+// n decimals (n >= 0), half to even on the exact value; the sign is kept (-2.355 gives -2.36). n >= 4 answers x.
+platform::Currency fArredondaTexto(int n, platform::Currency x);
+// n decimals (n >= 0), cut toward zero: -1.239 gives -1.23. n >= 4 answers x.
+platform::Currency fTruncaTexto(int n, platform::Currency x);
+
+class TCalculos {
+public:
+    using Currency = platform::Currency;
+
+    // Filled by CCalcIcmsConsumFinal and DefinePartilha (and the rate lookup); read by the callers afterwards.
+    Currency xVrFcp;
+    Currency xVrIcmsPartDest;
+    Currency xVrIcmsParRem;
+    Currency xIcms;
+    Currency xIcmstTab;
+    Currency xIcmsDest;
+    Currency xFCP;
+    Currency xPartPercDest;
+    Currency xPartPercRem;
+
+    // fArredondaAbnt(vQtde x vPrecoUnit - vDesconto), read on the exact value: digits past the fourth decimal
+    // never decide.
+    Currency CTotalItem(Currency vQtde, Currency vPrecoUnit, Currency vDesconto) const;
+    // r4(vQtdeServico x vPrecoServico).
+    Currency CTotalServico(Currency vQtdeServico, Currency vPrecoServico) const;
+    // fArredondaAbnt(vServicos + vProdutos + vAcrescimo + vFrete - vDesconto - vCredito).
+    Currency CTotalPedido(Currency vServicos, Currency vProdutos, Currency vDesconto, Currency vAcrescimo,
+                          Currency vCredito, Currency vFrete) const;
+    // vProdutos + vServicos + vAcrescimo + vIpi + vIcmsSubs - vDesconto, exact.
+    Currency CTotalNotaFiscal(Currency vProdutos, Currency vServicos, Currency vAcrescimo, Currency vIpi,
+                              Currency vIcmsSubs, Currency vDesconto) const;
+    // vTotal - vRecebido, exact.
+    Currency CSaldoPgto(Currency vTotal, Currency vRecebido) const;
+    // r4(vPercComis / 100 x vPctotal).
+    Currency CTotalComissao(Currency vPctotal, Currency vPercComis) const;
+    // vPerc / 100 x vTotal, not rounded.
+    double CPerc(double vPerc, double vTotal) const;
+    // vPcCusto / (1 - vMarg / 100): the price that leaves vMarg percent of itself. vMarg = 100 is an error.
+    double CCalcPrecoVenda(double vPcCusto, double vMarg) const;
+    // r4(vTotalImposto x 100 / vTotalNota). vTotalNota = 0 is an error.
+    Currency CPercTotalImposto(Currency vTotalImposto, Currency vTotalNota) const;
+
+    // ICMS base; vReducao is the percentage of the amount that forms the base (100 = no reduction).
+    // vIPiBIcms: r4((vPcTotal + vIpi + vAcres) x vReducao / 100); otherwise r4(vReducao / 100 x (vPcTotal + vAcres)).
+    Currency CBaseIcms(Currency vPcTotal, Currency vAcres, Currency vReducao, Currency vIpi, bool vIPiBIcms) const;
+    // r4(vPercIcms / 100 x vBase).
+    Currency CCalcIcms(Currency vBase, Currency vPercIcms) const;
+    // r4(vPercIpi / 100 x vBase).
+    Currency CCalcIpi(Currency vBase, Currency vPercIpi) const;
+    // ST amount once the destination state's internal rate is known (0 when the state has none, then vPercIcms
+    // stands in): r4(rate / 100 x vBaseSubs) - r4(vPercIcms / 100 x vBase), never below 0.
+    Currency CCalcSubsIcms(Currency vBase, Currency vPercIcms, Currency vBaseSubs, Currency vPercIcmsIntUF) const;
+    // DIFAL: fills xVrFcp, xVrIcmsPartDest and xVrIcmsParRem; a negative part becomes 0 and clears its share field.
+    // vPercPartRem is the share (percent) of the difference that goes to the destination state.
+    void CCalcIcmsConsumFinal(Currency vBaseIcms, Currency vPercIcmsDest, Currency vPercIcmsInterEst, Currency vPercFcp,
+                              Currency vPercPartRem);
+    // Split of the interstate difference for an operation dated vData: fills xPartPercDest and xPartPercRem
+    // (2016: 40/60, 2017: 60/40, 2018: 80/20, any other year 100/0).
+    void DefinePartilha(const QDate& vData);
+    // 0 when vServico <= 0 or vPercIss <= 0; else r4(vServico x vPercIss / 100).
+    Currency CCalcIss(Currency vServico, Currency vPercIss) const;
+    // 0 when vBaseIrrf <= 0 or vPercIr <= 0; else r4(vBaseIrrf x vPercIr / 100). No minimum amount.
+    Currency CCalcIRRF(Currency vBaseIrrf, Currency vPercIr) const;
+
+    // The item's share of a document discount: k = r4(vDesconto / vBase), result r4(vPcTotal x k).
+    // vBase = 0 is an error.
+    Currency CDescontoItem(Currency vBase, Currency vDesconto, Currency vPcTotal) const;
+};
+
+class TCalculoNF {
+public:
+    // vPesoVolume / 1000 x vQtdeVol + vPesoLiq: the net weight plus vQtdeVol volumes of vPesoVolume grams each.
+    static double CalculaPesoBruto(double vQtdeVol, double vPesoVolume, double vPesoLiq);
+};
