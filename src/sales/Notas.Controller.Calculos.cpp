@@ -1,11 +1,23 @@
 #include "sales/Notas.Controller.Calculos.h"
 
+#include "connection/uDmConexao.h"
 #include "platform/core/Errors.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/FieldTypes.h"
+#include "platform/data/SqlQuery.h"
+#include "receivables/uDmRegras.h"
+
+#include <QList>
+#include <QVariant>
 
 #include <cstdint>
 #include <limits>
+#include <optional>
+#include <utility>
+#include <vector>
 
 using platform::Currency;
+using platform::data::TClientDataSet;
 
 namespace {
 
@@ -83,6 +95,60 @@ Int128 Unidade(int n) {
 // r4(a x b / 100) for a Currency a and a percentage b.
 Currency Percentual(Currency a, Currency b) {
     return ToCurrency(DivideArredondando(Mul(a.Raw(), b.Raw()), Scale6));
+}
+
+// The first column of the first row of a select on dmRegras->cdsAux, with its parameters bound by name;
+// nothing when the select finds no row.
+std::optional<Currency> LerMoeda(const QString& sql, const QList<std::pair<QString, QString>>& parametros,
+                                 const QString& coluna) {
+    TClientDataSet& cds = dmRegras->cdsAux;
+    cds.Close();
+    cds.SetCommandText(sql);
+    for (const auto& [nome, valor] : parametros)
+        cds.Params.ParamByName(nome).SetAsString(valor);
+    cds.Open();
+    std::optional<Currency> valor;
+    if (!cds.IsEmpty()) {
+        cds.First();
+        valor = cds.FieldByName(coluna).AsCurrency();
+    }
+    cds.Close();
+    return valor;
+}
+
+// ICMS_INT of the state's row in ICMS; 0 when there is no row or the read fails.
+Currency IcmsInternoUF(const QString& vUF) {
+    try {
+        return LerMoeda(QStringLiteral("select ICMS_INT from ICMS where UF = :UF order by ID"),
+                        {{QStringLiteral("UF"), vUF}}, QStringLiteral("ICMS_INT"))
+            .value_or(Currency());
+    } catch (const std::exception&) {
+        dmRegras->cdsAux.Close();
+        return Currency();
+    }
+}
+
+// Sum of PC_TOTAL over the rows of an item table (already checked) that accept discounts.
+Currency TotalComDesconto(const QString& tabela, const QString& nrInteg) {
+    platform::data::TSQLQuery& q = dmRegras->qryRateio;
+    q.SQLConnection = &DmConexao->FBConnection;
+    q.Close();
+    q.SetSQL(QStringLiteral("select coalesce(sum(PC_TOTAL), 0) from ") + tabela +
+             QStringLiteral(" where NR_INTEG = :NR_INTEG and APL_DESC = 'S'"));
+    q.Params.ParamByName(QStringLiteral("NR_INTEG")).SetAsString(nrInteg);
+    QVariant v;
+    try {
+        q.Open();
+        if (q.Next())
+            v = q.Value(0);
+    } catch (...) {
+        q.Close();
+        throw;
+    }
+    q.Close();
+    if (platform::data::isNullValue(v))
+        return Currency();
+    return platform::data::convertToFieldType(v, platform::data::TFieldType::ftCurrency, 0).value<Currency>();
 }
 
 } // namespace
@@ -225,6 +291,109 @@ Currency TCalculos::CCalcIRRF(Currency vBaseIrrf, Currency vPercIr) const {
 Currency TCalculos::CDescontoItem(Currency vBase, Currency vDesconto, Currency vPcTotal) const {
     const Currency k = ToCurrency(DivideArredondando(Mul(vDesconto.Raw(), Scale4), vBase.Raw()));
     return ToCurrency(DivideArredondando(Mul(vPcTotal.Raw(), k.Raw()), Scale4));
+}
+
+Currency TCalculos::CBaseSubsIcms(const QString& vCodPro, const QString& vUf, Currency vQtde, Currency vPcTotal,
+                                  Currency vAcres, Currency vIva) const {
+    const Int128 montante = Int128(vPcTotal.Raw()) + vAcres.Raw();
+    const Int128 fator = Scale6 + vIva.Raw();
+    const std::optional<Currency> precoMax =
+        LerMoeda(QStringLiteral("select PRECOMAX from TABSUBS where COD_PRO = :COD_PRO and UF = :UF order by ID"),
+                 {{QStringLiteral("COD_PRO"), vCodPro}, {QStringLiteral("UF"), vUf}}, QStringLiteral("PRECOMAX"));
+    if (precoMax && *precoMax > Currency())
+        return ToCurrency(DivideArredondando(Mul(precoMax->Raw(), vQtde.Raw()), Scale4));
+    return ToCurrency(DivideArredondando(Mul(montante, fator), Scale6));
+}
+
+Currency TCalculos::CCalcSubsIcms(Currency vBase, Currency vPercIcms, Currency vBaseSubs, const QString& vUF) const {
+    return CCalcSubsIcms(vBase, vPercIcms, vBaseSubs, IcmsInternoUF(vUF));
+}
+
+const QStringList& TCalculos::TabelasItens() {
+    static const QStringList tabelas{QStringLiteral("ITENS_PD"), QStringLiteral("ITENS_NF")};
+    return tabelas;
+}
+
+void TCalculos::CRateitoDesconto(const QString& vTabela, const QString& vNr_integ, Currency vDesconto,
+                                 TClientDataSet& ClientDataSet, Currency vTotPR) const {
+    const QString tabela = vTabela.trimmed().toUpper();
+    if (!TabelasItens().contains(tabela))
+        throw platform::Exception(
+            QStringLiteral("Tabela de itens não permitida no rateio do desconto: %1.").arg(vTabela));
+    if (vDesconto < Currency())
+        throw platform::Exception(QStringLiteral("O desconto a ratear não pode ser negativo."));
+    if (vTotPR == Currency())
+        vTotPR = TotalComDesconto(tabela, vNr_integ);
+    if (vTotPR == Currency() || ClientDataSet.IsEmpty())
+        return;
+
+    // Amounts in 10^-8 (quantity x unit price); a row without a positive amount takes no discount.
+    std::vector<Int128> montantes;
+    Int128 total = 0;
+    ClientDataSet.First();
+    while (!ClientDataSet.Eof()) {
+        const Int128 qtde = ClientDataSet.FieldByName(QStringLiteral("QTDE")).AsCurrency().Raw();
+        const Int128 unitario = ClientDataSet.FieldByName(QStringLiteral("PC_UNIT")).AsCurrency().Raw();
+        const Int128 montante = Mul(qtde, unitario);
+        montantes.push_back(montante > 0 ? montante : 0);
+        total += montantes.back();
+        if (total < 0)
+            ForaDoIntervalo();
+        ClientDataSet.Next();
+    }
+
+    // Each row's limit: its amount cut to ten-thousandths.
+    const Int128 desconto = vDesconto.Raw();
+    std::vector<Int128> limites;
+    Int128 capacidade = 0;
+    for (Int128 m : montantes) {
+        limites.push_back(m / Scale4);
+        capacidade += limites.back();
+    }
+    if (desconto > capacidade)
+        throw platform::Exception(QStringLiteral("O desconto a ratear é maior que o total dos itens."));
+
+    const Int128 centavo = Unidade(2);
+    std::vector<Int128> partes;
+    Int128 soma = 0;
+    for (Int128 m : montantes) {
+        const Int128 parte = total == 0 ? 0 : Mul(m, desconto) / total / centavo * centavo;
+        partes.push_back(parte);
+        soma += parte;
+    }
+    // What the cut left goes to the last row, then to the rows before it, each up to its amount.
+    Int128 resto = desconto - soma;
+    for (size_t i = partes.size(); i-- > 0 && resto > 0;) {
+        const Int128 folga = limites[i] - partes[i];
+        const Int128 acrescimo = resto < folga ? resto : folga;
+        partes[i] += acrescimo;
+        resto -= acrescimo;
+    }
+
+    size_t i = 0;
+    ClientDataSet.First();
+    while (!ClientDataSet.Eof() && i < partes.size()) {
+        ClientDataSet.Edit();
+        ClientDataSet.FieldByName(QStringLiteral("VLR_DESC")).SetAsCurrency(ToCurrency(partes[i]));
+        ClientDataSet.Post();
+        ++i;
+        ClientDataSet.Next();
+    }
+}
+
+QString fTribIcmsCfop(const QString& vCfop) {
+    TClientDataSet& cds = dmRegras->cdsAux;
+    cds.Close();
+    cds.SetCommandText(QStringLiteral("select TRIB_ICMS from CFOP where CODIGO = :CODIGO"));
+    cds.Params.ParamByName(QStringLiteral("CODIGO")).SetAsString(vCfop.trimmed());
+    cds.Open();
+    QString trib;
+    if (!cds.IsEmpty()) {
+        cds.First();
+        trib = cds.FieldByName(QStringLiteral("TRIB_ICMS")).AsString();
+    }
+    cds.Close();
+    return trib.trimmed().isEmpty() ? QString() : trib;
 }
 
 double TCalculoNF::CalculaPesoBruto(double vQtdeVol, double vPesoVolume, double vPesoLiq) {

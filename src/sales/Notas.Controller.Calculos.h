@@ -3,6 +3,12 @@
 #include "platform/core/Currency.h"
 
 #include <QDate>
+#include <QString>
+#include <QStringList>
+
+namespace platform::data {
+class TClientDataSet;
+}
 
 // Arithmetic of the sales documents: item and document totals, commissions and the taxes of an invoice item.
 //
@@ -78,10 +84,35 @@ public:
     // 0 when vBaseIrrf <= 0 or vPercIr <= 0; else r4(vBaseIrrf x vPercIr / 100). No minimum amount.
     Currency CCalcIRRF(Currency vBaseIrrf, Currency vPercIr) const;
 
+    // ST base: r4(PRECOMAX x vQtde) when TABSUBS has a row for the product and state (bound values) with
+    // PRECOMAX > 0; otherwise the margin base r4((vPcTotal + vAcres) x (1 + vIva / 100)). Uses dmRegras->cdsAux.
+    Currency CBaseSubsIcms(const QString& vCodPro, const QString& vUf, Currency vQtde, Currency vPcTotal,
+                           Currency vAcres, Currency vIva) const;
+    // ST amount for a state: its internal rate (ICMS_INT of table ICMS, bound value; 0 when the state has no row
+    // or the read fails) goes to the overload above. Uses dmRegras->cdsAux.
+    Currency CCalcSubsIcms(Currency vBase, Currency vPercIcms, Currency vBaseSubs, const QString& vUF) const;
+
+    // Spreads the document discount vDesconto over every row of ClientDataSet (fields QTDE, PC_UNIT, VLR_DESC),
+    // writing and posting VLR_DESC from the first row to the last. vTabela names the item table and must be one of
+    // TabelasItens(); vTotPR = 0 reads the sum of PC_TOTAL of its rows with NR_INTEG = vNr_integ and
+    // APL_DESC = 'S' (through dmRegras->qryRateio); a total still 0, or an empty dataset, leaves everything
+    // untouched. The amount of a row is QTDE x r4(PC_UNIT); the shares and their total come from these amounts
+    // only: a row gets fTruncaTexto(2, amount x vDesconto / total), and what is left goes to the last row, then to
+    // the rows before it, never past a row's amount. The rows' discounts add up exactly to vDesconto; a negative
+    // discount, or one larger than the rows can take, raises platform::Exception before any row is written.
+    void CRateitoDesconto(const QString& vTabela, const QString& vNr_integ, Currency vDesconto,
+                          platform::data::TClientDataSet& ClientDataSet, Currency vTotPR) const;
+    // The item tables CRateitoDesconto accepts.
+    static const QStringList& TabelasItens();
+
     // The item's share of a document discount: k = r4(vDesconto / vBase), result r4(vPcTotal x k).
     // vBase = 0 is an error.
     Currency CDescontoItem(Currency vBase, Currency vDesconto, Currency vPcTotal) const;
 };
+
+// TRIB_ICMS of the CFOP row whose CODIGO is vCfop without surrounding blanks; empty when there is no such row or
+// its TRIB_ICMS is blank.
+QString fTribIcmsCfop(const QString& vCfop);
 
 class TCalculoNF {
 public:
