@@ -8,18 +8,12 @@
 
 using platform::MsgStyle;
 
-class GeradoresTest : public ModulesFixture {
+class GeradoresTest : public LocalModulesFixture {
 protected:
-    void SetUp() override {
-        ModulesFixture::SetUp();
-        vTipoConexao = QStringLiteral("LOCAL");
-        ASSERT_TRUE(DmConexao->ConectaLocal(db.path()));
-    }
     void TearDown() override {
-        vTipoConexao.clear();
         vIdSerieAtual.clear();
         vCodEmpresaAtual = 1;
-        ModulesFixture::TearDown();
+        LocalModulesFixture::TearDown();
     }
 };
 

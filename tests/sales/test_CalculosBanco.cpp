@@ -22,18 +22,8 @@ struct Item {
     const char* aplDesc;
 };
 
-class CalculosBancoTest : public ModulesFixture {
+class CalculosBancoTest : public LocalModulesFixture {
 protected:
-    void SetUp() override {
-        ModulesFixture::SetUp();
-        vTipoConexao = QStringLiteral("LOCAL");
-        ASSERT_TRUE(DmConexao->ConectaLocal(db.path()));
-    }
-    void TearDown() override {
-        vTipoConexao.clear();
-        ModulesFixture::TearDown();
-    }
-
     void InsereItens(const QString& nrInteg, const std::vector<Item>& itens) {
         for (const Item& item : itens) {
             ++proximoId;

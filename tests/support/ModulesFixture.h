@@ -51,3 +51,17 @@ protected:
     std::unique_ptr<TdmRegras> regras;
     int runs = 0;
 };
+
+// The same modules, connected in local mode to the fresh database.
+class LocalModulesFixture : public ModulesFixture {
+protected:
+    void SetUp() override {
+        ModulesFixture::SetUp();
+        vTipoConexao = QStringLiteral("LOCAL");
+        ASSERT_TRUE(DmConexao->ConectaLocal(db.path()));
+    }
+    void TearDown() override {
+        vTipoConexao.clear();
+        ModulesFixture::TearDown();
+    }
+};
