@@ -26,18 +26,18 @@ namespace {
 constexpr int kNoField = std::numeric_limits<int>::min();
 } // namespace
 
-void TDataSetModel::SetColumnSpecs(std::vector<TColumnSpec> specs) {
+void TDataSetModel::SetShownColumns(std::vector<TShownColumn> columns) {
     beginResetModel();
-    m_specs = std::move(specs);
+    m_shown = std::move(columns);
     rebuildColumns();
     endResetModel();
 }
 
 void TDataSetModel::rebuildColumns() {
     m_columns.clear();
-    if (!m_specs.empty()) {
-        for (const TColumnSpec& spec : m_specs) {
-            const TField* field = m_dataSet->FindField(spec.FieldName);
+    if (!m_shown.empty()) {
+        for (const TShownColumn& shown : m_shown) {
+            const TField* field = m_dataSet->FindField(shown.FieldName);
             m_columns.push_back(field ? field->Index() : kNoField);
         }
         return;
@@ -104,12 +104,12 @@ QVariant TDataSetModel::headerData(int section, Qt::Orientation orientation, int
     if (role != Qt::DisplayRole)
         return {};
     if (orientation == Qt::Horizontal) {
-        if (section >= 0 && size_t(section) < m_specs.size() && !m_specs[size_t(section)].Title.isEmpty())
-            return m_specs[size_t(section)].Title;
+        if (section >= 0 && size_t(section) < m_shown.size() && !m_shown[size_t(section)].Title.isEmpty())
+            return m_shown[size_t(section)].Title;
         TField* f = FieldAt(section);
         if (f)
             return f->DisplayName();
-        return section >= 0 && size_t(section) < m_specs.size() ? QVariant(m_specs[size_t(section)].FieldName)
+        return section >= 0 && size_t(section) < m_shown.size() ? QVariant(m_shown[size_t(section)].FieldName)
                                                                 : QVariant();
     }
     return section + 1;

@@ -32,12 +32,12 @@ public:
 
     // The columns to show, by field name and title, in order; none: every visible field. A name the
     // dataset does not have gives an empty column under its title.
-    struct TColumnSpec {
+    struct TShownColumn {
         QString FieldName;
         QString Title;
     };
-    void SetColumnSpecs(std::vector<TColumnSpec> specs);
-    const std::vector<TColumnSpec>& ColumnSpecs() const { return m_specs; }
+    void SetShownColumns(std::vector<TShownColumn> columns);
+    const std::vector<TShownColumn>& ShownColumns() const { return m_shown; }
 
     // The field shown in a column, or nullptr.
     TField* FieldAt(int column) const;
@@ -57,7 +57,7 @@ private:
     TDataSource* m_source = nullptr;
     int m_observer = 0;
     std::vector<int> m_columns; // field index per column
-    std::vector<TColumnSpec> m_specs;
+    std::vector<TShownColumn> m_shown;
     bool m_moving = false;
 };
 

@@ -211,10 +211,10 @@ void TDataGrid::AppendColumn(const QString& fieldName, const QString& title, int
 void TDataGrid::applyColumns() {
     if (!m_model)
         return;
-    std::vector<platform::data::TDataSetModel::TColumnSpec> specs;
+    std::vector<platform::data::TDataSetModel::TShownColumn> shown;
     for (const TGridColumn& c : m_designed)
-        specs.push_back({c.FieldName, c.Title});
-    m_model->SetColumnSpecs(std::move(specs));
+        shown.push_back({c.FieldName, c.Title});
+    m_model->SetShownColumns(std::move(shown));
     // A fresh collection stands in its own order.
     for (int l = 0; l < horizontalHeader()->count(); ++l)
         horizontalHeader()->moveSection(horizontalHeader()->visualIndex(l), l);
