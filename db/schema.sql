@@ -340,6 +340,7 @@ CREATE TABLE PRODUTO (
     MOD_PIS         VARCHAR(2),
     MOD_COFINS      VARCHAR(2),
     ALIQ_CRED       NUMERIC(9,2),
+    IMPOSTO         NUMERIC(9,2),
     CODANP          VARCHAR(10),
     COD_BENEFICIO   VARCHAR(10),
     MARCA           VARCHAR(30),
@@ -546,14 +547,134 @@ CREATE TABLE NOTAS (
     DATA_EMI     DATE,
     DATA_SAIDA   DATE,
     CFOP         VARCHAR(5),
+    NAT_OPER     VARCHAR(200),
+    E_S          CHAR(1),
+    FANTASIA     VARCHAR(60),
+    ENDERECO     VARCHAR(80),
+    NUMERO       VARCHAR(10),
+    ENDCOMPL     VARCHAR(40),
+    BAIRRO       VARCHAR(40),
+    UF           CHAR(2),
+    CEP          VARCHAR(9),
+    TELEFONE     VARCHAR(20),
+    CNPJ         VARCHAR(18),
+    IE           VARCHAR(20),
+    IM           VARCHAR(20),
+    SUFRAMA      VARCHAR(20),
+    INDFINAL     CHAR(1),
+    COND_PGTO    VARCHAR(30),
+    QTDE_PARC    INTEGER,
+    COD_TRANS    INTEGER,
+    NOM_TRANS    VARCHAR(80),
+    TIPO_FRETE   VARCHAR(20),
+    QTDE_VOL     INTEGER,
     VLR_TOT_PR   NUMERIC(15,2),
+    VLR_TOT_SE   NUMERIC(15,2),
+    VLR_DESC     NUMERIC(15,2),
+    VLR_FRETE    NUMERIC(15,2),
+    TOT_DESC     NUMERIC(15,2),
+    TOT_ACRES    NUMERIC(15,2),
+    BASE_ICMS    NUMERIC(15,2),
+    VLR_ICMS     NUMERIC(15,2),
+    VLR_IPI      NUMERIC(15,2),
+    TBASE_SUBS   NUMERIC(15,2),
+    TICMS_SUBS   NUMERIC(15,2),
+    PESO_LIQ     NUMERIC(15,4),
+    PESO_BRU     NUMERIC(15,4),
+    VR_PIS       NUMERIC(15,2),
+    VR_COFINS    NUMERIC(15,2),
+    TOTALICMSFCP   NUMERIC(15,2),
+    TOTALICMSDEST  NUMERIC(15,2),
+    TOTALICMSREMET NUMERIC(15,2),
+    TOTALFCP_ST  NUMERIC(15,4),
     VLR_TOT_NF   NUMERIC(15,2),
+    VRDES_FIN    NUMERIC(15,2),
+    VLR_LIQ      NUMERIC(15,2),
+    DES_SERV1    VARCHAR(100),
+    QTDES        NUMERIC(15,4),
+    PC_UNITS     NUMERIC(15,4),
+    PC_TOTALS    NUMERIC(15,2),
+    PERC_ISS     NUMERIC(9,2),
+    VLR_ISS      NUMERIC(15,2),
+    IRRF_RET     NUMERIC(9,2),
+    VLR_IR       NUMERIC(15,2),
     COD_PLCONTA  VARCHAR(5),
     ARQUIVONF    VARCHAR(200),
+    OBS          VARCHAR(500),
     CONSTRAINT PK_NOTAS PRIMARY KEY (NR_INTEG)
 );
 CREATE INDEX IDX_NOTAS_NR_NOTA ON NOTAS (TIPO_NF, NR_NOTA);
 CREATE INDEX IDX_NOTAS_CODCAD ON NOTAS (CODCAD);
+
+/* Items of an invoice. Amounts keep four decimals where the tax
+   arithmetic needs them (quantities, prices, the item total, ST and the
+   interstate difference) and two where the invoice prints cents.
+   BASE_PROD and BASE_SERV: the item total counted as goods or as services.
+   REDUCAO: percentage of the amount that forms the ICMS base (100 = all).
+   PERCICMSPART: the destination state's share of the interstate difference.
+   APL_DESC: 'S' when the item takes part in a document discount. */
+CREATE TABLE ITENS_NF (
+    NR_ITENSNF      INTEGER NOT NULL,
+    NR_INTEG        VARCHAR(10) NOT NULL,
+    ITEM            INTEGER,
+    COD_PRO         VARCHAR(15),
+    DESCRICAO       VARCHAR(100),
+    UNID            VARCHAR(6),
+    CLAS_FISC       VARCHAR(10),
+    ORIGEM          VARCHAR(1),
+    TIPO_ITEM       CHAR(2),
+    CFOP            VARCHAR(5),
+    TRIB_ICMS       VARCHAR(4),
+    MOD_PIS         VARCHAR(2),
+    MOD_COFIN       VARCHAR(2),
+    CODANP          VARCHAR(10),
+    APL_DESC        CHAR(1),
+    QTDE            NUMERIC(15,4),
+    PC_UNIT         NUMERIC(15,4),
+    VLR_DESC        NUMERIC(15,4),
+    PC_TOTAL        NUMERIC(15,4),
+    VLR_ACRES       NUMERIC(15,2),
+    VLR_FRETE       NUMERIC(15,4),
+    PERC_IPI        NUMERIC(9,2),
+    VLR_IPI         NUMERIC(15,2),
+    REDUCAO         NUMERIC(9,2),
+    BASE_ICMS       NUMERIC(15,2),
+    PERC_ICMS       NUMERIC(9,2),
+    VLR_ICMS        NUMERIC(15,2),
+    PERC_SUBS       NUMERIC(9,2),
+    BASE_SUBS       NUMERIC(15,2),
+    ICMS_SUBS       NUMERIC(15,4),
+    PERC_ICMS_INT   NUMERIC(9,4),
+    PERC_FCP        NUMERIC(9,4),
+    PERCICMSDEST    NUMERIC(9,4),
+    PERCICMSPART    NUMERIC(9,4),
+    VRFCPDEST       NUMERIC(15,4),
+    VRICMSPARCDEST  NUMERIC(15,4),
+    VRICMSPARCREM   NUMERIC(15,4),
+    BASE_PROD       NUMERIC(15,4),
+    BASE_SERV       NUMERIC(15,4),
+    PESO_LIQ        NUMERIC(15,4),
+    PESO_BRU        NUMERIC(15,4),
+    VR_PIS          NUMERIC(15,2),
+    VR_COF          NUMERIC(15,2),
+    CRED_ICMS       NUMERIC(15,2),
+    CONSTRAINT PK_ITENS_NF PRIMARY KEY (NR_ITENSNF)
+);
+CREATE INDEX IDX_ITENS_NF_NR_INTEG ON ITENS_NF (NR_INTEG);
+
+/* One companion row per invoice item (NR_ITENSNF), with the poverty fund
+   on ICMS substitution: rate, base and amount. */
+CREATE TABLE ITENSNF_AUX (
+    ID          INTEGER NOT NULL,
+    NR_ITENSNF  INTEGER NOT NULL,
+    NR_INTEG    VARCHAR(10) NOT NULL,
+    PERFCP_ST   NUMERIC(9,4),
+    BCFCP_ST    NUMERIC(15,2),
+    VERFCP_ST   NUMERIC(15,4),
+    CONSTRAINT PK_ITENSNF_AUX PRIMARY KEY (ID)
+);
+CREATE INDEX IDX_ITENSNF_AUX_NR_INTEG ON ITENSNF_AUX (NR_INTEG);
+CREATE INDEX IDX_ITENSNF_AUX_NR_ITENSNF ON ITENSNF_AUX (NR_ITENSNF);
 
 CREATE TABLE COMPRAS (
     NR_INTEG       VARCHAR(10) NOT NULL,
@@ -726,14 +847,22 @@ CREATE TABLE ESTOQUE (
 CREATE INDEX IDX_ESTOQUE_DOCUMENTO ON ESTOQUE (DOCUMENTO);
 CREATE INDEX IDX_ESTOQUE_COD_PRO ON ESTOQUE (COD_PRO, DATA_EMI);
 
-/* Total of an order's items. */
+/* Stores an order's totals from its items: VLR_TOT_PR is the sum of the
+   items, VLR_TOT_NF adds services, surcharge and freight and takes off the
+   discount. Answers the items' sum. */
 SET TERM ^ ;
 CREATE OR ALTER PROCEDURE TOTAL_PEDIDO (VNRINTEG VARCHAR(10))
 RETURNS (VPCTOTAL NUMERIC(12,2))
 AS
+DECLARE VARIABLE PRODUTOS NUMERIC(18,2);
 BEGIN
-    SELECT COALESCE(SUM(PC_TOTAL), 0) FROM ITENS_PD WHERE NR_INTEG = :VNRINTEG INTO :VPCTOTAL;
-    SUSPEND;
+    SELECT COALESCE(SUM(PC_TOTAL), 0) FROM ITENS_PD WHERE NR_INTEG = :VNRINTEG INTO :PRODUTOS;
+    UPDATE PEDIDO
+       SET VLR_TOT_PR = :PRODUTOS,
+           VLR_TOT_NF = :PRODUTOS + COALESCE(VLR_TOT_SE, 0) + COALESCE(VLR_ACRESS, 0) + COALESCE(VLR_FRETE, 0)
+                        - COALESCE(VLR_DESC, 0)
+     WHERE NR_INTEG = :VNRINTEG;
+    VPCTOTAL = PRODUTOS;
 END^
 SET TERM ; ^
 
@@ -1286,7 +1415,8 @@ CREATE INDEX IDX_CADIMAGENS_NR_INTEG ON CADIMAGENS (NR_INTEG);
 /* Integration numbers continue after the demo's counter; a sequence never
    hands out the same number twice, whatever the number of workstations. */
 CREATE SEQUENCE SEQ_NR_INTEG START WITH 1000;
-CREATE SEQUENCE SEQ_NR_ITENSNF START WITH 0;
+/* Invoice item numbers (and their companion rows' ids) continue after the demo's. */
+CREATE SEQUENCE SEQ_NR_ITENSNF START WITH 100;
 
 SET TERM ^ ;
 CREATE OR ALTER PROCEDURE CRIANRINTEG

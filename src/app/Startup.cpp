@@ -3,6 +3,9 @@
 #include "adjustments/DORUROR.controller.ajustes.h"
 #include "adjustments/DORUROR.model.ajustes.h"
 #include "app/uDmCadastroSerie.h"
+#include "common/Autorizacao.h"
+#include "common/uFrStatus.h"
+#include "common/uFrUserAutorizado.h"
 #include "connection/uConfigINI.h"
 #include "connection/uDmConexao.h"
 #include "connection/uFrConfigConexao.h"
@@ -10,6 +13,7 @@
 #include "images/Imagens.View.h"
 #include "platform/core/AppPaths.h"
 #include "platform/core/ProfileFile.h"
+#include "platform/core/StatusWindow.h"
 #include "platform/widgets/Application.h"
 #include "platform/widgets/MessageDialogs.h"
 #include "receivables/RECEBER.model.DiaCreditoCobranca.h"
@@ -206,6 +210,8 @@ int ExecutarPrograma(int& argc, char** argv) {
     // Only the application's name: a display name would be appended to every window's title.
     platform::widgets::TApplication::setApplicationName(QStringLiteral("Pixadro"));
     platform::installMessageService(std::make_shared<platform::widgets::DialogMessageService>());
+    DefinePedeAutorizacao(fSenhaADM);
+    platform::installStatusWindowFactory(AbreFrStatus);
 
     TAplicacao aplicacao;
     return ExecutarSequencia(aplicacao);

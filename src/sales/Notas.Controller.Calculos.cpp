@@ -6,6 +6,8 @@
 #include "platform/data/FieldTypes.h"
 #include "platform/data/SqlQuery.h"
 #include "receivables/uDmRegras.h"
+#include "sales/CalculoExato.h"
+#include "sales/uDmNota.h"
 
 #include <QList>
 #include <QVariant>
@@ -18,61 +20,11 @@
 
 using platform::Currency;
 using platform::data::TClientDataSet;
+using namespace calculo_exato;
 
 namespace {
 
-using Int128 = __int128;
-
-constexpr Int128 Pow10(int n) {
-    Int128 p = 1;
-    for (int i = 0; i < n; ++i)
-        p *= 10;
-    return p;
-}
-
-// Products of the scaled values: 10^4 for one Currency, so a percentage of an amount is raw x raw / 10^6.
-constexpr Int128 Scale4 = Pow10(4);
-constexpr Int128 Scale6 = Pow10(6);
 constexpr Int128 Scale12 = Pow10(12);
-
-[[noreturn]] void ForaDoIntervalo() {
-    throw platform::Exception(QStringLiteral("Valor fora do intervalo permitido para moeda."));
-}
-
-[[noreturn]] void DivisaoPorZero() {
-    throw platform::Exception(QStringLiteral("Divisão por zero."));
-}
-
-Int128 Mul(Int128 a, Int128 b) {
-    Int128 r;
-    if (__builtin_mul_overflow(a, b, &r))
-        ForaDoIntervalo();
-    return r;
-}
-
-Currency ToCurrency(Int128 raw) {
-    if (raw > std::numeric_limits<std::int64_t>::max() || raw < std::numeric_limits<std::int64_t>::min())
-        ForaDoIntervalo();
-    return Currency::FromRaw(static_cast<std::int64_t>(raw));
-}
-
-// num / den to the nearest integer, ties to the even neighbour.
-Int128 DivideArredondando(Int128 num, Int128 den) {
-    if (den == 0)
-        DivisaoPorZero();
-    if (den < 0) {
-        num = -num;
-        den = -den;
-    }
-    Int128 q = num / den;
-    Int128 r = num % den;
-    if (r < 0)
-        r = -r;
-    const int sentido = num < 0 ? -1 : 1;
-    if (2 * r > den || (2 * r == den && q % 2 != 0))
-        q += sentido;
-    return q;
-}
 
 // ABNT rounding of an exact value counted in 10^-escala units (escala >= 4): the third and fourth decimals decide,
 // later digits are ignored.
@@ -84,12 +36,6 @@ Currency ArredondaAbnt(Int128 valor, int escala) {
     if (r > 50 || (r == 50 && n % 2 != 0))
         ++n;
     return ToCurrency((valor < 0 ? -n : n) * 100);
-}
-
-Int128 Unidade(int n) {
-    if (n < 0)
-        throw platform::Exception(QStringLiteral("Número de casas decimais inválido: %1.").arg(n));
-    return n >= 4 ? 1 : Pow10(4 - n);
 }
 
 // r4(a x b / 100) for a Currency a and a percentage b.
@@ -116,18 +62,6 @@ std::optional<Currency> LerMoeda(const QString& sql, const QList<std::pair<QStri
     return valor;
 }
 
-// ICMS_INT of the state's row in ICMS; 0 when there is no row or the read fails.
-Currency IcmsInternoUF(const QString& vUF) {
-    try {
-        return LerMoeda(QStringLiteral("select ICMS_INT from ICMS where UF = :UF order by ID"),
-                        {{QStringLiteral("UF"), vUF}}, QStringLiteral("ICMS_INT"))
-            .value_or(Currency());
-    } catch (const std::exception&) {
-        dmRegras->cdsAux.Close();
-        return Currency();
-    }
-}
-
 // Sum of PC_TOTAL over the rows of an item table (already checked) that accept discounts.
 Currency TotalComDesconto(const QString& tabela, const QString& nrInteg) {
     platform::data::TSQLQuery& q = dmRegras->qryRateio;
@@ -149,6 +83,28 @@ Currency TotalComDesconto(const QString& tabela, const QString& nrInteg) {
     if (platform::data::isNullValue(v))
         return Currency();
     return platform::data::convertToFieldType(v, platform::data::TFieldType::ftCurrency, 0).value<Currency>();
+}
+
+// Parts of `valor` (raw) in proportion to `pesos` (each >= 0, adding up to `total`): each part cut to the cent,
+// and what the cuts left goes to the last part, then to the ones before it, each up to its limit. The caller makes
+// sure the limits can take `valor`.
+std::vector<Int128> Rateia(Int128 valor, const std::vector<Int128>& pesos, Int128 total,
+                           const std::vector<Int128>& limites) {
+    const Int128 centavo = Unidade(2);
+    std::vector<Int128> partes;
+    Int128 soma = 0;
+    for (Int128 p : pesos) {
+        partes.push_back(total == 0 ? 0 : Mul(p, valor) / total / centavo * centavo);
+        soma += partes.back();
+    }
+    Int128 resto = valor - soma;
+    for (size_t i = partes.size(); i-- > 0 && resto > 0;) {
+        const Int128 folga = limites[i] - partes[i];
+        const Int128 acrescimo = resto < folga ? resto : folga;
+        partes[i] += acrescimo;
+        resto -= acrescimo;
+    }
+    return partes;
 }
 
 } // namespace
@@ -306,7 +262,9 @@ Currency TCalculos::CBaseSubsIcms(const QString& vCodPro, const QString& vUf, Cu
 }
 
 Currency TCalculos::CCalcSubsIcms(Currency vBase, Currency vPercIcms, Currency vBaseSubs, const QString& vUF) const {
-    return CCalcSubsIcms(vBase, vPercIcms, vBaseSubs, IcmsInternoUF(vUF));
+    if (!dmNota)
+        throw platform::Exception(QStringLiteral("O módulo de notas não foi criado."));
+    return CCalcSubsIcms(vBase, vPercIcms, vBaseSubs, dmNota->fBuscaIcmsIntUF(vUF));
 }
 
 const QStringList& TCalculos::TabelasItens() {
@@ -343,32 +301,15 @@ void TCalculos::CRateitoDesconto(const QString& vTabela, const QString& vNr_inte
     }
 
     // Each row's limit: its amount cut to ten-thousandths.
-    const Int128 desconto = vDesconto.Raw();
     std::vector<Int128> limites;
     Int128 capacidade = 0;
     for (Int128 m : montantes) {
         limites.push_back(m / Scale4);
         capacidade += limites.back();
     }
-    if (desconto > capacidade)
+    if (vDesconto.Raw() > capacidade)
         throw platform::Exception(QStringLiteral("O desconto a ratear é maior que o total dos itens."));
-
-    const Int128 centavo = Unidade(2);
-    std::vector<Int128> partes;
-    Int128 soma = 0;
-    for (Int128 m : montantes) {
-        const Int128 parte = total == 0 ? 0 : Mul(m, desconto) / total / centavo * centavo;
-        partes.push_back(parte);
-        soma += parte;
-    }
-    // What the cut left goes to the last row, then to the rows before it, each up to its amount.
-    Int128 resto = desconto - soma;
-    for (size_t i = partes.size(); i-- > 0 && resto > 0;) {
-        const Int128 folga = limites[i] - partes[i];
-        const Int128 acrescimo = resto < folga ? resto : folga;
-        partes[i] += acrescimo;
-        resto -= acrescimo;
-    }
+    const std::vector<Int128> partes = Rateia(vDesconto.Raw(), montantes, total, limites);
 
     size_t i = 0;
     ClientDataSet.First();
@@ -379,6 +320,50 @@ void TCalculos::CRateitoDesconto(const QString& vTabela, const QString& vNr_inte
         ++i;
         ClientDataSet.Next();
     }
+}
+
+void TCalculos::FLocalizaPercIcms(const QString& vCodPro, const QString& vUF, const QDate& vData) {
+    if (!dmNota)
+        throw platform::Exception(QStringLiteral("O módulo de notas não foi criado."));
+    TClientDataSet& estado = dmNota->cdsALIcms;
+    estado.Close();
+    estado.Params.ParamByName(QStringLiteral("UF")).SetAsString(vUF);
+    estado.Open();
+    const bool temEstado = !estado.IsEmpty();
+    auto doEstado = [&](const char* coluna) {
+        return temEstado ? estado.FieldByName(QLatin1String(coluna)).AsCurrency() : Currency();
+    };
+    xIcmstTab = doEstado("ICMS_EMIS");
+    xIcmsDest = doEstado("ICMS_INT");
+    xFCP = doEstado("FCP");
+
+    TClientDataSet& produto = dmNota->cdsLocProduto;
+    produto.Close();
+    produto.Params.ParamByName(QStringLiteral("CODIGO")).SetAsString(vCodPro);
+    produto.Open();
+    const Currency doProduto =
+        produto.IsEmpty() ? Currency() : produto.FieldByName(QStringLiteral("PERC_ICMS")).AsCurrency();
+    xIcms = doProduto > Currency() ? doProduto : xIcmstTab;
+
+    DefinePartilha(vData);
+}
+
+std::vector<Currency> fRateiaProporcional(Currency vValor, const std::vector<Currency>& vPesos) {
+    if (vValor < Currency())
+        throw platform::Exception(QStringLiteral("O valor a ratear não pode ser negativo."));
+    std::vector<Int128> pesos;
+    Int128 total = 0;
+    for (Currency p : vPesos) {
+        pesos.push_back(p > Currency() ? Int128(p.Raw()) : 0);
+        total += pesos.back();
+    }
+    if (total == 0 && vValor != Currency())
+        throw platform::Exception(QStringLiteral("Não há itens com valor para ratear %1.").arg(vValor.ToPlainString()));
+    const std::vector<Int128> semLimite(pesos.size(), Int128(vValor.Raw()));
+    std::vector<Currency> partes;
+    for (Int128 p : Rateia(vValor.Raw(), pesos, total, semLimite))
+        partes.push_back(ToCurrency(p));
+    return partes;
 }
 
 QString fTribIcmsCfop(const QString& vCfop) {

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 namespace platform::data {
 class TClientDataSet;
 }
@@ -108,7 +110,32 @@ public:
     // The item's share of a document discount: k = r4(vDesconto / vBase), result r4(vPcTotal x k).
     // vBase = 0 is an error.
     Currency CDescontoItem(Currency vBase, Currency vDesconto, Currency vPcTotal) const;
+
+    // Discount amount for a percentage: vPerc / 100 x vBaseDesconto to the cent (half to even on the exact
+    // value). A percentage above the discount limit (CONFIG VENDAS / LIMITE_DESC; 0 means none) needs the
+    // supervisor's authorisation ("ADM"): refused gives 0. A limit that is not a number raises.
+    Currency CTotalDsconto(Currency vBaseDesconto, Currency vPerc) const;
+    // Discount percentage for an amount: 0 when vValorDesconto = 0, else vValorDesconto x 100 / vValorTotal to
+    // the cent (half to even on the exact value), checked against the limit as above. vValorTotal = 0 with a
+    // discount is an error.
+    Currency CPercenualDesconto(Currency vValorTotal, Currency vValorDesconto) const;
+    // Rewrites VLR_DESC of every row whose PC_TOTAL > 0 as r4(VLR_DESC / PC_TOTAL), posting each row, from the
+    // first row to the last; other rows are left alone.
+    void fDescontoUnitario(platform::data::TClientDataSet& vCdsItens) const;
+    // Recomputes the stored totals of the orders listed in vCds (column NRINTEG, or NR_INTEG) through the
+    // procedure TOTAL_PEDIDO, showing a status window when vStatus; closes vCds at the end.
+    void CAcertaValorPedido(platform::data::TClientDataSet& vCds, bool vStatus) const;
+
+    // Rates for a product sold to a state: fills xIcmstTab, xIcms, xIcmsDest and xFCP from the invoice module's
+    // cdsALIcms and cdsLocProduto, and the split of the interstate difference for an operation dated vData.
+    void FLocalizaPercIcms(const QString& vCodPro, const QString& vUF, const QDate& vData);
 };
+
+// Spreads vValor (not negative) over parts in proportion to vPesos (a weight below 0 counts as 0): each part is
+// cut to the cent and what the cuts left goes to the last part. The parts add up exactly to vValor. A value above 0
+// with nothing to spread on (no weight above 0) is an error.
+std::vector<platform::Currency> fRateiaProporcional(platform::Currency vValor,
+                                                    const std::vector<platform::Currency>& vPesos);
 
 // TRIB_ICMS of the CFOP row whose CODIGO is vCfop without surrounding blanks; empty when there is no such row or
 // its TRIB_ICMS is blank.

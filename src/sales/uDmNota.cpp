@@ -1,3 +1,453 @@
 #include "sales/uDmNota.h"
 
+#include "common/uBiblioteca.h"
+#include "connection/uDmConexao.h"
+#include "platform/core/Clock.h"
+#include "platform/core/Errors.h"
+#include "receivables/uDmRegras.h"
+#include "sales/Notas.Controller.Calculos.h"
+
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <vector>
+
 TdmNota* dmNota = nullptr;
+
+using platform::Currency;
+using platform::data::TClientDataSet;
+using platform::data::TDataSetState;
+using platform::data::TField;
+using platform::data::TFieldType;
+using platform::data::TUpdateMode;
+
+namespace {
+
+platform::data::TSQLConnection* conexao() {
+    return DmConexao ? &DmConexao->FBConnection : nullptr;
+}
+
+Currency Valor(const TClientDataSet& ds, const char* campo) {
+    return ds.FieldByName(QLatin1String(campo)).AsCurrency();
+}
+
+void Define(TClientDataSet& ds, const char* campo, Currency valor) {
+    ds.FieldByName(QLatin1String(campo)).SetAsCurrency(valor);
+}
+
+bool EmEdicao(const TClientDataSet& ds) {
+    return ds.State() == TDataSetState::dsEdit || ds.State() == TDataSetState::dsInsert;
+}
+
+// Amounts added up; a total outside the Currency range is an error.
+Currency Soma(std::initializer_list<Currency> parcelas) {
+    std::int64_t total = 0;
+    for (Currency p : parcelas)
+        if (__builtin_add_overflow(total, p.Raw(), &total))
+            throw platform::Exception(QStringLiteral("Valor fora do intervalo permitido para moeda."));
+    return Currency::FromRaw(total);
+}
+
+// An item sum copied to the header: above 0 it stands, anything else (0, negative, no rows) gives 0.
+Currency Positivo(const QVariant& soma) {
+    if (platform::data::isNullValue(soma))
+        return Currency();
+    const Currency valor = platform::data::convertToFieldType(soma, TFieldType::ftCurrency, 0).value<Currency>();
+    return valor > Currency() ? valor : Currency();
+}
+
+// The packaging weight per volume: CONFIG NOTAS / PESO_VOLUME, a number with either decimal separator.
+double PesoVolume() {
+    const QString texto = fLerConfig(QStringLiteral("NOTAS"), QStringLiteral("PESO_VOLUME")).trimmed();
+    const std::optional<Currency> peso = Currency::FromString(texto);
+    if (!peso)
+        throw platform::Exception(QStringLiteral("'%1' não é um número válido.").arg(texto));
+    return peso->ToDouble();
+}
+
+struct Agregado {
+    const char* nome;
+    const char* expressao;
+    const char* campoNota; // nullptr: not copied to the header
+};
+
+// The item sums, in the order TotalizaItens copies them.
+constexpr Agregado AgregadosItens[] = {
+    {"totalProdutos", "sum(base_prod)", "VLR_TOT_PR"},
+    {"totalServicos", "sum(base_serv)", "VLR_TOT_SE"},
+    {"totalDesconto", "sum(vlr_desc)", "TOT_DESC"},
+    {"totalBaseIcms", "sum(base_icms)", "BASE_ICMS"},
+    {"totalIcms", "sum(vlr_icms)", "VLR_ICMS"},
+    {"totalIpi", "sum(vlr_ipi)", "VLR_IPI"},
+    {"totalBaseIcmsSubs", "sum(base_subs)", "TBASE_SUBS"},
+    {"totalIcmsSubs", "sum(icms_subs)", "TICMS_SUBS"},
+    {"TotalPesoLiqu", "sum(Peso_Liq)", "PESO_LIQ"},
+    {"TotalPesoBrut", "sum(Peso_Bru)", "PESO_BRU"},
+    {"TotalPis", "sum(vr_Pis)", "VR_PIS"},
+    {"TotalCofins", "sum(VR_COF)", "VR_COFINS"},
+    {"totalFCP", "sum(vrfcpdest)", "TOTALICMSFCP"},
+    {"totalIcmsDest", "sum(VRICMSPARCDEST)", "TOTALICMSDEST"},
+    {"totalICMSRem", "sum(VRICMSPARCREM)", "TOTALICMSREMET"},
+    {"totalCredIcms", "sum(CRED_ICMS)", nullptr},
+    {"TotalImp", "sum(pc_total *(imposto/100))", nullptr},
+};
+
+} // namespace
+
+TdmNota::TdmNota()
+    : Notas(conexao(), QStringLiteral("Notas"), QStringLiteral("select * from NOTAS where NR_INTEG = :NR_INTEG")),
+      ItensNF(conexao(), QStringLiteral("ItensNF"),
+              QStringLiteral("select a.*, b.IMPOSTO from ITENS_NF a left join PRODUTO b on a.COD_PRO = b.CODIGO "
+                             "where a.NR_INTEG = :NR_INTEG order by a.ITEM")),
+      ItensNfAux(conexao(), QStringLiteral("ItensNf_Aux"),
+                 QStringLiteral("select * from ITENSNF_AUX where NR_INTEG = :NR_INTEG order by NR_ITENSNF")),
+      ALIcms(conexao(), QStringLiteral("ALIcms"),
+             QStringLiteral("select UF, ICMS_EMIS, IVA, ICMS_INT, FCP from ICMS where UF = :UF order by ID")),
+      LocProduto(conexao(), QStringLiteral("LocProduto"),
+                 QStringLiteral("select CODIGO, DESCRICAO, TRIB_ICMS, PERC_ICMS, IPI, NCM, ORIGEM, PERC_SUBS, REDU7, "
+                                "REDU12, REDU18, UNIDADE, MOD_PIS, MOD_COFINS, CFOP from PRODUTO "
+                                "where CODIGO = :CODIGO")),
+      Aux2(conexao(), QStringLiteral("Aux2"), QString(), true) {
+    for (Chain* c : {&Notas, &ItensNF, &ItensNfAux})
+        c->dsp.UpdateMode = TUpdateMode::upWhereKeyOnly;
+    ItensNF.dsp.UpdateTableName = QStringLiteral("ITENS_NF");
+    cdsNotas.Name = QStringLiteral("cdsNotas");
+    cdsItensNF.Name = QStringLiteral("cdsItensNF");
+    cdsItensNf_Aux.Name = QStringLiteral("cdsItensNf_Aux");
+
+    cdsNotas.AddNestedDetail(&cdsItensNF, {QStringLiteral("NR_INTEG")}, {QStringLiteral("NR_INTEG")});
+    cdsNotas.AddNestedDetail(&cdsItensNf_Aux, {QStringLiteral("NR_INTEG")}, {QStringLiteral("NR_INTEG")});
+    for (const Agregado& a : AgregadosItens)
+        cdsItensNF.Aggregates.Add(QLatin1String(a.nome), QLatin1String(a.expressao));
+    cdsItensNF.SetAggregatesActive(true);
+    cdsItensNf_Aux.Aggregates.Add(QStringLiteral("totFcpSt"), QStringLiteral("sum(VERFCP_ST)"));
+    cdsItensNf_Aux.SetAggregatesActive(true);
+
+    cdsNotas.AfterOpen = [this](TClientDataSet&) { LigaEventos(); };
+    cdsItensNF.AfterPost = [this](TClientDataSet& ds) { cdsItensNFAfterPost(ds); };
+}
+
+void TdmNota::LigaEventos() {
+    using Handler = void (TdmNota::*)(TField&);
+    auto liga = [this](TClientDataSet& ds, const char* campo, Handler h) {
+        if (TField* f = ds.FindField(QLatin1String(campo)))
+            f->OnValidate = [this, h](TField& sender) { (this->*h)(sender); };
+    };
+    liga(cdsItensNF, "QTDE", &TdmNota::cdsItensNFQTDEValidate);
+    liga(cdsItensNF, "PC_UNIT", &TdmNota::cdsItensNFPC_UNITValidate);
+    liga(cdsItensNF, "VLR_DESC", &TdmNota::cdsItensNFVLR_DESCValidate);
+    liga(cdsItensNF, "PC_TOTAL", &TdmNota::cdsItensNFPC_TOTALValidate);
+    liga(cdsItensNF, "PERC_SUBS", &TdmNota::cdsItensNFPERC_SUBSValidate);
+    liga(cdsItensNF, "REDUCAO", &TdmNota::cdsItensNFREDUCAOValidate);
+    liga(cdsItensNF, "VLR_ACRES", &TdmNota::cdsItensNFVLR_ACRESValidate);
+    liga(cdsItensNF, "BASE_ICMS", &TdmNota::cdsItensNFBASE_ICMSValidate);
+    liga(cdsItensNF, "PERC_ICMS", &TdmNota::cdsItensNFPERC_ICMSValidate);
+    liga(cdsItensNF, "BASE_SUBS", &TdmNota::cdsItensNFBASE_SUBSValidate);
+    liga(cdsItensNF, "VLR_FRETE", &TdmNota::cdsItensNFVLR_FRETEValidate);
+    liga(cdsNotas, "PC_TOTALS", &TdmNota::cdsNotasPC_TOTALSValidate);
+    liga(cdsNotas, "VLR_IR", &TdmNota::cdsNotasVLR_IRValidate);
+    liga(cdsNotas, "IRRF_RET", &TdmNota::cdsNotasIRRF_RETValidate);
+    liga(cdsNotas, "PERC_ISS", &TdmNota::cdsNotasPERC_ISSValidate);
+    liga(cdsNotas, "QTDE_VOL", &TdmNota::cdsNotasQTDE_VOLValidate);
+    liga(cdsNotas, "VRDES_FIN", &TdmNota::cdsNotasVRDES_FINValidate);
+    liga(cdsNotas, "VLR_FRETE", &TdmNota::cdsNotasVLR_FRETEValidate);
+    liga(cdsNotas, "VLR_DESC", &TdmNota::cdsNotasVLR_DESCValidate);
+}
+
+void TdmNota::AbreNota(const QString& vNrInteg) {
+    cdsNotas.Close();
+    cdsNotas.Params.ParamByName(QStringLiteral("NR_INTEG")).SetAsString(vNrInteg);
+    cdsNotas.Open();
+}
+
+QDate TdmNota::DataNota() const {
+    const TField& data = cdsNotas.FieldByName(QStringLiteral("DATA_EMI"));
+    return data.IsNull() ? platform::Today() : data.AsDate();
+}
+
+QString TdmNota::UFNota() const {
+    return cdsNotas.FieldByName(QStringLiteral("UF")).AsString();
+}
+
+// ---- items ---------------------------------------------------------------------------------------------------
+
+void TdmNota::cdsItensNFQTDEValidate(TField&) {
+    TCalculos calc;
+    Define(cdsItensNF, "PC_TOTAL",
+           calc.CTotalItem(Valor(cdsItensNF, "QTDE"), Valor(cdsItensNF, "PC_UNIT"), Valor(cdsItensNF, "VLR_DESC")));
+    BlocoDifal();
+}
+
+void TdmNota::cdsItensNFPC_UNITValidate(TField& Sender) {
+    cdsItensNFQTDEValidate(Sender);
+}
+
+void TdmNota::cdsItensNFVLR_DESCValidate(TField&) {
+    TCalculos calc;
+    Define(cdsItensNF, "PC_TOTAL",
+           calc.CTotalItem(Valor(cdsItensNF, "QTDE"), Valor(cdsItensNF, "PC_UNIT"), Valor(cdsItensNF, "VLR_DESC")));
+    BlocoTributos();
+}
+
+void TdmNota::cdsItensNFPC_TOTALValidate(TField&) {
+    BlocoTributos();
+}
+
+void TdmNota::cdsItensNFPERC_SUBSValidate(TField&) {
+    BlocoTributos();
+}
+
+void TdmNota::cdsItensNFREDUCAOValidate(TField&) {
+    BlocoTributos();
+}
+
+void TdmNota::cdsItensNFVLR_ACRESValidate(TField&) {
+    TCalculos calc;
+    Define(cdsItensNF, "BASE_ICMS",
+           calc.CBaseIcms(Valor(cdsItensNF, "PC_TOTAL"), Valor(cdsItensNF, "VLR_ACRES"), Valor(cdsItensNF, "REDUCAO"),
+                          Valor(cdsItensNF, "VLR_IPI"), false));
+}
+
+void TdmNota::cdsItensNFBASE_ICMSValidate(TField&) {
+    TCalculos calc;
+    Define(cdsItensNF, "VLR_ICMS", calc.CCalcIcms(Valor(cdsItensNF, "BASE_ICMS"), Valor(cdsItensNF, "PERC_ICMS")));
+    BlocoDifal();
+}
+
+void TdmNota::cdsItensNFPERC_ICMSValidate(TField&) {
+    TCalculos calc;
+    Define(cdsItensNF, "VLR_ICMS", calc.CCalcIcms(Valor(cdsItensNF, "BASE_ICMS"), Valor(cdsItensNF, "PERC_ICMS")));
+    // The own rate is also the interstate rate of the difference and the rate the ST amount takes off.
+    BlocoDifal();
+    if (Valor(cdsItensNF, "BASE_SUBS") > Currency())
+        BlocoSubstituicao();
+}
+
+void TdmNota::cdsItensNFBASE_SUBSValidate(TField&) {
+    BlocoSubstituicao();
+}
+
+void TdmNota::cdsItensNFVLR_FRETEValidate(TField&) {
+    BlocoDifal();
+}
+
+void TdmNota::BlocoTributos() {
+    TCalculos calc;
+    if (vCalcIpi)
+        Define(cdsItensNF, "VLR_IPI", calc.CCalcIpi(Valor(cdsItensNF, "PC_TOTAL"), Valor(cdsItensNF, "PERC_IPI")));
+    if (vCalcIcms)
+        Define(cdsItensNF, "BASE_ICMS",
+               calc.CBaseIcms(Valor(cdsItensNF, "PC_TOTAL"), Valor(cdsItensNF, "VLR_ACRES"),
+                              Valor(cdsItensNF, "REDUCAO"), Valor(cdsItensNF, "VLR_IPI"), false));
+    if (vCalcIva)
+        Define(cdsItensNF, "BASE_SUBS",
+               calc.CBaseSubsIcms(cdsItensNF.FieldByName(QStringLiteral("COD_PRO")).AsString(), UFNota(),
+                                  Valor(cdsItensNF, "QTDE"), Valor(cdsItensNF, "PC_TOTAL"),
+                                  Valor(cdsItensNF, "VLR_ACRES"), Valor(cdsItensNF, "PERC_SUBS")));
+}
+
+void TdmNota::BlocoDifal() {
+    const bool consumidorFinal = cdsNotas.FieldByName(QStringLiteral("INDFINAL")).AsString().trimmed() == u"S";
+    const bool interestadual = cdsNotas.FieldByName(QStringLiteral("CFOP")).AsString().trimmed().startsWith(u'6');
+    if (!consumidorFinal || !interestadual)
+        return;
+    // PC_TOTAL is already net of the item's discount.
+    const Currency base =
+        Soma({Valor(cdsItensNF, "PC_TOTAL"), Valor(cdsItensNF, "VLR_FRETE"), Valor(cdsItensNF, "VLR_ACRES")});
+    TCalculos calc;
+    calc.CCalcIcmsConsumFinal(base, Valor(cdsItensNF, "PERCICMSDEST"), Valor(cdsItensNF, "PERC_ICMS"),
+                              Valor(cdsItensNF, "PERC_FCP"), Valor(cdsItensNF, "PERCICMSPART"));
+    Define(cdsItensNF, "VRFCPDEST", calc.xVrFcp);
+    Define(cdsItensNF, "VRICMSPARCDEST", calc.xVrIcmsPartDest);
+    Define(cdsItensNF, "VRICMSPARCREM", calc.xVrIcmsParRem);
+}
+
+void TdmNota::BlocoSubstituicao() {
+    const QString uf = UFNota();
+    TCalculos calc;
+    calc.FLocalizaPercIcms(cdsItensNF.FieldByName(QStringLiteral("COD_PRO")).AsString(), uf, DataNota());
+    Currency baseIcms = Valor(cdsItensNF, "BASE_ICMS");
+    if (baseIcms <= Currency())
+        baseIcms = calc.CBaseIcms(Valor(cdsItensNF, "PC_TOTAL"), Valor(cdsItensNF, "VLR_ACRES"),
+                                  Valor(cdsItensNF, "REDUCAO"), Valor(cdsItensNF, "VLR_IPI"), false);
+    Currency aliquota = Valor(cdsItensNF, "PERC_ICMS");
+    if (aliquota <= Currency())
+        aliquota = calc.xIcms;
+    const Currency baseSubs = Valor(cdsItensNF, "BASE_SUBS");
+    FcpSubstituicao(baseSubs);
+    Define(cdsItensNF, "ICMS_SUBS", calc.CCalcSubsIcms(baseIcms, aliquota, baseSubs, uf));
+    const Currency interna = fBuscaIcmsIntUF(uf);
+    Define(cdsItensNF, "PERC_ICMS_INT", interna > Currency() ? interna : aliquota);
+    TotalizaItens();
+}
+
+void TdmNota::FcpSubstituicao(Currency baseSubs) {
+    const TField& chaveItem = cdsItensNF.FieldByName(QStringLiteral("NR_ITENSNF"));
+    if (chaveItem.IsNull() || !cdsItensNf_Aux.Active())
+        return;
+    // The item's own companion row: the one being edited when it is that item's, else found by key.
+    const int chave = chaveItem.AsInteger();
+    TClientDataSet& aux = cdsItensNf_Aux;
+    const TField& chaveAux = aux.FieldByName(QStringLiteral("NR_ITENSNF"));
+    const bool posicionada = EmEdicao(aux) && !chaveAux.IsNull() && chaveAux.AsInteger() == chave;
+    if (!posicionada && !aux.Locate(QStringLiteral("NR_ITENSNF"), chave))
+        return;
+    const Currency taxa = Valor(aux, "PERFCP_ST");
+    if (taxa <= Currency())
+        return;
+    aux.Edit();
+    Define(aux, "BCFCP_ST", baseSubs);
+    Define(aux, "VERFCP_ST", TCalculos().CCalcIcms(Valor(aux, "BCFCP_ST"), taxa));
+    aux.Post();
+}
+
+void TdmNota::cdsItensNFAfterPost(TClientDataSet&) {
+    Totais();
+}
+
+// ---- header --------------------------------------------------------------------------------------------------
+
+void TdmNota::Totais() {
+    TotalizaItens();
+    CalculoTotalNota();
+    CalculaLiquido();
+}
+
+void TdmNota::TotalizaItens() {
+    cdsNotas.Edit();
+    for (const Agregado& a : AgregadosItens) {
+        if (!a.campoNota)
+            continue;
+        Define(cdsNotas, a.campoNota, Positivo(cdsItensNF.Aggregates.AggregateByName(QLatin1String(a.nome)).Value()));
+    }
+    Define(cdsNotas, "TOTALFCP_ST",
+           Positivo(cdsItensNf_Aux.Aggregates.AggregateByName(QStringLiteral("totFcpSt")).Value()));
+    // What the header adds of its own: the services typed on it, and the withheld income tax as a deduction.
+    Define(cdsNotas, "VLR_TOT_SE", Soma({Valor(cdsNotas, "VLR_TOT_SE"), Valor(cdsNotas, "PC_TOTALS")}));
+    Define(cdsNotas, "TOT_DESC", Soma({Valor(cdsNotas, "TOT_DESC"), Valor(cdsNotas, "VLR_IR")}));
+}
+
+void TdmNota::CalculoTotalNota() {
+    const Currency total =
+        Soma({fArredondaTexto(2, Valor(cdsNotas, "TOTALFCP_ST")), Valor(cdsNotas, "VLR_TOT_SE"),
+              Valor(cdsNotas, "VLR_TOT_PR"), Valor(cdsNotas, "TOT_ACRES"), Valor(cdsNotas, "VLR_IPI"),
+              Valor(cdsNotas, "TICMS_SUBS"), -Valor(cdsNotas, "TOT_DESC")});
+    cdsNotas.Edit();
+    Define(cdsNotas, "VLR_TOT_NF", total);
+}
+
+void TdmNota::CalculaLiquido() {
+    cdsNotas.Edit();
+    Define(cdsNotas, "VLR_LIQ", Soma({Valor(cdsNotas, "VLR_TOT_NF"), -Valor(cdsNotas, "VRDES_FIN")}));
+}
+
+void TdmNota::cdsNotasPC_TOTALSValidate(TField&) {
+    // The withheld taxes follow the services they are charged on.
+    TCalculos calc;
+    if (Valor(cdsNotas, "IRRF_RET") > Currency())
+        Define(cdsNotas, "VLR_IR", calc.CCalcIRRF(Valor(cdsNotas, "PC_TOTALS"), Valor(cdsNotas, "IRRF_RET")));
+    if (Valor(cdsNotas, "PERC_ISS") > Currency())
+        Define(cdsNotas, "VLR_ISS", calc.CCalcIss(Valor(cdsNotas, "PC_TOTALS"), Valor(cdsNotas, "PERC_ISS")));
+    Totais();
+}
+
+void TdmNota::cdsNotasVLR_IRValidate(TField&) {
+    Totais();
+}
+
+void TdmNota::cdsNotasIRRF_RETValidate(TField&) {
+    Define(cdsNotas, "VLR_IR", TCalculos().CCalcIRRF(Valor(cdsNotas, "PC_TOTALS"), Valor(cdsNotas, "IRRF_RET")));
+}
+
+void TdmNota::cdsNotasPERC_ISSValidate(TField&) {
+    Define(cdsNotas, "VLR_ISS", TCalculos().CCalcIss(Valor(cdsNotas, "PC_TOTALS"), Valor(cdsNotas, "PERC_ISS")));
+}
+
+void TdmNota::cdsNotasQTDE_VOLValidate(TField& Sender) {
+    const double peso = TCalculoNF::CalculaPesoBruto(Sender.AsFloat(), PesoVolume(),
+                                                     cdsNotas.FieldByName(QStringLiteral("PESO_LIQ")).AsFloat());
+    cdsNotas.FieldByName(QStringLiteral("PESO_BRU")).SetAsFloat(peso);
+}
+
+void TdmNota::cdsNotasVRDES_FINValidate(TField&) {
+    CalculaLiquido();
+}
+
+void TdmNota::cdsNotasVLR_FRETEValidate(TField& Sender) {
+    TClientDataSet& itens = cdsItensNF;
+    itens.CheckBrowseMode();
+    std::vector<Currency> pesos;
+    for (itens.First(); !itens.Eof(); itens.Next())
+        pesos.push_back(Valor(itens, "PC_TOTAL"));
+    const std::vector<Currency> partes = fRateiaProporcional(Sender.AsCurrency(), pesos);
+    size_t i = 0;
+    for (itens.First(); !itens.Eof() && i < partes.size(); itens.Next(), ++i) {
+        itens.Edit();
+        Define(itens, "VLR_FRETE", partes[i]);
+        itens.Post();
+    }
+}
+
+void TdmNota::cdsNotasVLR_DESCValidate(TField& Sender) {
+    TClientDataSet& itens = cdsItensNF;
+    itens.CheckBrowseMode();
+    // The items as they stand in memory, saved or not.
+    Currency totalItens;
+    for (itens.First(); !itens.Eof(); itens.Next())
+        if (Valor(itens, "PC_TOTAL") > Currency())
+            totalItens = Soma({totalItens, Valor(itens, "PC_TOTAL")});
+    if (totalItens == Currency()) {
+        if (Sender.AsCurrency() != Currency())
+            throw platform::Exception(QStringLiteral("Não há itens com valor para ratear o desconto."));
+        return;
+    }
+    TCalculos().CRateitoDesconto(QStringLiteral("ITENS_NF"),
+                                 cdsNotas.FieldByName(QStringLiteral("NR_INTEG")).AsString(), Sender.AsCurrency(),
+                                 itens, totalItens);
+}
+
+// ---- taxes of the current item ---------------------------------------------------------------------------------
+
+void TdmNota::CalculaImpostosNota(Currency vPcTotal, Currency vAcres, Currency vReducao, Currency vPercIcms,
+                                  Currency /*vIva*/, Currency vPercIpi, bool cIpiBicms) {
+    TCalculos calc;
+    const Currency ipi = calc.CCalcIpi(vPcTotal, vPercIpi);
+    Define(cdsItensNF, "VLR_IPI", ipi);
+    Define(cdsItensNF, "BASE_ICMS", calc.CBaseIcms(vPcTotal, vAcres, vReducao, ipi, cIpiBicms));
+    // The rate applies to the base just set (as the column holds it), reduction and IPI included.
+    Define(cdsItensNF, "VLR_ICMS", calc.CCalcIcms(Valor(cdsItensNF, "BASE_ICMS"), vPercIcms));
+}
+
+Currency TdmNota::fBuscaIcmsIntUF(const QString& UF) {
+    try {
+        cdsAux2.Close();
+        cdsAux2.SetCommandText(
+            QStringLiteral("select coalesce(ICMS_INT, 0) as ICMS_INT from ICMS where UF = :UF order by ID"));
+        cdsAux2.Params.ParamByName(QStringLiteral("UF")).SetAsString(UF);
+        cdsAux2.Open();
+        Currency interna;
+        if (!cdsAux2.IsEmpty()) {
+            cdsAux2.First();
+            interna = Valor(cdsAux2, "ICMS_INT");
+        }
+        cdsAux2.Close();
+        return interna;
+    } catch (const std::exception& e) {
+        cdsAux2.Close();
+        msg.Information(QStringLiteral("Erro na funcao de buscar o icms.Verifique"));
+        throw platform::Exception(
+            QStringLiteral("Erro ao buscar a alíquota interna de ICMS de %1: %2").arg(UF, platform::errorMessage(e)));
+    }
+}
+
+void TdmNota::FAbreNotasAux(int NR_ITENSNF) {
+    TClientDataSet& aux = cdsItensNf_Aux;
+    if (aux.Locate(QStringLiteral("NR_ITENSNF"), NR_ITENSNF)) {
+        aux.Edit();
+        return;
+    }
+    const int id = fCriaNrItensNF();
+    aux.Append();
+    aux.FieldByName(QStringLiteral("NR_ITENSNF")).SetAsInteger(NR_ITENSNF);
+    aux.FieldByName(QStringLiteral("ID")).SetAsInteger(id);
+}

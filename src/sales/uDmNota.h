@@ -1,11 +1,124 @@
 #pragma once
 
-// The invoice data module. Its datasets come with the invoice calculations.
+#include "platform/core/Currency.h"
+#include "platform/core/MessageService.h"
+#include "platform/data/DataSetChain.h"
+
+#include <QDate>
+#include <QString>
+
+// The invoice data module: the invoice being edited (NOTAS) with its items (ITENS_NF) and the items' companion
+// rows (ITENSNF_AUX) nested under it.
+//
+// Giving an item or header field a new value recomputes what depends on it, through the fields' validators
+// (depth first: a validator that writes another field runs that field's validator before going on); posting an
+// item sums the header totals again. The validators are bound when cdsNotas opens. Errors inside a validator are
+// not caught: the assignment is refused and the field keeps its old value.
+//
+// The header totals come from one routine (TotalizaItens, CalculoTotalNota, CalculaLiquido) whatever changed:
+// the services typed on the header (PC_TOTALS) and the withheld income tax (VLR_IR) are added there, once, so they
+// survive every later item post.
 class TdmNota {
 public:
-    TdmNota() = default;
+    TdmNota();
     TdmNota(const TdmNota&) = delete;
     TdmNota& operator=(const TdmNota&) = delete;
+
+    using Chain = platform::data::TDataSetChain;
+    using TClientDataSet = platform::data::TClientDataSet;
+    using TField = platform::data::TField;
+    using Currency = platform::Currency;
+
+    platform::TMsgComponent msg;
+
+    // The invoice header by NR_INTEG (parameter NR_INTEG).
+    Chain Notas;
+    TClientDataSet& cdsNotas = Notas.cds;
+    // Its items with the product's IMPOSTO, by ITEM; aggregates active, after-post handler cdsItensNFAfterPost.
+    Chain ItensNF;
+    TClientDataSet& cdsItensNF = ItensNF.cds;
+    // One companion row per item (NR_ITENSNF): the poverty fund on ICMS substitution. Aggregate totFcpSt.
+    Chain ItensNfAux;
+    TClientDataSet& cdsItensNf_Aux = ItensNfAux.cds;
+    // A state's rates (parameter UF).
+    Chain ALIcms;
+    TClientDataSet& cdsALIcms = ALIcms.cds;
+    // A product's rates (parameter CODIGO).
+    Chain LocProduto;
+    TClientDataSet& cdsLocProduto = LocProduto.cds;
+    // Scratch dataset; its text is set when used.
+    Chain Aux2;
+    TClientDataSet& cdsAux2 = Aux2.cds;
+
+    // Set by the screen that hosts the module: whether the validators of PC_TOTAL, PERC_SUBS, REDUCAO and
+    // VLR_DESC also recompute VLR_IPI, BASE_ICMS and BASE_SUBS.
+    bool vCalcIpi = false;
+    bool vCalcIcms = false;
+    bool vCalcIva = false;
+
+    // Opens an invoice with its items and companion rows; an empty key opens none (for a new invoice).
+    void AbreNota(const QString& vNrInteg);
+
+    // Item validators.
+    void cdsItensNFQTDEValidate(TField& Sender);
+    void cdsItensNFPC_UNITValidate(TField& Sender);
+    void cdsItensNFVLR_DESCValidate(TField& Sender);
+    void cdsItensNFPC_TOTALValidate(TField& Sender);
+    void cdsItensNFPERC_SUBSValidate(TField& Sender);
+    void cdsItensNFREDUCAOValidate(TField& Sender);
+    void cdsItensNFVLR_ACRESValidate(TField& Sender);
+    void cdsItensNFBASE_ICMSValidate(TField& Sender);
+    void cdsItensNFPERC_ICMSValidate(TField& Sender);
+    void cdsItensNFBASE_SUBSValidate(TField& Sender);
+    // The freight share enters the interstate difference.
+    void cdsItensNFVLR_FRETEValidate(TField& Sender);
+
+    // Header validators.
+    void cdsNotasPC_TOTALSValidate(TField& Sender);
+    void cdsNotasVLR_IRValidate(TField& Sender);
+    void cdsNotasIRRF_RETValidate(TField& Sender);
+    void cdsNotasPERC_ISSValidate(TField& Sender);
+    void cdsNotasQTDE_VOLValidate(TField& Sender);
+    void cdsNotasVRDES_FINValidate(TField& Sender);
+    // The invoice's freight, spread over the items' VLR_FRETE in proportion to their totals.
+    void cdsNotasVLR_FRETEValidate(TField& Sender);
+    // The invoice's discount, spread over the items' VLR_DESC (see TCalculos::CRateitoDesconto).
+    void cdsNotasVLR_DESCValidate(TField& Sender);
+
+    // TotalizaItens, CalculoTotalNota, CalculaLiquido.
+    void cdsItensNFAfterPost(TClientDataSet& DataSet);
+
+    // Copies the item sums to the header (a sum that is not above 0 gives 0), adding the header's own services
+    // to VLR_TOT_SE and the withheld income tax to TOT_DESC.
+    void TotalizaItens();
+    // VLR_TOT_NF = TOTALFCP_ST to the cent + VLR_TOT_SE + VLR_TOT_PR + TOT_ACRES + VLR_IPI + TICMS_SUBS - TOT_DESC.
+    void CalculoTotalNota();
+    // VLR_LIQ = VLR_TOT_NF - VRDES_FIN.
+    void CalculaLiquido();
+    // Sets VLR_IPI, BASE_ICMS (whose validator follows) and VLR_ICMS of the current item: the IPI on vPcTotal,
+    // the base from vPcTotal, vAcres and vReducao (with the IPI when cIpiBicms), the ICMS at vPercIcms on that
+    // base. vIva takes no part.
+    void CalculaImpostosNota(Currency vPcTotal, Currency vAcres, Currency vReducao, Currency vPercIcms, Currency vIva,
+                             Currency vPercIpi, bool cIpiBicms);
+    // ICMS_INT of the state (0 when it has no row or no value). A failed read is shown to the operator and
+    // raised: a rate that could not be read is never taken for 0.
+    Currency fBuscaIcmsIntUF(const QString& UF);
+    // Puts the companion row of an item in edit, appending it (with a new ID) when the item has none.
+    void FAbreNotasAux(int NR_ITENSNF);
+
+private:
+    void LigaEventos();
+    // The tax fields the switches ask for, from the current item.
+    void BlocoTributos();
+    // The interstate difference owed on a sale to a final consumer in another state.
+    void BlocoDifal();
+    // ICMS substitution from the item's BASE_SUBS.
+    void BlocoSubstituicao();
+    // The FCP on ST of the item's own companion row, when it has a rate.
+    void FcpSubstituicao(Currency baseSubs);
+    void Totais();
+    QDate DataNota() const;
+    QString UFNota() const;
 };
 
 extern TdmNota* dmNota;

@@ -110,7 +110,7 @@ TEST_F(DmPesquisaTest, RegistrySearchFindsTheEntriesOfEachKindOfField) {
          "N",
          "CL - CLIENTE",
          "Q",
-         {"4", "3", "6", "1", "2", "5"}},
+         {"11", "4", "3", "6", "1", "2", "5"}},
         {"no field, active transporters", "", "X", "N", "TR - TRANSPORTADORA", "Q", {"10"}},
     };
     for (const CasoCadastro& c : casos) {
@@ -128,12 +128,12 @@ TEST_F(DmPesquisaTest, RegistrySearchWithoutContentListsEveryEntryTheActivityRul
                            QStringLiteral("Q"));
     EXPECT_EQ(valores(pesquisa->cdsPesqCadastro, QStringLiteral("CODCAD")),
               codigosDoBanco(QStringLiteral("select CODCAD from CADASTRO where ATIVO = 'S' order by NOME")));
-    EXPECT_EQ(pesquisa->cdsPesqCadastro.RecordCount(), 9);
+    EXPECT_EQ(pesquisa->cdsPesqCadastro.RecordCount(), 10);
 
     db.exec(QStringLiteral("update CADASTRO set ATIVO = 'Z' where CODCAD = 3"));
     pesquisa->PesqCadGeral({}, {}, QStringLiteral("S"), QStringLiteral("TODOS"), {}, QStringLiteral("Q"));
     QStringList todos = valores(pesquisa->cdsPesqCadastro, QStringLiteral("CODCAD"));
-    EXPECT_EQ(todos.size(), 9) << "every entry but the one marked Z";
+    EXPECT_EQ(todos.size(), 10) << "every entry but the one marked Z";
     EXPECT_FALSE(todos.contains(QStringLiteral("3")));
     EXPECT_TRUE(todos.contains(QStringLiteral("9")));
 }

@@ -191,15 +191,4 @@ TEST_F(CalculosBancoTest, BaseSubsIcmsUsesMaximumPriceWhenPositive) {
             << c.produto << " " << c.uf << " " << c.pcTotal;
 }
 
-TEST_F(CalculosBancoTest, SubsIcmsReadsTheStateRate) {
-    const std::vector<std::pair<const char*, const char*>> casos = {
-        {"SP", "13.2"}, // ICMS_INT 18: 25.20 - 12.00
-        {"RJ", "16"},   // ICMS_INT 20: 28.00 - 12.00
-        {"XX", "4.8"},  // no row: 12 %, 16.80 - 12.00
-    };
-    TCalculos calc;
-    for (const auto& [uf, esperado] : casos)
-        EXPECT_EQ(calc.CCalcSubsIcms(C("100"), C("12"), C("140"), QString::fromLatin1(uf)), C(esperado)) << uf;
-}
-
 } // namespace

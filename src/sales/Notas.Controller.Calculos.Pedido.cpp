@@ -1,0 +1,120 @@
+// Discounts of an order and the recount of its stored totals.
+#include "sales/Notas.Controller.Calculos.h"
+
+#include "common/Autorizacao.h"
+#include "connection/uDmConexao.h"
+#include "platform/core/Errors.h"
+#include "platform/core/StatusWindow.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/FieldTypes.h"
+#include "platform/data/SqlQuery.h"
+#include "receivables/uDmRegras.h"
+#include "sales/CalculoExato.h"
+
+#include <memory>
+#include <optional>
+
+using platform::Currency;
+using platform::data::TClientDataSet;
+using namespace calculo_exato;
+
+namespace {
+
+// A number typed with the decimal separator of the Brazilian settings ("5", "7,5"); anything else raises.
+Currency NumeroDaConfiguracao(const QString& texto, const QString& nome) {
+    const QChar separador = platform::data::formatSettings().DecimalSeparator;
+    QString t = texto.trimmed();
+    std::optional<Currency> valor;
+    if (separador == u'.' || !t.contains(u'.')) {
+        t.replace(separador, u'.');
+        valor = Currency::FromString(t);
+    }
+    if (!valor)
+        throw platform::Exception(
+            QStringLiteral("'%1' não é um valor numérico válido para a configuração %2.").arg(texto, nome));
+    return *valor;
+}
+
+// The discount percentage the operator may give without a supervisor; 0 means no limit.
+Currency LimiteDesconto() {
+    return NumeroDaConfiguracao(fLerConfig(QStringLiteral("VENDAS"), QStringLiteral("LIMITE_DESC")),
+                                QStringLiteral("VENDAS - LIMITE_DESC"));
+}
+
+// Whether a percentage may be given: within the limit, or a supervisor authorised it.
+bool PercentualPermitido(Currency vPerc) {
+    const Currency limite = LimiteDesconto();
+    if (limite > Currency() && vPerc > limite)
+        return fPedeAutorizacao(QStringLiteral("ADM"));
+    return true;
+}
+
+// Raw units of one cent.
+constexpr Int128 Centavo = Pow10(2);
+
+} // namespace
+
+Currency TCalculos::CTotalDsconto(Currency vBaseDesconto, Currency vPerc) const {
+    // vPerc x vBase / 100 is raw x raw / 10^6 ten-thousandths; to the cent straight from the exact product.
+    const Int128 centavos = DivideArredondando(Mul(vPerc.Raw(), vBaseDesconto.Raw()), Mul(Scale6, Centavo));
+    const Currency valor = ToCurrency(Mul(centavos, Centavo));
+    return PercentualPermitido(vPerc) ? valor : Currency();
+}
+
+Currency TCalculos::CPercenualDesconto(Currency vValorTotal, Currency vValorDesconto) const {
+    if (vValorDesconto == Currency())
+        return Currency();
+    // vDesconto x 100 / vTotal in cents of a percent: raw x 10^4 / raw.
+    const Int128 centavos = DivideArredondando(Mul(vValorDesconto.Raw(), Scale4), vValorTotal.Raw());
+    const Currency percentual = ToCurrency(Mul(centavos, Centavo));
+    return PercentualPermitido(percentual) ? percentual : Currency();
+}
+
+void TCalculos::fDescontoUnitario(TClientDataSet& vCdsItens) const {
+    vCdsItens.First();
+    while (!vCdsItens.Eof()) {
+        const Currency total = vCdsItens.FieldByName(QStringLiteral("PC_TOTAL")).AsCurrency();
+        if (total > Currency()) {
+            vCdsItens.Edit();
+            platform::data::TField& desconto = vCdsItens.FieldByName(QStringLiteral("VLR_DESC"));
+            desconto.SetAsCurrency(
+                ToCurrency(DivideArredondando(Mul(desconto.AsCurrency().Raw(), Scale4), total.Raw())));
+            vCdsItens.Post();
+        }
+        vCdsItens.Next();
+    }
+}
+
+void TCalculos::CAcertaValorPedido(TClientDataSet& vCds, bool vStatus) const {
+    std::unique_ptr<platform::StatusWindow> status;
+    try {
+        if (vStatus) {
+            status = platform::openStatusWindow();
+            status->SetText(QStringLiteral("Aguarde... Calculando Totais do Pedido."));
+            status->SetRange(vCds.RecordCount());
+        }
+        platform::data::TField* nrInteg = vCds.FindField(QStringLiteral("NRINTEG"));
+        if (!nrInteg)
+            nrInteg = &vCds.FieldByName(QStringLiteral("NR_INTEG"));
+        platform::data::TSQLStoredProc& sp = dmRegras->SPTotalPedido;
+        sp.SQLConnection = &DmConexao->FBConnection;
+        vCds.First();
+        if (!vCds.Eof())
+            sp.Prepare();
+        while (!vCds.Eof()) {
+            sp.ParamByName(QStringLiteral("VNRINTEG")).SetAsString(nrInteg->AsString());
+            sp.ExecProc();
+            if (status)
+                status->Step(1);
+            vCds.Next();
+        }
+    } catch (...) {
+        if (status)
+            status->Close();
+        vCds.Close();
+        throw;
+    }
+    if (status)
+        status->Close();
+    vCds.Close();
+}
