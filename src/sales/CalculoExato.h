@@ -46,10 +46,28 @@ inline platform::Currency ToCurrency(Int128 raw) {
     return platform::Currency::FromRaw(static_cast<std::int64_t>(raw));
 }
 
+// num / den to the nearest integer, ties to the even neighbour, for operands within 64 bits.
+inline std::int64_t DivideArredondando64(std::int64_t num, std::int64_t den) {
+    std::int64_t q = num / den;
+    std::int64_t r = num % den;
+    if (r < 0)
+        r = -r;
+    const std::uint64_t dobro = std::uint64_t(r) * 2;
+    const std::uint64_t divisor = den < 0 ? -std::uint64_t(den) : std::uint64_t(den);
+    if (dobro > divisor || (dobro == divisor && q % 2 != 0))
+        q += (num < 0) != (den < 0) ? -1 : 1;
+    return q;
+}
+
 // num / den to the nearest integer, ties to the even neighbour.
 inline Int128 DivideArredondando(Int128 num, Int128 den) {
     if (den == 0)
         DivisaoPorZero();
+    constexpr Int128 Menor = std::numeric_limits<std::int64_t>::min() + 1;
+    constexpr Int128 Maior = std::numeric_limits<std::int64_t>::max();
+    // Most amounts fit 64 bits, where division is several times faster.
+    if (num >= Menor && num <= Maior && den >= Menor && den <= Maior)
+        return DivideArredondando64(std::int64_t(num), std::int64_t(den));
     if (den < 0) {
         num = -num;
         den = -den;

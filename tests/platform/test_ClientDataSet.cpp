@@ -716,6 +716,68 @@ TEST_F(ClientDataSetNested, DetailRowsFollowTheMasterRow) {
     EXPECT_EQ(detail->cds.FieldByName("PRODUTO").AsString(), QStringLiteral("SAL"));
 }
 
+TEST_F(ClientDataSetNested, SummariesFollowEveryChangeOfTheRowsInView) {
+    master->cds.Open();
+    TAggregate& total = detail->cds.Aggregates.AggregateByName(QStringLiteral("Total"));
+    auto soma = [&] { return qvariant_cast<Currency>(total.Value()); };
+    ASSERT_EQ(soma(), Currency::FromRaw(155000));
+    struct Caso {
+        const char* nome;
+        std::function<void()> mudar;
+        std::int64_t esperado; // ten-thousandths; -1: no rows to sum
+    } casos[] = {
+        {"edited and posted",
+         [&] {
+             detail->cds.First();
+             detail->cds.Edit();
+             detail->cds.FieldByName("VALOR").SetAsCurrency(Currency::FromInt(20));
+             detail->cds.Post();
+         },
+         255000},
+        {"being edited: not yet",
+         [&] {
+             detail->cds.Edit();
+             detail->cds.FieldByName("VALOR").SetAsCurrency(Currency::FromInt(1));
+         },
+         255000},
+        {"cancelled", [&] { detail->cds.Cancel(); }, 255000},
+        {"appended",
+         [&] {
+             detail->cds.Append();
+             detail->cds.FieldByName("ITEM").SetAsInteger(9);
+             detail->cds.FieldByName("PRODUTO").SetAsString(QStringLiteral("SAL"));
+             detail->cds.FieldByName("VALOR").SetAsCurrency(Currency::FromInt(3));
+             detail->cds.Post();
+         },
+         285000},
+        {"deleted", [&] { detail->cds.Delete(); }, 255000},
+        {"filtered",
+         [&] {
+             detail->cds.SetFilter(QStringLiteral("VALOR > 10"));
+             detail->cds.SetFiltered(true);
+         },
+         200000},
+        {"filter off", [&] { detail->cds.SetFiltered(false); }, 255000},
+        {"changes undone", [&] { master->cds.CancelUpdates(); }, 155000},
+        {"another master row", [&] { master->cds.Next(); }, 10000},
+        {"a master row without items",
+         [&] {
+             master->cds.Append();
+             master->cds.FieldByName("NR").SetAsInteger(5);
+             master->cds.Post();
+         },
+         -1},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        c.mudar();
+        if (c.esperado < 0)
+            EXPECT_FALSE(total.Value().isValid());
+        else
+            EXPECT_EQ(soma(), Currency::FromRaw(c.esperado));
+    }
+}
+
 TEST_F(ClientDataSetNested, MasterAndDetailsAreSavedTogether) {
     master->cds.Open();
     master->cds.Append();

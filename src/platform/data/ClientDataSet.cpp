@@ -49,21 +49,33 @@ TAggregate::TAggregate(TClientDataSet* owner, const QString& name, const QString
 void TAggregate::SetExpression(const QString& expression) {
     m_parsed = std::make_shared<AggregateExpr>(AggregateExpr::Parse(expression));
     m_expression = expression;
+    m_computedAt.reset();
 }
 
 QVariant TAggregate::Value() const {
     if (!Active || !m_owner->AggregatesActive() || !m_owner->Active())
         return {};
     const TClientDataSet* ds = m_owner;
-    return m_parsed->Evaluate(ds->ViewCount(), [ds](int row) -> FieldResolver {
+    if (m_computedAt == ds->DataVersion())
+        return m_value;
+    // The expression asks for its fields by the same few names on every row: each is looked up once.
+    std::vector<std::pair<QString, int>> indexes;
+    auto indexOf = [ds, &indexes](const QString& name) {
+        for (const auto& [known, index] : indexes)
+            if (known == name)
+                return index;
+        const int index = ds->FieldIndex(name);
+        if (index < 0)
+            throw EDatabaseError(QStringLiteral("Field '%1' not found").arg(name));
+        indexes.emplace_back(name, index);
+        return index;
+    };
+    m_value = m_parsed->Evaluate(ds->ViewCount(), [ds, &indexOf](int row) -> FieldResolver {
         const RowValues* values = &ds->ViewValues(row);
-        return [ds, values](const QString& name) -> QVariant {
-            int i = ds->FieldIndex(name);
-            if (i < 0)
-                throw EDatabaseError(QStringLiteral("Field '%1' not found").arg(name));
-            return (*values)[size_t(i)];
-        };
+        return [values, &indexOf](const QString& name) -> QVariant { return (*values)[size_t(indexOf(name))]; };
     });
+    m_computedAt = ds->DataVersion();
+    return m_value;
 }
 
 TAggregate& TAggregates::Add(const QString& name, const QString& expression) {
@@ -252,6 +264,7 @@ void TClientDataSet::loadDetail(TClientDataSet* d) {
     d->Cancel();
     d->m_rows.clear();
     d->m_view.clear();
+    ++d->m_dataVersion;
     std::vector<int> columns;
     bool fieldsMade = false;
     auto readFor = [&](const RowValues* masterValues) {
@@ -317,6 +330,7 @@ void TClientDataSet::Close() {
         m_loadedWithMaster = false;
     }
     m_view.clear();
+    ++m_dataVersion;
     m_buffer.clear();
     m_editRow = nullptr;
     m_cursor = -1;
@@ -458,6 +472,7 @@ void TClientDataSet::SetFieldNewValue(int index, const QVariant& value) {
         throw EDatabaseError(
             QStringLiteral("%1: new values can be set only while a refused row is reconciled").arg(Name));
     m_reconciling->row->values.set(size_t(index), value);
+    ++m_dataVersion;
 }
 
 namespace {
@@ -923,6 +938,7 @@ void TClientDataSet::EmptyDataSet() {
 }
 
 void TClientDataSet::eraseRow(Row* row) {
+    ++m_dataVersion;
     m_rows.erase(std::remove_if(m_rows.begin(), m_rows.end(), [row](const auto& r) { return r.get() == row; }),
                  m_rows.end());
 }
@@ -1015,11 +1031,13 @@ bool TClientDataSet::rowVisible(Row* row) const {
                 int cursor;
                 TDataSetState state;
                 ~Restore() {
+                    ++ds->m_dataVersion;
                     ds->m_view = std::move(view);
                     ds->m_cursor = cursor;
                     ds->m_state = state;
                 }
             } restore{self, self->m_view, self->m_cursor, self->m_state};
+            ++self->m_dataVersion;
             self->m_view = {row};
             self->m_cursor = 0;
             self->m_state = TDataSetState::dsBrowse;
@@ -1032,6 +1050,7 @@ bool TClientDataSet::rowVisible(Row* row) const {
 }
 
 void TClientDataSet::rebuildView(bool keepCurrent) {
+    ++m_dataVersion;
     Row* current = keepCurrent ? currentRow() : nullptr;
     std::vector<Row*> view;
     view.reserve(m_rows.size());
@@ -1158,6 +1177,7 @@ void TClientDataSet::mergeRow(Row* row) {
 }
 
 void TClientDataSet::cancelRow(Row* row) {
+    ++m_dataVersion;
     switch (row->status) {
     case TUpdateStatus::usInserted:
         eraseRow(row);
@@ -1338,6 +1358,7 @@ void TClientDataSet::reconcile(const Change& change, const EReconcileError& erro
         abort = true;
         break;
     case TReconcileAction::raMerge:
+        ++m_dataVersion;
         // What this user changed stays; every other column takes what the database holds now.
         if (current && row->status == TUpdateStatus::usModified)
             for (size_t i = 0; i < m_fields.size(); ++i)
@@ -1350,6 +1371,7 @@ void TClientDataSet::reconcile(const Change& change, const EReconcileError& erro
         cancelRow(row);
         break;
     case TReconcileAction::raRefresh:
+        ++m_dataVersion;
         if (current && row->status != TUpdateStatus::usInserted) {
             // Every column read from the table takes the database's value, NULL included.
             for (size_t i = 0; i < m_fields.size(); ++i)

@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -75,6 +76,9 @@ private:
     TClientDataSet* m_owner;
     QString m_expression;
     std::shared_ptr<AggregateExpr> m_parsed;
+    // The last value and the owner's data version it was computed at.
+    mutable std::optional<std::uint64_t> m_computedAt;
+    mutable QVariant m_value;
 };
 
 class TAggregates {
@@ -240,6 +244,9 @@ public:
     int ViewCount() const { return int(m_view.size()); }
     const RowValues& ViewValues(int i) const { return m_view[size_t(i)]->values; }
     int FieldIndex(const QString& name) const;
+    // Changes whenever the rows in view or their posted values may have changed; summaries keep their value
+    // while it stays the same.
+    std::uint64_t DataVersion() const { return m_dataVersion; }
 
 private:
     struct Row {
@@ -325,6 +332,8 @@ private:
     std::vector<TClientDataSet*> m_details;
     bool m_loadedWithMaster = false;
     bool m_closing = false;
+
+    std::uint64_t m_dataVersion = 0;
 
     std::map<int, std::function<void(TDataEvent)>> m_observers;
     int m_nextObserver = 1;
