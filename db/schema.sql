@@ -375,13 +375,17 @@ CREATE INDEX IDX_OBSPRO_COD_PRO ON OBSPRO (COD_PRO);
 /* Manufacturers' references of a product. */
 CREATE TABLE FABRICANTES (
     ID          INTEGER NOT NULL,
+    ID_PRO      INTEGER,
     COD_PRO     VARCHAR(15),
     NOME_PRO    VARCHAR(100),
     NUMERO      VARCHAR(30),
     MARCA       VARCHAR(30),
     PRECO       NUMERIC(15,2),
     CUSTO       NUMERIC(15,2),
+    DATA_CUSTO  DATE,
+    DATA_PRECOV DATE,
     SALDO       NUMERIC(15,4),
+    RESERVA     NUMERIC(15,4),
     COD_BARRA   VARCHAR(20),
     CONSTRAINT PK_FABRICANTES PRIMARY KEY (ID)
 );
@@ -896,6 +900,47 @@ CREATE TABLE UNVENDA (
     DESCRICAO   VARCHAR(50),
     QTDE        NUMERIC(18,4),
     CONSTRAINT PK_UNVENDA PRIMARY KEY (ID)
+);
+
+/* CEST codes (items under ICMS substitution) with their NCM code. */
+CREATE TABLE TAB_CEST (
+    CEST        VARCHAR(9) NOT NULL,
+    NCM         VARCHAR(10),
+    DESCRICAO   VARCHAR(1000),
+    CONSTRAINT PK_TAB_CEST PRIMARY KEY (CEST)
+);
+
+/* Further data of a product kept apart from its record. */
+CREATE TABLE PROD_AUX (
+    ID          INTEGER NOT NULL,
+    COD_PRO     VARCHAR(15),
+    DADOS       VARCHAR(200),
+    CONSTRAINT PK_PROD_AUX PRIMARY KEY (ID)
+);
+
+/* A supplier's product codes, with our product (joined by COD_PRO). */
+CREATE TABLE TABPRODFORN (
+    ID          INTEGER NOT NULL,
+    COD_CLI     INTEGER,
+    COD_PRO     VARCHAR(15),
+    COD_FORN    VARCHAR(20),
+    CONSTRAINT PK_TABPRODFORN PRIMARY KEY (ID)
+);
+
+/* Models of a brand. */
+CREATE TABLE MODELOS (
+    ID          INTEGER NOT NULL,
+    ID_MARCA    INTEGER,
+    DESCRICAO   VARCHAR(50),
+    CONSTRAINT PK_MODELOS PRIMARY KEY (ID)
+);
+
+/* Further data of a registry entry kept apart from its record. */
+CREATE TABLE CADASTRO_AUX (
+    ID          INTEGER NOT NULL,
+    CODCAD      INTEGER,
+    DADOS       VARCHAR(200),
+    CONSTRAINT PK_CADASTRO_AUX PRIMARY KEY (ID)
 );
 
 /* Municipalities with their IBGE code. */

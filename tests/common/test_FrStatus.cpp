@@ -7,6 +7,9 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <QCoreApplication>
+#include <QDir>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -100,6 +103,10 @@ TEST_F(FrStatusTest, OpenedThroughTheSeamShowsTextAndProgress) {
     status->Step(2);
     const QImage imagem = janela->ggBar->grab().toImage();
     EXPECT_EQ(imagem.pixelColor(6, imagem.height() / 2), QColor(0x87, 0xCE, 0xEB));
+    status->SetRange(3);
+    status->Step(2);
+    QDir().mkpath(QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots"));
+    janela->grab().save(QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots/status.png"));
 
     status->Close();
     EXPECT_EQ(frStatus, nullptr);

@@ -1,4 +1,5 @@
 #include "ModulesFixture.h"
+#include "StatusWindowRecorder.h"
 #include "common/Autorizacao.h"
 #include "platform/core/Errors.h"
 #include "platform/core/StatusWindow.h"
@@ -21,27 +22,6 @@ Currency C(const char* text) {
     return *Currency::FromString(QString::fromLatin1(text));
 }
 
-// What the status windows of a test were told.
-struct JanelasGravadas {
-    int abertas = 0;
-    int fechadas = 0;
-    QStringList textos;
-    std::vector<int> faixas;
-    std::vector<int> passos;
-};
-
-class JanelaGravadora final : public platform::StatusWindow {
-public:
-    explicit JanelaGravadora(std::shared_ptr<JanelasGravadas> g) : m_g(std::move(g)) { ++m_g->abertas; }
-    void SetText(const QString& text) override { m_g->textos << text; }
-    void SetRange(int max) override { m_g->faixas.push_back(max); }
-    void Step(int n) override { m_g->passos.push_back(n); }
-    void Close() override { ++m_g->fechadas; }
-
-private:
-    std::shared_ptr<JanelasGravadas> m_g;
-};
-
 class CalculosPedidoTest : public LocalModulesFixture {
 protected:
     void SetUp() override {
@@ -50,11 +30,8 @@ protected:
             pedidos << permissao;
             return autoriza;
         });
-        m_fabricaAnterior =
-            platform::installStatusWindowFactory([g = janelas] { return std::make_unique<JanelaGravadora>(g); });
     }
     void TearDown() override {
-        platform::installStatusWindowFactory(m_fabricaAnterior);
         DefinePedeAutorizacao(m_autorizacaoAnterior);
         LocalModulesFixture::TearDown();
     }
@@ -98,11 +75,11 @@ protected:
 
     QStringList pedidos;
     bool autoriza = true;
-    std::shared_ptr<JanelasGravadas> janelas = std::make_shared<JanelasGravadas>();
+    ScopedStatusWindowRecorder gravador;
+    std::shared_ptr<JanelasGravadas> janelas = gravador.gravadas();
 
 private:
     TPedeAutorizacao m_autorizacaoAnterior;
-    platform::StatusWindowFactory m_fabricaAnterior;
     int m_proximoId = 2000;
 };
 

@@ -1,0 +1,256 @@
+#include "PesquisaFixture.h"
+#include "StatusWindowRecorder.h"
+#include "platform/core/Errors.h"
+#include "platform/data/ReconcileDialog.h"
+#include "registry/uDmCadastro.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using platform::Currency;
+using platform::data::TReconcileAction;
+
+namespace {
+
+Currency C(const char* text) {
+    return *Currency::FromString(QString::fromLatin1(text));
+}
+
+class DmCadastroTest : public PesquisaFixture {
+protected:
+    QString Texto(const QString& sql) { return db.scalar(sql).toString(); }
+    int Contagem(const QString& sql) { return db.scalar(sql).toInt(); }
+    ScopedStatusWindowRecorder janelas;
+};
+
+// ---- records -------------------------------------------------------------------------------------------------
+
+TEST_F(DmCadastroTest, NewProductGetsTheNextCodeAndIsActiveWhateverTheCallerSays) {
+    const QString codigo =
+        cadastro->fCadastrar(cadastro->cdsProduto, QStringLiteral("PRODUTO NOVO"), QStringLiteral("UN"),
+                             QStringLiteral("0"), QStringLiteral("060"), QStringLiteral("5405"),
+                             QStringLiteral("22021000"), QStringLiteral("7890000000001"), C("4.99"));
+    EXPECT_EQ(codigo.size(), 6) << codigo.toStdString();
+    const auto linha = db.rows(QStringLiteral("select DESCRICAO, SALDO, ATIVO, INTEGRA_ET, TIPO_PROD, TRIB_ICMS, "
+                                              "cast(PRECO as varchar(20)), COD_BARRA from PRODUTO where CODIGO = '%1'")
+                                   .arg(codigo));
+    ASSERT_EQ(linha.size(), 1);
+    EXPECT_EQ(linha[0][0].toString(), QStringLiteral("PRODUTO NOVO"));
+    EXPECT_EQ(linha[0][1].toDouble(), 0.0);
+    EXPECT_EQ(linha[0][2].toString().trimmed(), QStringLiteral("S"));
+    EXPECT_EQ(linha[0][3].toString().trimmed(), QStringLiteral("S"));
+    EXPECT_EQ(linha[0][4].toString().trimmed(), QStringLiteral("PR"));
+    EXPECT_EQ(linha[0][5].toString(), QStringLiteral("060"));
+    EXPECT_EQ(linha[0][6].toString(), QStringLiteral("4.9900"));
+    EXPECT_EQ(linha[0][7].toString(), QStringLiteral("7890000000001"));
+}
+
+TEST_F(DmCadastroTest, NewProductWithAWidthThatIsNotANumberStoresNothing) {
+    db.exec(QStringLiteral("update CONFIG set VALOR = 'seis' where SESSAO = 'PRODUTOS' and CONTEUDO = 'DIGITOS'"));
+    const int antes = Contagem(QStringLiteral("select count(*) from PRODUTO"));
+    EXPECT_THROW(cadastro->fCadastrar(cadastro->cdsProduto, QStringLiteral("X"), {}, {}, {}, {}, {}, {}, C("1")),
+                 platform::Exception);
+    EXPECT_EQ(Contagem(QStringLiteral("select count(*) from PRODUTO")), antes);
+}
+
+TEST_F(DmCadastroTest, SupplierCodesUnitsAndRawMaterialLinesAreStored) {
+    cadastro->CadastraProdutoFornecedor(QStringLiteral("000004"), QStringLiteral("SA-500T"), QStringLiteral("8"),
+                                        QStringLiteral("7891234001283"));
+    EXPECT_EQ(Texto(QStringLiteral("select CODPRODUTOFORN from PRODUTOFORN where CODIGONOSSOPRODUTO = '000004' and "
+                                   "CODFORNECEDOR = 8")),
+              QStringLiteral("SA-500T"));
+
+    EXPECT_TRUE(cadastro->CadProdFornecedor(8, QStringLiteral("000004")));
+    EXPECT_EQ(Contagem(QStringLiteral("select count(*) from FORN_PRODUTOS where COD_PRO = '000004' and COD_FORN = 8")),
+              1);
+    EXPECT_EQ(cadastro->cdsFornecedor.RecordCount(), 1) << "opened on the product linked";
+    EXPECT_EQ(cadastro->cdsFornecedor.FieldByName(QStringLiteral("NOME")).AsString(),
+              QStringLiteral("TORREFAÇÃO SERRA AZUL LTDA"));
+
+    cadastro->pCadUnVendas(QStringLiteral("000001"), QStringLiteral("FD12"), QStringLiteral("FARDO COM 12"), C("12"));
+    EXPECT_EQ(Texto(QStringLiteral("select cast(QTDE as varchar(30)) from UNVENDA where COD_PRO = '000001' and "
+                                   "SIGLA = 'FD12'")),
+              QStringLiteral("12.0000"));
+
+    cadastro->GravarMatPrimaProd(900, QStringLiteral("000019"), QStringLiteral("KG"), QStringLiteral("MP"),
+                                 QStringLiteral("POLVILHO"), QStringLiteral("I"), QStringLiteral("S"),
+                                 QStringLiteral("000021"), 0.12345678, C("1"), C("6.5"));
+    EXPECT_EQ(Texto(QStringLiteral("select cast(QTDE as varchar(30)) || '/' || DESCR_MP || '/' || COD_MP from MP_PROD "
+                                   "where ID = 900")),
+              QStringLiteral("0.123457/POLVILHO/000021"));
+    EXPECT_TRUE(messages->entries.empty()) << messages->texts().join(u'|').toStdString();
+}
+
+TEST_F(DmCadastroTest, ARefusedLinkOrUnitIsShownNotDropped) {
+    db.exec(QStringLiteral("alter table FORN_PRODUTOS add constraint UQ_FORN_PRODUTOS unique (COD_PRO, COD_FORN)"));
+    ASSERT_TRUE(cadastro->CadProdFornecedor(8, QStringLiteral("000004")));
+    EXPECT_FALSE(cadastro->CadProdFornecedor(8, QStringLiteral("000004"))) << "the same link again";
+    ASSERT_EQ(messages->entries.size(), 1u);
+    EXPECT_EQ(messages->entries[0].style, platform::MsgStyle::Error);
+    EXPECT_EQ(cadastro->cdsFornecedor.ChangeCount(), 0) << "nothing left pending";
+    messages->entries.clear();
+    db.exec(QStringLiteral("alter table UNVENDA add constraint UQ_UNVENDA unique (COD_PRO, SIGLA)"));
+    cadastro->pCadUnVendas(QStringLiteral("000001"), QStringLiteral("CX"), QStringLiteral("CAIXA"), C("6"));
+    ASSERT_TRUE(messages->entries.empty());
+    cadastro->pCadUnVendas(QStringLiteral("000001"), QStringLiteral("CX"), QStringLiteral("X"), C("1"));
+    ASSERT_EQ(messages->entries.size(), 1u);
+    EXPECT_EQ(messages->entries[0].style, platform::MsgStyle::Error);
+    EXPECT_EQ(Contagem(QStringLiteral("select count(*) from UNVENDA where DESCRICAO = 'X'")), 0);
+    EXPECT_EQ(cadastro->cdsCadUnVendas.ChangeCount(), 0) << "nothing left pending";
+}
+
+TEST_F(DmCadastroTest, SearchConfigurationRowIsAddedInMemory) {
+    auto& cds = cadastro->cdsConfigPesq;
+    cds.Params[0].SetAsString(QStringLiteral("NENHUMA"));
+    cds.Open();
+    EXPECT_TRUE(cadastro->fCadConfigPesq(cds, 77, QStringLiteral("PRODUTOS"), QStringLiteral("PRODUTO"),
+                                         QStringLiteral("MARCA"), QStringLiteral("Marca"), QStringLiteral("N"),
+                                         QStringLiteral("N"), {}, {}, QStringLiteral("S"), QStringLiteral("S"),
+                                         QStringLiteral("30"), QStringLiteral("Q")));
+    EXPECT_EQ(cds.ChangeCount(), 1);
+    EXPECT_EQ(cds.FieldByName(QStringLiteral("CAMPO")).AsString(), QStringLiteral("MARCA"));
+    EXPECT_EQ(Contagem(QStringLiteral("select count(*) from PESQUISAS where ID = 77")), 0) << "the caller applies";
+}
+
+TEST_F(DmCadastroTest, ParameterPairsAreLookedUp) {
+    EXPECT_TRUE(cadastro->FVerificaParamentro(QStringLiteral("UNIDADE"), QStringLiteral("KG")));
+    EXPECT_FALSE(cadastro->FVerificaParamentro(QStringLiteral("UNIDADE"), QStringLiteral("XX")));
+    EXPECT_FALSE(cadastro->FVerificaParamentro(QStringLiteral("NADA"), QStringLiteral("KG")));
+}
+
+// ---- prices --------------------------------------------------------------------------------------------------
+
+TEST_F(DmCadastroTest, PriceIncreaseChangesOnlyTheManufacturersPricesOfTheGroup) {
+    // Group 001 (drinks): products 000001 to 000003; the guaraná has a manufacturer row.
+    db.exec(QStringLiteral("update FABRICANTES set PRECO = 19.90 where ID = 2"));
+    db.exec(QStringLiteral("insert into FABRICANTES (ID, COD_PRO, PRECO) values (10, '000001', 10.00)"));
+    struct Caso {
+        const char* percentual;
+        const char* guarana;
+        const char* agua;
+    } casos[] = {{"10", "21.89", "11.00"}, {"-50", "10.95", "5.50"}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.percentual);
+        messages->entries.clear();
+        EXPECT_TRUE(cadastro->fAumentarPreco(QStringLiteral("001"), C(c.percentual)));
+        EXPECT_EQ(Texto(QStringLiteral("select cast(PRECO as varchar(20)) from FABRICANTES where ID = 2")),
+                  QString::fromLatin1(c.guarana));
+        EXPECT_EQ(Texto(QStringLiteral("select cast(PRECO as varchar(20)) from FABRICANTES where ID = 10")),
+                  QString::fromLatin1(c.agua));
+        EXPECT_EQ(messages->texts(), QStringList{QStringLiteral("Rotina Concluída com sucesso")});
+    }
+    EXPECT_EQ(Texto(QStringLiteral("select cast(PRECO as varchar(20)) from FABRICANTES where ID = 1")),
+              QStringLiteral("18.90"))
+        << "another group";
+    EXPECT_EQ(Texto(QStringLiteral("select cast(PRECO as varchar(20)) from PRODUTO where CODIGO = '000002'")),
+              Texto(QStringLiteral("select cast(PRECO as varchar(20)) from PRODUTO where CODIGO = '000002'")));
+    ASSERT_EQ(janelas->abertas, 2);
+    EXPECT_EQ(janelas->fechadas, 2);
+    EXPECT_EQ(janelas->faixas.front(), 3);
+}
+
+TEST_F(DmCadastroTest, PriceIncreaseOfAnEmptyGroupStillReportsAndClosesItsWindow) {
+    EXPECT_TRUE(cadastro->fAumentarPreco(QStringLiteral("999"), C("10")));
+    EXPECT_EQ(messages->texts(), QStringList{QStringLiteral("Rotina Concluída com sucesso")});
+    ASSERT_EQ(janelas->abertas, 1);
+    EXPECT_EQ(janelas->faixas, std::vector<int>{0});
+    EXPECT_EQ(janelas->fechadas, 1);
+}
+
+TEST_F(DmCadastroTest, PriceIncreaseIsAllOrNothing) {
+    db.exec(QStringLiteral("insert into FABRICANTES (ID, COD_PRO, PRECO) values (10, '000001', 95.00)"));
+    db.exec(QStringLiteral("alter table FABRICANTES add constraint CK_FABRICANTES_PRECO check (PRECO < 100)"));
+    const QString antes = Texto(QStringLiteral("select list(cast(PRECO as varchar(20))) from FABRICANTES"));
+    EXPECT_FALSE(cadastro->fAumentarPreco(QStringLiteral("001"), C("10")));
+    EXPECT_EQ(Texto(QStringLiteral("select list(cast(PRECO as varchar(20))) from FABRICANTES")), antes)
+        << "the guaraná keeps its price too";
+    ASSERT_EQ(messages->entries.size(), 1u);
+    EXPECT_EQ(messages->entries[0].style, platform::MsgStyle::Error);
+    EXPECT_FALSE(messages->texts().contains(QStringLiteral("Rotina Concluída com sucesso")));
+    EXPECT_EQ(janelas->fechadas, janelas->abertas);
+
+    messages->entries.clear();
+    EXPECT_FALSE(cadastro->fAumentarPreco(QStringLiteral("001"), C("-100")));
+    EXPECT_EQ(messages->entries.size(), 1u);
+    EXPECT_EQ(Texto(QStringLiteral("select list(cast(PRECO as varchar(20))) from FABRICANTES")), antes);
+}
+
+TEST_F(DmCadastroTest, PriceTableRowsAreMarkedCountedAndSaved) {
+    auto& t = cadastro->cdsTabPrecoProd;
+    t.Params[0].SetAsInteger(1);
+    t.Open();
+    ASSERT_TRUE(cadastro->FTotaisTabPreco());
+    EXPECT_EQ(cadastro->xQtdeProd, t.RecordCount());
+    EXPECT_EQ(cadastro->xQtdeOferta, 1);
+
+    // The counter follows each change of an offer, however often it is typed.
+    ASSERT_TRUE(t.Locate(QStringLiteral("COD_PRO"), QStringLiteral("000001")));
+    t.Edit();
+    struct Passo {
+        const char* oferta;
+        int esperado;
+    } passos[] = {{"1.99", 2}, {"1.89", 2}, {"0", 1}, {"0", 1}, {"1.50", 2}};
+    for (const Passo& p : passos) {
+        t.FieldByName(QStringLiteral("PC_OFERTA")).SetAsCurrency(C(p.oferta));
+        EXPECT_EQ(cadastro->xQtdeOferta, p.esperado) << p.oferta;
+    }
+    t.Cancel();
+    EXPECT_EQ(cadastro->xQtdeOferta, 1) << "cancelled: back to the posted offer";
+    ASSERT_TRUE(t.Locate(QStringLiteral("COD_PRO"), QStringLiteral("000002")));
+    t.Edit();
+    t.FieldByName(QStringLiteral("PC_OFERTA")).SetAsCurrency(C("0"));
+    t.Post();
+    EXPECT_EQ(cadastro->xQtdeOferta, 0);
+
+    const int inativos = Contagem(QStringLiteral("select count(*) from PRODUTO where ATIVO = 'N'"));
+    ASSERT_TRUE(cadastro->FMarcarTabelaPreco(false));
+    for (t.First(); !t.Eof(); t.Next())
+        EXPECT_EQ(t.FieldByName(QStringLiteral("ATIVO")).AsString(), QStringLiteral("N"));
+    EXPECT_EQ(Contagem(QStringLiteral("select count(*) from PRODUTO where ATIVO = 'N'")), inativos) << "still pending";
+
+    t.CancelUpdates();
+    ASSERT_TRUE(t.Locate(QStringLiteral("COD_PRO"), QStringLiteral("000004")));
+    t.Edit();
+    t.FieldByName(QStringLiteral("PRECO")).SetAsCurrency(C("17.55"));
+    t.Post();
+    cadastro->Salvar();
+    EXPECT_EQ(Texto(QStringLiteral("select cast(PRECO as varchar(20)) from PRECOPROD where ID = 3")),
+              QStringLiteral("17.5500"));
+}
+
+// ---- refused rows ----------------------------------------------------------------------------------------------
+
+TEST_F(DmCadastroTest, RefusedRowsOfGroupsAndRegistryEntriesGoToTheOperator) {
+    std::vector<QString> perguntas;
+    TReconcileAction resposta = TReconcileAction::raCancel;
+    auto anterior = platform::data::installReconcileDialog(
+        [&](platform::data::TClientDataSet& ds, platform::data::TUpdateKind, const platform::data::EReconcileError&) {
+            perguntas.push_back(ds.Name);
+            return resposta;
+        });
+    auto& grupos = cadastro->cdsGrupoProdutos;
+    grupos.Params[0].SetAsInteger(1);
+    grupos.Open();
+    grupos.Edit();
+    grupos.FieldByName(QStringLiteral("NOME")).SetAsString(QStringLiteral("BEBIDAS GELADAS"));
+    grupos.Post();
+    db.exec(QStringLiteral("update GRUPOPROD set NOME = 'OUTRO NOME' where ID = 1"));
+    EXPECT_EQ(grupos.ApplyUpdates(-1), 1);
+    EXPECT_EQ(Texto(QStringLiteral("select NOME from GRUPOPROD where ID = 1")), QStringLiteral("OUTRO NOME"));
+
+    auto& cadGeral = cadastroGeral->cdsCadGeral;
+    cadGeral.Params[0].SetAsInteger(1);
+    cadGeral.Open();
+    cadGeral.Edit();
+    cadGeral.FieldByName(QStringLiteral("FANTASIA")).SetAsString(QStringLiteral("MERCEARIA"));
+    cadGeral.Post();
+    db.exec(QStringLiteral("update CADASTRO set FANTASIA = 'MUDOU' where CODCAD = 1"));
+    resposta = TReconcileAction::raSkip;
+    EXPECT_EQ(cadGeral.ApplyUpdates(-1), 1);
+    EXPECT_EQ(cadGeral.ChangeCount(), 1) << "skipped: still pending";
+    EXPECT_EQ(perguntas, (std::vector<QString>{QStringLiteral("cdsGrupoProdutos"), QStringLiteral("cdsCadGeral")}));
+    platform::data::installReconcileDialog(anterior);
+}
+
+} // namespace
