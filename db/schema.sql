@@ -610,6 +610,21 @@ CREATE TABLE NOTAS (
 CREATE INDEX IDX_NOTAS_NR_NOTA ON NOTAS (TIPO_NF, NR_NOTA);
 CREATE INDEX IDX_NOTAS_CODCAD ON NOTAS (CODCAD);
 
+/* Electronic transport manifests: STATUS 'AB' while open; DATA_BX the
+   date it was closed or cancelled. CUF and CMUN: IBGE codes of the state
+   and municipality of loading. */
+CREATE TABLE MDF (
+    NR_MDF      INTEGER NOT NULL,
+    STATUS      VARCHAR(2),
+    DATA        DATE,
+    CHAVE       VARCHAR(50),
+    DATA_BX     DATE,
+    CUF         INTEGER,
+    CMUN        INTEGER,
+    PROTOCOLO   VARCHAR(30),
+    CONSTRAINT PK_MDF PRIMARY KEY (NR_MDF)
+);
+
 /* Items of an invoice. Amounts keep four decimals where the tax
    arithmetic needs them (quantities, prices, the item total, ST and the
    interstate difference) and two where the invoice prints cents.
@@ -1192,20 +1207,6 @@ CREATE TABLE PEDIDOSCOMPRA (
     VLR_DESCONTO  NUMERIC(15,2),
     VLR_TOT_NF    NUMERIC(15,2),
     CONSTRAINT PK_PEDIDOSCOMPRA PRIMARY KEY (NR_INTEG)
-);
-
-/* Electronic transport manifests; STATUS 'AB' open. CUF and CMUN: IBGE
-   codes of the state and municipality of loading. */
-CREATE TABLE MDF (
-    NR_MDF      INTEGER NOT NULL,
-    STATUS      VARCHAR(2),
-    DATA        DATE,
-    DATA_BX     DATE,
-    CHAVE       VARCHAR(44),
-    CUF         VARCHAR(2),
-    CMUN        VARCHAR(7),
-    PROTOCOLO   VARCHAR(20),
-    CONSTRAINT PK_MDF PRIMARY KEY (NR_MDF)
 );
 
 /* The suite's free parameter table: codes (CODIGO) grouped by a key (CHAVE). */

@@ -7,9 +7,13 @@
 #include "receivables/uDmRegras.h"
 #include "sales/Notas.Controller.Calculos.h"
 
+#include <QList>
+
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 TdmNota* dmNota = nullptr;
@@ -107,7 +111,21 @@ TdmNota::TdmNota()
                  QStringLiteral("select CODIGO, DESCRICAO, TRIB_ICMS, PERC_ICMS, IPI, NCM, ORIGEM, PERC_SUBS, REDU7, "
                                 "REDU12, REDU18, UNIDADE, MOD_PIS, MOD_COFINS, CFOP from PRODUTO "
                                 "where CODIGO = :CODIGO")),
-      Aux2(conexao(), QStringLiteral("Aux2"), QString(), true) {
+      Aux2(conexao(), QStringLiteral("Aux2"), QString(), true), Aux(conexao(), QStringLiteral("Aux"), QString(), true),
+      CadMDF(conexao(), QStringLiteral("CadMDF"), QStringLiteral("select * from MDF where NR_MDF = :NR_MDF")) {
+    cdsCadMDF.Params[0].DataType = TFieldType::ftInteger;
+    cdsCadMDF.Name = QStringLiteral("cdsCadMDF");
+    cdsDemSubsTrib.FieldDefs = {
+        platform::data::fieldDef(QStringLiteral("NR_INTEG"), TFieldType::ftString, 10),
+        platform::data::fieldDef(QStringLiteral("COD_CLI"), TFieldType::ftInteger),
+        platform::data::fieldDef(QStringLiteral("NOME"), TFieldType::ftString, 50),
+        platform::data::fieldDef(QStringLiteral("NR_NOTA"), TFieldType::ftString, 6),
+        platform::data::fieldDef(QStringLiteral("NR_PEDIDO"), TFieldType::ftString, 6),
+        platform::data::fieldDef(QStringLiteral("DATA_EMI"), TFieldType::ftTimeStamp),
+    };
+    for (const char* campo : {"BASE_ICMS", "VLR_ICMS", "VLR_TOT_PR", "VLR_TOT_NF", "TBASE_SUBS", "TICMS_SUBS", "FECAP"})
+        cdsDemSubsTrib.FieldDefs.push_back(platform::data::fieldDef(QLatin1String(campo), TFieldType::ftCurrency));
+
     for (Chain* c : {&Notas, &ItensNF, &ItensNfAux})
         c->dsp.UpdateMode = TUpdateMode::upWhereKeyOnly;
     ItensNF.dsp.UpdateTableName = QStringLiteral("ITENS_NF");
@@ -450,4 +468,101 @@ void TdmNota::FAbreNotasAux(int NR_ITENSNF) {
     aux.Append();
     aux.FieldByName(QStringLiteral("NR_ITENSNF")).SetAsInteger(NR_ITENSNF);
     aux.FieldByName(QStringLiteral("ID")).SetAsInteger(id);
+}
+
+// ---- services around an invoice ----------------------------------------------------------------------------------
+
+void TdmNota::DemonstSusbTrib(const QString& vNrInteg, const QString& vNome, const QString& vNrNota,
+                              const QString& vNrPedido, int vCodigo, Currency vBaseIcms, Currency vValorIcms,
+                              Currency vValorProd, Currency vValorNota, Currency vBaseSubs, Currency vIcmsSubs,
+                              Currency vFecap, const QDateTime& vData) {
+    TClientDataSet& ds = cdsDemSubsTrib;
+    if (ds.Active())
+        ds.EmptyDataSet();
+    else
+        ds.CreateDataSet();
+    ds.Append();
+    ds.FieldByName(QStringLiteral("NR_INTEG")).SetAsString(vNrInteg);
+    ds.FieldByName(QStringLiteral("NOME")).SetAsString(vNome);
+    ds.FieldByName(QStringLiteral("NR_NOTA")).SetAsString(vNrNota);
+    ds.FieldByName(QStringLiteral("NR_PEDIDO")).SetAsString(vNrPedido);
+    ds.FieldByName(QStringLiteral("COD_CLI")).SetAsInteger(vCodigo);
+    const std::pair<const char*, Currency> valores[] = {
+        {"BASE_ICMS", vBaseIcms},  {"VLR_ICMS", vValorIcms},  {"VLR_TOT_PR", vValorProd}, {"VLR_TOT_NF", vValorNota},
+        {"TBASE_SUBS", vBaseSubs}, {"TICMS_SUBS", vIcmsSubs}, {"FECAP", vFecap}};
+    for (const auto& [campo, valor] : valores)
+        Define(ds, campo, valor);
+    ds.FieldByName(QStringLiteral("DATA_EMI")).SetAsDateTime(vData);
+    ds.Post();
+}
+
+bool TdmNota::fVericaPedidoImporta(const QString& vNrPedido) {
+    cdsAux.Close();
+    cdsAux.SetCommandText(QStringLiteral("select NR_INTEG from NOTAS where NR_PEDIDO = :NR_PEDIDO"));
+    cdsAux.Params.ParamByName(QStringLiteral("NR_PEDIDO")).SetAsString(vNrPedido);
+    cdsAux.Open();
+    const bool importado = !cdsAux.IsEmpty();
+    cdsAux.Close();
+    return importado;
+}
+
+bool TdmNota::fVerificaTotalPedido(const QString& vNrPedido, const QString& vNrInteg) {
+    if (fLerConfig(QStringLiteral("NOTAS"), QStringLiteral("VERIFICARVLRPEDIDO")) != u"SIM")
+        return true;
+    if (vNrPedido.isEmpty())
+        return false;
+    // The order by its key when the caller gives it (and it is that order), else by its number alone.
+    auto lerPedido = [this](const QString& texto, const QList<std::pair<QString, QString>>& parametros) {
+        cdsAux.Close();
+        cdsAux.SetCommandText(texto);
+        for (const auto& [nome, valor] : parametros)
+            cdsAux.Params.ParamByName(nome).SetAsString(valor);
+        cdsAux.Open();
+        const int linhas = cdsAux.RecordCount();
+        const Currency total = linhas == 1 ? Valor(cdsAux, "VLR_TOT_NF") : Currency();
+        cdsAux.Close();
+        return std::pair{linhas, total};
+    };
+    auto [pedidos, totalPedido] =
+        vNrInteg.trimmed().isEmpty()
+            ? std::pair{0, Currency()}
+            : lerPedido(QStringLiteral("select VLR_TOT_NF from PEDIDO where NR_INTEG = :NR_INTEG and NR_PEDIDO = "
+                                       ":NR_PEDIDO"),
+                        {{QStringLiteral("NR_INTEG"), vNrInteg.trimmed()}, {QStringLiteral("NR_PEDIDO"), vNrPedido}});
+    if (pedidos != 1)
+        std::tie(pedidos, totalPedido) =
+            lerPedido(QStringLiteral("select VLR_TOT_NF from PEDIDO where NR_PEDIDO = :NR_PEDIDO"),
+                      {{QStringLiteral("NR_PEDIDO"), vNrPedido}});
+    if (pedidos != 1) {
+        msg.Information(pedidos == 0 ? QStringLiteral("O pedido %1 não foi encontrado.").arg(vNrPedido)
+                                     : QStringLiteral("Há mais de um pedido com o número %1.").arg(vNrPedido));
+        return false;
+    }
+    const Currency esperado = fArredondaTexto(2, Soma({totalPedido, -Valor(cdsNotas, "TOT_DESC")}));
+    if (fArredondaTexto(2, Valor(cdsNotas, "VLR_TOT_NF")) == esperado)
+        return true;
+    msg.Information(QStringLiteral("O valor da nota difere ao valor do pedido. Refaça a importação!"));
+    return false;
+}
+
+void TdmNota::CadastrarMDF(int vNrMdf, const QString& vChave, const QDate& vData, int cUF, int cMun,
+                           const QString& vProtocolo) {
+    TCadastro cadastro;
+    cadastro.pAbrirCadastro(cdsCadMDF, QStringLiteral("I"), QStringLiteral("I"), QStringLiteral("-1"));
+    cdsCadMDF.FieldByName(QStringLiteral("NR_MDF")).SetAsInteger(vNrMdf);
+    cdsCadMDF.FieldByName(QStringLiteral("STATUS")).SetAsString(QStringLiteral("AB"));
+    cdsCadMDF.FieldByName(QStringLiteral("DATA")).SetAsDateTime(QDateTime(vData, QTime()));
+    cdsCadMDF.FieldByName(QStringLiteral("CHAVE")).SetAsString(vChave);
+    cdsCadMDF.FieldByName(QStringLiteral("CUF")).SetAsInteger(cUF);
+    cdsCadMDF.FieldByName(QStringLiteral("CMUN")).SetAsInteger(cMun);
+    cdsCadMDF.FieldByName(QStringLiteral("PROTOCOLO")).SetAsString(vProtocolo);
+    cadastro.fGravaRegistros(cdsCadMDF);
+}
+
+void TdmNota::BaixaCancMDF(const QString& vStatus, const QString& vParam, const QDate& vDataBaixa) {
+    TCadastro cadastro;
+    cadastro.pAbrirCadastro(cdsCadMDF, QStringLiteral("E"), QStringLiteral("I"), vParam);
+    cdsCadMDF.FieldByName(QStringLiteral("STATUS")).SetAsString(vStatus);
+    cdsCadMDF.FieldByName(QStringLiteral("DATA_BX")).SetAsDateTime(QDateTime(vDataBaixa, QTime()));
+    cadastro.fGravaRegistros(cdsCadMDF);
 }

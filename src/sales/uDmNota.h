@@ -5,6 +5,7 @@
 #include "platform/data/DataSetChain.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 
 // The invoice data module: the invoice being edited (NOTAS) with its items (ITENS_NF) and the items' companion
@@ -49,6 +50,14 @@ public:
     // Scratch dataset; its text is set when used.
     Chain Aux2;
     TClientDataSet& cdsAux2 = Aux2.cds;
+    // The module's other scratch dataset, for the checks against the sales order.
+    Chain Aux;
+    TClientDataSet& cdsAux = Aux.cds;
+    // The transport manifests (MDF) by number (parameter NR_MDF).
+    Chain CadMDF;
+    TClientDataSet& cdsCadMDF = CadMDF.cds;
+    // The ST figures of one invoice for printing: at most one row, in memory only.
+    TClientDataSet cdsDemSubsTrib{QStringLiteral("cdsDemSubsTrib")};
 
     // Set by the screen that hosts the module: whether the validators of PC_TOTAL, PERC_SUBS, REDUCAO and
     // VLR_DESC also recompute VLR_IPI, BASE_ICMS and BASE_SUBS.
@@ -105,6 +114,25 @@ public:
     Currency fBuscaIcmsIntUF(const QString& UF);
     // Puts the companion row of an item in edit, appending it (with a new ID) when the item has none.
     void FAbreNotasAux(int NR_ITENSNF);
+
+    // ---- services around an invoice ----
+
+    // Replaces the content of cdsDemSubsTrib with one row of these values.
+    void DemonstSusbTrib(const QString& vNrInteg, const QString& vNome, const QString& vNrNota,
+                         const QString& vNrPedido, int vCodigo, Currency vBaseIcms, Currency vValorIcms,
+                         Currency vValorProd, Currency vValorNota, Currency vBaseSubs, Currency vIcmsSubs,
+                         Currency vFecap, const QDateTime& vData);
+    // Whether an invoice already came from the order.
+    bool fVericaPedidoImporta(const QString& vNrPedido);
+    // With CONFIG NOTAS / VERIFICARVLRPEDIDO = "SIM": whether the current invoice's total equals its order's total
+    // less the invoice's discounts, to the cent. The order is read by its key vNrInteg when that is the order
+    // numbered vNrPedido, else by its number (which must then name one order). A difference is shown.
+    bool fVerificaTotalPedido(const QString& vNrPedido, const QString& vNrInteg);
+    // Records a new manifest, open ("AB").
+    void CadastrarMDF(int vNrMdf, const QString& vChave, const QDate& vData, int cUF, int cMun,
+                      const QString& vProtocolo);
+    // Closes or cancels manifest vParam: STATUS = vStatus, DATA_BX = vDataBaixa; the manifest's own date stays.
+    void BaixaCancMDF(const QString& vStatus, const QString& vParam, const QDate& vDataBaixa);
 
 private:
     void LigaEventos();

@@ -681,3 +681,89 @@ TEST_F(NotaFixture, TheDemoInvoiceHoldsWhatItsItemsGive) {
 }
 
 } // namespace
+
+namespace {
+
+// ---- services around an invoice ---------------------------------------------------------------------------------
+
+TEST_F(NotaFixture, TheStStatementHoldsOneRowWithTheLastValues) {
+    for (const char* base : {"100", "250.5"}) {
+        nota->DemonstSusbTrib(NrInteg, QStringLiteral("CLIENTE"), QStringLiteral("000123"), QStringLiteral("000045"), 7,
+                              C(base), C("18"), C("100"), C("130"), C("140"), C("13.2"), C("2.8"),
+                              QDateTime(QDate(2026, 12, 10), QTime(9, 30)));
+    }
+    auto& d = nota->cdsDemSubsTrib;
+    ASSERT_EQ(d.RecordCount(), 1);
+    EXPECT_EQ(d.FieldByName(QStringLiteral("BASE_ICMS")).AsCurrency(), C("250.5"));
+    EXPECT_EQ(d.FieldByName(QStringLiteral("FECAP")).AsCurrency(), C("2.8"));
+    EXPECT_EQ(d.FieldByName(QStringLiteral("COD_CLI")).AsInteger(), 7);
+    EXPECT_EQ(d.FieldByName(QStringLiteral("DATA_EMI")).AsDateTime(), QDateTime(QDate(2026, 12, 10), QTime(9, 30)));
+}
+
+TEST_F(NotaFixture, AnOrderIsKnownAsInvoicedByItsNumber) {
+    EXPECT_TRUE(nota->fVericaPedidoImporta(QStringLiteral("000001")));
+    EXPECT_FALSE(nota->fVericaPedidoImporta(QStringLiteral("000002")));
+}
+
+TEST_F(NotaFixture, TheInvoiceTotalIsCheckedAgainstItsOrderToTheCent) {
+    db.exec(QStringLiteral("update PEDIDO set VLR_TOT_NF = 100.00 where NR_PEDIDO = '000002'"));
+    NovaNota("SP", "5102", "N");
+    EditaNota("TOT_DESC", "5");
+    struct Caso {
+        const char* configuracao;
+        const char* totalNota;
+        const char* pedido;
+        const char* nrInteg;
+        bool aceita;
+        bool avisa;
+    } casos[] = {
+        {"SIM", "95", "000002", "", true, false},
+        {"SIM", "95", "000002", "0000000502", true, false},
+        {"SIM", "95", "000002", "0000000601", true, false}, // not that order's key: read by number
+        {"SIM", "95.01", "000002", "", false, true},
+        {"SIM", "95", "", "", false, false},
+        {"SIM", "95", "999999", "", false, true},
+        {"NAO", "95.01", "000002", "", true, false},
+        {"", "1", "", "", true, false},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(QStringLiteral("%1 %2 %3")
+                         .arg(QLatin1String(c.configuracao), QLatin1String(c.totalNota), QLatin1String(c.pedido))
+                         .toStdString());
+        db.exec(QStringLiteral("update CONFIG set VALOR = '%1' where SESSAO = 'NOTAS' and CONTEUDO = "
+                               "'VERIFICARVLRPEDIDO'")
+                    .arg(QLatin1String(c.configuracao)));
+        EditaNota("VLR_TOT_NF", c.totalNota);
+        messages->entries.clear();
+        EXPECT_EQ(nota->fVerificaTotalPedido(QString::fromLatin1(c.pedido), QString::fromLatin1(c.nrInteg)), c.aceita);
+        EXPECT_EQ(!messages->entries.empty(), c.avisa) << messages->texts().join(u'|').toStdString();
+        if (c.avisa && QLatin1String(c.pedido) == u"000002") {
+            EXPECT_EQ(messages->entries.back().text,
+                      QStringLiteral("O valor da nota difere ao valor do pedido. Refaça a importação!"));
+        }
+    }
+}
+
+TEST_F(NotaFixture, ManifestsAreRecordedThenClosedWithTheirClosingDate) {
+    nota->CadastrarMDF(41, QStringLiteral("3526 1211 2223 3300 0181 5800 1000 0000 4110 0000 0412"), QDate(2026, 12, 1),
+                       35, 3550308, QStringLiteral("135260000012345"));
+    EXPECT_EQ(db.scalar(QStringLiteral("select STATUS || '/' || DATA || '/' || CUF || '/' || CMUN from MDF where "
+                                       "NR_MDF = 41"))
+                  .toString(),
+              QStringLiteral("AB/2026-12-01/35/3550308"));
+    nota->BaixaCancMDF(QStringLiteral("EN"), QStringLiteral("41"), QDate(2026, 12, 3));
+    EXPECT_EQ(db.scalar(QStringLiteral("select STATUS || '/' || DATA || '/' || DATA_BX from MDF where NR_MDF = 41"))
+                  .toString(),
+              QStringLiteral("EN/2026-12-01/2026-12-03"));
+
+    // An unknown manifest: nothing stored, the save's error shown.
+    messages->entries.clear();
+    nota->BaixaCancMDF(QStringLiteral("CA"), QStringLiteral("42"), QDate(2026, 12, 3));
+    EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from MDF")).toInt(), 1);
+    ASSERT_EQ(messages->entries.size(), 1u);
+    EXPECT_TRUE(messages->entries[0].text.startsWith(QStringLiteral("Erro na função [fGravaRegistros]: ")));
+    EXPECT_THROW(nota->BaixaCancMDF(QStringLiteral("CA"), QStringLiteral("quarenta"), QDate(2026, 12, 3)),
+                 platform::Exception);
+}
+
+} // namespace
