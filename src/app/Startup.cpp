@@ -15,10 +15,12 @@
 #include "platform/core/ProfileFile.h"
 #include "platform/core/StatusWindow.h"
 #include "platform/widgets/Application.h"
+#include "platform/widgets/FileDialogChooser.h"
 #include "platform/widgets/MessageDialogs.h"
 #include "receivables/RECEBER.model.DiaCreditoCobranca.h"
 #include "receivables/uDmRegras.h"
 #include "receivables/uDmRegras2.h"
+#include "receivables/uRecError.h"
 #include "registry/uDmCadastro.h"
 #include "registry/uDmPesquisa.h"
 #include "reports/uDmRelatorios.h"
@@ -212,6 +214,8 @@ int ExecutarPrograma(int& argc, char** argv) {
     platform::installMessageService(std::make_shared<platform::widgets::DialogMessageService>());
     DefinePedeAutorizacao(fSenhaADM);
     platform::installStatusWindowFactory(AbreFrStatus);
+    platform::installFileChooser(platform::widgets::fileDialogChooser());
+    platform::data::installReconcileDialog(ResolveUpdateError);
 
     TAplicacao aplicacao;
     return ExecutarSequencia(aplicacao);

@@ -1,0 +1,203 @@
+// Loading the CEST table from a 6,000-row spreadsheet into an empty database, against plain inserts of the same
+// rows through the Firebird client library in one transaction, in the same run. The sheet is written once by
+// openpyxl; the table is emptied between runs, outside the time measured.
+#include "BenchDatabase.h"
+#include "Estacao.h"
+
+#include "platform/core/FileChooser.h"
+#include "platform/core/MessageService.h"
+#include "platform/data/FbClient.h"
+#include "platform/system/Planilha.h"
+#include "registry/uDmCadastro.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace {
+
+namespace fb = platform::data::fb;
+
+constexpr int Linhas = 6000;
+QTemporaryDir* gDir = nullptr;
+
+class Silencio : public platform::MessageService {
+public:
+    void ShowMessage(const QString& text) override { std::fprintf(stderr, "%s\n", qPrintable(text)); }
+    bool Msg(platform::MsgStyle, const QString& text) override {
+        std::fprintf(stderr, "%s\n", qPrintable(text));
+        return true;
+    }
+};
+
+QString planilhaCest() {
+    const QString caminho = gDir->filePath(QStringLiteral("cest.xlsx"));
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"),
+                                                 QStringLiteral(R"(
+import sys, openpyxl
+wb = openpyxl.Workbook(write_only=True)
+ws = wb.create_sheet("CEST")
+ws.append(["Tabela CEST"])
+ws.append([])
+ws.append(["CEST", "NCM", "Descrição"])
+for i in range(1, %1 + 1):
+    ws.append(["%07d" % i, "%08d" % (i * 7), "Descrição do item %d de substituição tributária" % i])
+wb.save(sys.argv[1])
+)")
+                                                     .arg(Linhas),
+                                                 caminho});
+    p.waitForFinished(120000);
+    if (p.exitCode() != 0) {
+        std::fprintf(stderr, "openpyxl failed: %s\n", p.readAllStandardError().constData());
+        std::exit(1);
+    }
+    return caminho;
+}
+
+// An empty database, the modules of a workstation, the sheet, and a direct attachment.
+struct Banco {
+    Banco() {
+        caminho = gDir->filePath(QStringLiteral("cest.fdb"));
+        createBenchDatabase(caminho, true);
+        if (!estacao.Conectar(caminho)) {
+            std::fprintf(stderr, "could not connect to %s\n", qPrintable(caminho));
+            std::exit(1);
+        }
+        estacao.conexao.FBConnection.KeepConnection = true;
+        cadastro = std::make_unique<TdmCadastro>();
+        dmCadastro = cadastro.get();
+        planilha = planilhaCest();
+        platform::installFileChooser([this](const QString&, const QString&) { return planilha; });
+        const platform::system::Planilha lida(planilha);
+        for (int l = 4; l < 4 + Linhas; ++l)
+            linhas.push_back({lida.Cell(l, 1), lida.Cell(l, 2), lida.Cell(l, 3)});
+        direta.attach({caminho, QStringLiteral("SYSDBA"), QStringLiteral("masterkey"), {}});
+    }
+    ~Banco() {
+        direta.detach();
+        dmCadastro = nullptr;
+        cadastro.reset();
+    }
+    void esvazia() { executa(QStringLiteral("delete from TAB_CEST")); }
+    int conta() {
+        fb::Transaction t(direta);
+        t.start({true, 0});
+        fb::Statement s(direta);
+        s.prepare(t, QStringLiteral("select count(*) from TAB_CEST"));
+        s.execute(t);
+        s.fetch();
+        const int n = s.value(0).toInt();
+        s.close();
+        t.commit();
+        return n;
+    }
+    void executa(const QString& sql) {
+        fb::Transaction t(direta);
+        t.start();
+        fb::Statement s(direta);
+        s.prepare(t, sql);
+        s.execute(t);
+        t.commit();
+    }
+
+    QString caminho;
+    Estacao estacao;
+    std::unique_ptr<TdmCadastro> cadastro;
+    QString planilha;
+    std::vector<std::array<QString, 3>> linhas;
+    fb::Attachment direta;
+};
+
+Banco& banco() {
+    static Banco b;
+    return b;
+}
+
+void BM_ImportaCest(benchmark::State& state) {
+    Banco& b = banco();
+    for (auto _ : state) {
+        state.PauseTiming();
+        b.esvazia();
+        state.ResumeTiming();
+        dmCadastro->AtualizarTabelaCest();
+        state.PauseTiming();
+        if (b.conta() != Linhas) {
+            state.SkipWithError("the import did not store every row");
+            break;
+        }
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * Linhas);
+}
+
+void BM_InsercoesSimples(benchmark::State& state) {
+    Banco& b = banco();
+    for (auto _ : state) {
+        state.PauseTiming();
+        b.esvazia();
+        state.ResumeTiming();
+        fb::Transaction t(b.direta);
+        t.start();
+        fb::Statement s(b.direta);
+        s.prepare(t, QStringLiteral("insert into TAB_CEST (CEST, NCM, DESCRICAO) values (?, ?, ?)"));
+        for (const auto& linha : b.linhas) {
+            for (int i = 0; i < 3; ++i)
+                s.bind(i, linha[size_t(i)]);
+            s.execute(t);
+        }
+        t.commit();
+        state.PauseTiming();
+        if (b.conta() != Linhas) {
+            state.SkipWithError("the inserts did not store every row");
+            break;
+        }
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * Linhas);
+}
+
+BENCHMARK(BM_InsercoesSimples)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_ImportaCest)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ReportAggregatesOnly(true);
+
+class Relator : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs)
+            if (r.aggregate_name == "median")
+                medianas[r.run_name.function_name] = r.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> medianas;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    platform::installMessageService(std::make_shared<Silencio>());
+    QTemporaryDir dir;
+    gDir = &dir;
+    benchmark::Initialize(&argc, argv);
+    Relator relator;
+    benchmark::RunSpecifiedBenchmarks(&relator);
+    const double importacao = relator.medianas["BM_ImportaCest"];
+    const double simples = relator.medianas["BM_InsercoesSimples"];
+    if (importacao > 0 && simples > 0)
+        std::printf("\nCEST import rows/s ÷ plain inserts rows/s (6,000 rows): %.2f (goal: at least 0.5)\n",
+                    simples / importacao);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "platform/core/Errors.h"
+
+#include <QString>
+
+#include <vector>
+
+namespace platform::system {
+
+// A workbook that cannot be read: missing, not a spreadsheet, damaged, or without worksheets. The message is
+// the operator's.
+class EPlanilha : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// The first worksheet of a workbook, read whole when the object is made, answering each cell's text as a
+// spreadsheet program shows it. Rows and columns count from 1.
+//
+// .xlsx (Office Open XML): the first sheet of workbook.xml, found through its relationships; shared and
+// inline strings, booleans, and numbers shown through their cell's number format (styles.xml):
+// - zero padding and fixed decimals follow the format ("0000000" shows 123 as "0000123", "0.00" shows 2.5 as
+//   "2,50"), thousands grouping where the format asks for it ("#,##0.00" shows 1234.5 as "1.234,50"), percent,
+//   scientific notation, literal text, currency symbols ("[$R$-416]") and separate sections for negatives and
+//   zero;
+// - every number is shown the Brazilian way: "," before the decimals, "." between thousands;
+// - the built-in date formats (14 to 17) show dd/mm/yyyy, the built-in date-and-time one dd/mm/yyyy hh:mm;
+//   a custom date format is followed token by token (d, dd, m, mm, yy, yyyy, h, hh, mm as minutes, ss,
+//   AM/PM; month and weekday names in Portuguese);
+// - the general format shows up to 15 significant digits without trailing zeros ("7" and not "7.0");
+//   fractions ("# ?/?") are shown as general numbers;
+// - booleans show VERDADEIRO / FALSO, formula errors their code as stored ("#N/A"), a formula's cached
+//   result as a value of its type;
+// - text as stored (a text section with "@" adds its literals).
+// The sheet's XML is read in chunks, never whole; the cells are kept as text.
+//
+// .xls (Excel 97-2003) through FreeXL, which gives values and not formats: a number is shown as a general
+// number, so what a format would add is lost (a code "0001234" formatted "0000000" reads "1234", "2,50"
+// reads "2,5"); a cell FreeXL recognises as a date shows dd/mm/yyyy (hh:mm:ss with a time). Texts and
+// integers read as shown.
+class Planilha {
+public:
+    // Reads the file; raises EPlanilha (in Portuguese) when it is missing, is not a spreadsheet, is damaged,
+    // or has no worksheet.
+    explicit Planilha(const QString& fileName);
+
+    // The text shown in a cell; empty for a blank cell or one outside the sheet.
+    QString Cell(int row, int column) const;
+    // The used range: the last row and the last column that hold a cell with some text (blank cells that
+    // only carry a format do not count).
+    int RowCount() const { return m_rowCount; }
+    int ColumnCount() const { return m_columnCount; }
+    // The name of the worksheet read.
+    const QString& SheetName() const { return m_sheetName; }
+
+    // A number as the format code shows it (the rules above); date1904 for workbooks whose day 0 is
+    // 1904-01-01. An empty code or "General" is the general number.
+    static QString FormatNumber(double value, const QString& formatCode, bool date1904 = false);
+    // The code of a built-in number format id (0 to 49), empty for an id without one.
+    static QString BuiltInFormat(int id);
+
+    // Used while reading.
+    void SetCell(int row, int column, const QString& text);
+    void SetSheetName(const QString& name) { m_sheetName = name; }
+
+private:
+    std::vector<std::vector<QString>> m_rows;
+    int m_rowCount = 0;
+    int m_columnCount = 0;
+    QString m_sheetName;
+};
+
+} // namespace platform::system

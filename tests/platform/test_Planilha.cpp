@@ -1,0 +1,270 @@
+#include "TempFolder.h"
+
+#include "platform/system/Planilha.h"
+
+#include <QFileInfo>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+using platform::system::EPlanilha;
+using platform::system::Planilha;
+
+namespace {
+
+// Runs a Python script with Debian's interpreter (openpyxl, xlwt) in the folder; false with the error shown.
+::testing::AssertionResult python(const TempFolder& pasta, const QString& script) {
+    const QString arquivo = pasta.write(QStringLiteral("gera.py"), script.toUtf8());
+    QProcess p;
+    p.setWorkingDirectory(pasta.path());
+    p.start(QStringLiteral("/usr/bin/python3"), {arquivo});
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return ::testing::AssertionFailure() << p.readAllStandardError().toStdString();
+    return ::testing::AssertionSuccess();
+}
+
+QString mensagem(const QString& arquivo) {
+    try {
+        Planilha planilha(arquivo);
+    } catch (const EPlanilha& e) {
+        return e.Message();
+    }
+    return {};
+}
+
+} // namespace
+
+// How numbers look through their format codes, the Brazilian way.
+TEST(PlanilhaFormatos, NumbersAreShownAsTheirFormatSays) {
+    struct Caso {
+        double valor;
+        const char* formato;
+        const char* esperado;
+    };
+    const Caso casos[] = {
+        {123, "0000000", "0000123"},
+        {12345678, "0000000", "12345678"},
+        {2.5, "0.00", "2,50"},
+        {2.675, "0.00", "2,68"},
+        {-3.456, "0.00", "-3,46"},
+        {-0.001, "0.00", "0,00"},
+        {0.5, "#.00", ",50"},
+        {1234567.891, "#,##0.00", "1.234.567,89"},
+        {999.999, "#,##0.00", "1.000,00"},
+        {12, "#,##0", "12"},
+        {0, "#,##0", "0"},
+        {7, "0.0#", "7,0"},
+        {7.25, "0.0#", "7,25"},
+        {0.125, "0.0%", "12,5%"},
+        {12345678, "00000-000", "12345-678"},
+        {1500, "[$R$-416] #,##0.00", "R$ 1.500,00"},
+        {-1500, "#,##0.00;(#,##0.00)", "(1.500,00)"},
+        {0, "0.00;-0.00;\"zero\"", "zero"},
+        {12345, "0.00E+00", "1,23E+04"},
+        {0.000123, "0.0E+00", "1,2E-04"},
+        {5, "\"Lote \"000", "Lote 005"},
+        {42, "General", "42"},
+        {42, "", "42"},
+        {1.25, "General", "1,25"},
+        {0.1 + 0.2, "General", "0,3"},
+        {-7, "General", "-7"},
+        {1e20, "General", "1E+20"},
+        {45356, "dd/mm/yyyy", "05/03/2024"},
+        {45356, "d/m/yy", "5/3/24"},
+        {45356, "yyyy-mm-dd", "2024-03-05"},
+        {45356, "dd mmm yyyy", "05 mar 2024"},
+        {45356.75, "dd/mm/yyyy hh:mm", "05/03/2024 18:00"},
+        {45356.75, "h:mm AM/PM", "6:00 PM"},
+        {1.5, "[h]:mm", "36:00"},
+        {45356, "@", "45356"},
+    };
+    for (const Caso& c : casos)
+        EXPECT_EQ(Planilha::FormatNumber(c.valor, QString::fromUtf8(c.formato)), QString::fromUtf8(c.esperado))
+            << c.formato << " with " << c.valor;
+    EXPECT_EQ(Planilha::FormatNumber(0, QStringLiteral("dd/mm/yyyy"), true), QStringLiteral("01/01/1904"));
+}
+
+// A workbook written by openpyxl: each cell as a spreadsheet program shows it.
+TEST(PlanilhaXlsx, CellsReadAsShown) {
+    TempFolder pasta;
+    ASSERT_TRUE(python(pasta, QStringLiteral(R"(
+import datetime, openpyxl
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = "Tabela"
+def cel(ref, valor, formato=None):
+    ws[ref] = valor
+    if formato:
+        ws[ref].number_format = formato
+cel("A1", 123, "0000000")
+cel("A2", "0012345")
+cel("A3", 2.5, "0.00")
+cel("A4", 42)
+cel("A5", 1.25)
+cel("A6", datetime.date(2024, 3, 5), "mm-dd-yy")
+cel("A7", datetime.datetime(2024, 3, 5), "yyyy-mm-dd")
+cel("A8", 1234567.891, "#,##0.00")
+cel("A9", True)
+cel("A10", "São José")
+cel("B10", "São José")
+cel("C12", 7.0)
+ws["A20"].number_format = "0.00"
+ws2 = wb.create_sheet("Outra")
+ws2["A1"] = "não é lida"
+wb.save("cells.xlsx")
+)")));
+    const Planilha planilha(pasta.filePath(QStringLiteral("cells.xlsx")));
+    struct Caso {
+        int linha, coluna;
+        const char* esperado;
+    };
+    const Caso casos[] = {
+        {1, 1, "0000123"},    {2, 1, "0012345"},    {3, 1, "2,50"},       {4, 1, "42"},
+        {5, 1, "1,25"},       {6, 1, "05/03/2024"}, {7, 1, "2024-03-05"}, {8, 1, "1.234.567,89"},
+        {9, 1, "VERDADEIRO"}, {10, 1, "São José"},  {10, 2, "São José"},  {12, 3, "7"},
+        {11, 1, ""},          {20, 1, ""},          {1, 50, ""},          {0, 1, ""},
+    };
+    for (const Caso& c : casos)
+        EXPECT_EQ(planilha.Cell(c.linha, c.coluna), QString::fromUtf8(c.esperado))
+            << "row " << c.linha << ", column " << c.coluna;
+    EXPECT_EQ(planilha.RowCount(), 12) << "a cell with a format and no value is no part of the used range";
+    EXPECT_EQ(planilha.ColumnCount(), 3);
+    EXPECT_EQ(planilha.SheetName(), QStringLiteral("Tabela"));
+}
+
+// A workbook put together part by part: inline strings beside shared ones (with rich-text runs and a phonetic
+// guide), cells without references, the first sheet found through the relationships (its part is not
+// sheet1.xml), a styled text section.
+TEST(PlanilhaXlsx, InlineAndSharedStringsAndTheFirstSheetThroughItsRelationship) {
+    TempFolder pasta;
+    ASSERT_TRUE(python(pasta, QStringLiteral(R"(
+import zipfile
+partes = {
+"[Content_Types].xml": '<?xml version="1.0"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"/>',
+"xl/workbook.xml": '<?xml version="1.0"?><workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:x="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets><sheet name="Primeira" sheetId="7" x:id="rId9"/><sheet name="Segunda" sheetId="1" x:id="rId1"/></sheets></workbook>',
+"xl/_rels/workbook.xml.rels": '<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Target="worksheets/sheet1.xml" Type="x"/><Relationship Id="rId9" Target="/xl/worksheets/dados.xml" Type="x"/></Relationships>',
+"xl/sharedStrings.xml": '<?xml version="1.0"?><sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><si><t>compartilhado</t></si><si><r><t>duas </t></r><r><t xml:space="preserve">partes </t></r><rPh><t>guia</t></rPh></si></sst>',
+"xl/styles.xml": '<?xml version="1.0"?><styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><numFmts><numFmt numFmtId="170" formatCode="&quot;Cód. &quot;@"/></numFmts><cellStyleXfs><xf numFmtId="2"/></cellStyleXfs><cellXfs><xf numFmtId="0"/><xf numFmtId="170"/><xf numFmtId="1"/></cellXfs></styleSheet>',
+"xl/worksheets/sheet1.xml": '<?xml version="1.0"?><worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData><row r="1"><c r="A1" t="inlineStr"><is><t>segunda planilha</t></is></c></row></sheetData></worksheet>',
+"xl/worksheets/dados.xml": '<?xml version="1.0"?><worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>'
+  '<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" t="inlineStr"><is><t>em linha</t></is></c><c r="C1" t="s"><v>1</v></c></row>'
+  '<row><c t="inlineStr"><is><r><t>sem </t></r><r><t>referência</t></r></is></c><c s="2"><v>3.7</v></c><c t="s" s="1"><v>0</v></c></row>'
+  '<row r="4"><c r="B4" t="b"><v>0</v></c><c r="C4" t="e"><v>#N/A</v></c><c r="D4" t="str"><f>A1</f><v>fórmula</v></c></row>'
+  '</sheetData></worksheet>',
+}
+with zipfile.ZipFile("partes.xlsx", "w") as z:
+    for nome, texto in partes.items():
+        z.writestr(nome, texto)
+)")));
+    const Planilha planilha(pasta.filePath(QStringLiteral("partes.xlsx")));
+    EXPECT_EQ(planilha.SheetName(), QStringLiteral("Primeira"));
+    struct Caso {
+        int linha, coluna;
+        const char* esperado;
+    };
+    const Caso casos[] = {
+        {1, 1, "compartilhado"},      {1, 2, "em linha"}, {1, 3, "duas partes "}, {2, 1, "sem referência"}, {2, 2, "4"},
+        {2, 3, "Cód. compartilhado"}, {4, 2, "FALSO"},    {4, 3, "#N/A"},         {4, 4, "fórmula"},        {3, 1, ""},
+    };
+    for (const Caso& c : casos)
+        EXPECT_EQ(planilha.Cell(c.linha, c.coluna), QString::fromUtf8(c.esperado))
+            << "row " << c.linha << ", column " << c.coluna;
+    EXPECT_EQ(planilha.RowCount(), 4);
+    EXPECT_EQ(planilha.ColumnCount(), 4);
+}
+
+// A sheet far longer than one read of the archive: every row arrives, none is cut where a chunk ends.
+TEST(PlanilhaXlsx, ALongSheetIsReadWhole) {
+    TempFolder pasta;
+    ASSERT_TRUE(python(pasta, QStringLiteral(R"(
+import openpyxl
+wb = openpyxl.Workbook(write_only=True)
+ws = wb.create_sheet("Longa")
+for i in range(1, 6001):
+    ws.append(["%07d" % i, i * 1.5, "descrição da linha %d com um texto comprido o bastante" % i])
+wb.save("longa.xlsx")
+)")));
+    const Planilha planilha(pasta.filePath(QStringLiteral("longa.xlsx")));
+    ASSERT_EQ(planilha.RowCount(), 6000);
+    for (int linha : {1, 2, 777, 3001, 5999, 6000}) {
+        EXPECT_EQ(planilha.Cell(linha, 1), QStringLiteral("%1").arg(linha, 7, 10, QChar(u'0')));
+        EXPECT_EQ(planilha.Cell(linha, 2), Planilha::FormatNumber(linha * 1.5, QString()));
+        EXPECT_EQ(planilha.Cell(linha, 3),
+                  QStringLiteral("descrição da linha %1 com um texto comprido o bastante").arg(linha));
+    }
+}
+
+// Excel 97-2003 files give values without their formats: numbers read as general numbers.
+TEST(PlanilhaXls, ValuesReadAsGeneralNumbers) {
+    TempFolder pasta;
+    ASSERT_TRUE(python(pasta, QStringLiteral(R"(
+import datetime, xlwt
+wb = xlwt.Workbook(encoding="utf-8")
+ws = wb.add_sheet("Antiga")
+ws.write(0, 0, "0012345")
+ws.write(1, 0, 123, xlwt.easyxf(num_format_str="0000000"))
+ws.write(2, 0, 2.5, xlwt.easyxf(num_format_str="0.00"))
+ws.write(3, 0, 42)
+ws.write(4, 0, datetime.date(2024, 3, 5), xlwt.easyxf(num_format_str="dd/mm/yyyy"))
+ws.write(5, 2, "São José")
+wb.add_sheet("Outra").write(0, 0, "não é lida")
+wb.save("antiga.xls")
+)")));
+    const Planilha planilha(pasta.filePath(QStringLiteral("antiga.xls")));
+    EXPECT_EQ(planilha.SheetName(), QStringLiteral("Antiga"));
+    EXPECT_EQ(planilha.Cell(1, 1), QStringLiteral("0012345"));
+    EXPECT_EQ(planilha.Cell(2, 1), QStringLiteral("123")) << "the format's zeros are not known";
+    EXPECT_EQ(planilha.Cell(3, 1), QStringLiteral("2,5"));
+    EXPECT_EQ(planilha.Cell(4, 1), QStringLiteral("42"));
+    EXPECT_EQ(planilha.Cell(5, 1), QStringLiteral("05/03/2024"));
+    EXPECT_EQ(planilha.Cell(6, 3), QStringLiteral("São José"));
+    EXPECT_EQ(planilha.RowCount(), 6);
+    EXPECT_EQ(planilha.ColumnCount(), 3);
+}
+
+// Files that cannot be read say why, in Portuguese.
+TEST(PlanilhaErros, UnreadableFilesSayWhy) {
+    TempFolder pasta;
+    ASSERT_TRUE(python(pasta, QStringLiteral(R"(
+import zipfile, openpyxl
+with zipfile.ZipFile("outro.zip", "w") as z:
+    z.writestr("leia-me.txt", "nada")
+with zipfile.ZipFile("vazia.xlsx", "w") as z:
+    z.writestr("xl/workbook.xml", '<?xml version="1.0"?><workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheets/></workbook>')
+wb = openpyxl.Workbook()
+wb.active["A1"] = "x"
+wb.save("boa.xlsx")
+dados = open("boa.xlsx", "rb").read()
+open("cortada.xlsx", "wb").write(dados[: len(dados) // 2])
+with zipfile.ZipFile("boa.xlsx") as origem, zipfile.ZipFile("xml-quebrado.xlsx", "w") as z:
+    for item in origem.infolist():
+        conteudo = origem.read(item.filename)
+        if item.filename == "xl/worksheets/sheet1.xml":
+            conteudo = conteudo[: conteudo.index(b"</sheetData>") - 5]
+        z.writestr(item, conteudo)
+)")));
+    const QString texto = pasta.write(QStringLiteral("notas.xlsx"), "isto não é uma planilha\n");
+    const QString vazio = pasta.write(QStringLiteral("vazio.xlsx"), {});
+    const QString xlsRuim = pasta.write(QStringLiteral("ruim.xls"),
+                                        QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(600, 'x'));
+    struct Caso {
+        QString arquivo;
+        const char* trecho;
+    };
+    const Caso casos[] = {
+        {pasta.filePath(QStringLiteral("nao-existe.xlsx")), "não foi encontrado"},
+        {pasta.path(), "não foi encontrado"},
+        {texto, "não é uma planilha do Excel"},
+        {vazio, "não é uma planilha do Excel"},
+        {pasta.filePath(QStringLiteral("outro.zip")), "não é uma planilha do Excel"},
+        {pasta.filePath(QStringLiteral("vazia.xlsx")), "não tem nenhuma planilha"},
+        {pasta.filePath(QStringLiteral("cortada.xlsx")), "não é uma planilha do Excel"},
+        {pasta.filePath(QStringLiteral("xml-quebrado.xlsx")), "está danificada"},
+        {xlsRuim, "está danificada"},
+    };
+    for (const Caso& c : casos) {
+        const QString m = mensagem(c.arquivo);
+        EXPECT_TRUE(m.contains(QString::fromUtf8(c.trecho))) << c.arquivo.toStdString() << ": " << m.toStdString();
+        EXPECT_TRUE(m.contains(QFileInfo(c.arquivo).fileName())) << "the message names the file: " << m.toStdString();
+    }
+}

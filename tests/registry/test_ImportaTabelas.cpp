@@ -1,0 +1,381 @@
+#include "ModulesFixture.h"
+#include "TempFolder.h"
+
+#include "platform/core/FileChooser.h"
+#include "platform/core/StatusWindow.h"
+#include "registry/uDmCadastro.h"
+
+#include <QProcess>
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+
+using platform::MsgStyle;
+
+namespace {
+
+// What the status windows were told; a window can be made to fail at one of its steps.
+struct Janelas {
+    int abertas = 0;
+    int fechadas = 0;
+    QStringList textos;
+    std::vector<int> faixas;
+    int passos = 0;
+    int falhaNoPasso = 0; // 0: never
+};
+
+class JanelaDeTeste final : public platform::StatusWindow {
+public:
+    explicit JanelaDeTeste(std::shared_ptr<Janelas> j) : m_j(std::move(j)) { ++m_j->abertas; }
+    ~JanelaDeTeste() override {
+        if (!m_fechada)
+            Close();
+    }
+    void SetText(const QString& text) override { m_j->textos << text; }
+    void SetRange(int max) override { m_j->faixas.push_back(max); }
+    void Step(int n) override {
+        m_j->passos += n;
+        if (m_j->passos == m_j->falhaNoPasso)
+            throw std::runtime_error("a janela falhou");
+    }
+    void Close() override {
+        if (!m_fechada)
+            ++m_j->fechadas;
+        m_fechada = true;
+    }
+
+private:
+    std::shared_ptr<Janelas> m_j;
+    bool m_fechada = false;
+};
+
+// The registry modules over a fresh database, a file chooser that answers the workbook of the test, and status
+// windows that record what they are told.
+class ImportaTabelasTest : public LocalModulesFixture {
+protected:
+    void SetUp() override {
+        LocalModulesFixture::SetUp();
+        cadastro = std::make_unique<TdmCadastro>();
+        dmCadastro = cadastro.get();
+        cadastroGeral = std::make_unique<TdmCadastroGeral>();
+        dmCadastroGeral = cadastroGeral.get();
+        chooserAnterior = platform::installFileChooser([this](const QString&, const QString&) {
+            ++escolhas;
+            return arquivo;
+        });
+        fabricaAnterior =
+            platform::installStatusWindowFactory([j = janelas] { return std::make_unique<JanelaDeTeste>(j); });
+    }
+    void TearDown() override {
+        platform::installStatusWindowFactory(fabricaAnterior);
+        platform::installFileChooser(chooserAnterior);
+        dmCadastroGeral = nullptr;
+        cadastroGeral.reset();
+        dmCadastro = nullptr;
+        cadastro.reset();
+        LocalModulesFixture::TearDown();
+    }
+
+    // Writes a workbook with openpyxl: `linhas` is a Python list of rows from row 1, each a list of values;
+    // F(value, "format") gives a cell a number format, None leaves it blank.
+    QString planilha(const QString& nome, const QString& linhas) {
+        const QString script = QStringLiteral(R"(
+import openpyxl
+class F:
+    def __init__(self, valor, formato):
+        self.valor, self.formato = valor, formato
+wb = openpyxl.Workbook()
+ws = wb.active
+for r, linha in enumerate(%1, 1):
+    for c, valor in enumerate(linha, 1):
+        if isinstance(valor, F):
+            ws.cell(r, c, valor.valor).number_format = valor.formato
+        elif valor is not None:
+            ws.cell(r, c, valor)
+wb.save(%2)
+)")
+                                   .arg(linhas, QStringLiteral("\"") + nome + QStringLiteral("\""));
+        const QString gerador = pasta.write(QStringLiteral("gera.py"), script.toUtf8());
+        QProcess p;
+        p.setWorkingDirectory(pasta.path());
+        p.start(QStringLiteral("/usr/bin/python3"), {gerador});
+        EXPECT_TRUE(p.waitForFinished(60000) && p.exitCode() == 0) << p.readAllStandardError().toStdString();
+        return pasta.filePath(nome);
+    }
+
+    // A CEST sheet: three heading rows, then the rows given (Python lists).
+    QString planilhaCest(const QString& linhas) {
+        return planilha(QStringLiteral("cest.xlsx"),
+                        QStringLiteral("[['Tabela CEST'], [], ['CEST', 'NCM', 'Descrição']] + [%1]").arg(linhas));
+    }
+    // An IBGE sheet: two heading rows, then the rows given.
+    QString planilhaIbge(const QString& linhas) {
+        return planilha(QStringLiteral("ibge.xlsx"),
+                        QStringLiteral("[['Municípios'], ['UF', 'Código', 'Município']] + [%1]").arg(linhas));
+    }
+
+    QList<QVariantList> cests() const { return db.rows("select CEST, NCM, DESCRICAO from TAB_CEST order by CEST"); }
+    QList<QVariantList> cidades() const { return db.rows("select ID, COD_IBGE, CIDADE, UF from CIDADES order by ID"); }
+
+    std::vector<MessageRecorder::Entry> mensagens(MsgStyle estilo) {
+        std::vector<MessageRecorder::Entry> r;
+        for (const auto& e : messages->entries)
+            if (e.style == estilo)
+                r.push_back(e);
+        return r;
+    }
+
+    TempFolder pasta;
+    QString arquivo;
+    int escolhas = 0;
+    std::shared_ptr<Janelas> janelas = std::make_shared<Janelas>();
+    std::unique_ptr<TdmCadastro> cadastro;
+    std::unique_ptr<TdmCadastroGeral> cadastroGeral;
+    platform::FileChooser chooserAnterior;
+    platform::StatusWindowFactory fabricaAnterior;
+};
+
+// The four routines, by module.
+struct Rotina {
+    const char* nome;
+    std::function<void()> executa;
+};
+
+std::vector<Rotina> rotinasCest() {
+    return {{"TdmCadastro", [] { dmCadastro->AtualizarTabelaCest(); }},
+            {"TdmCadastroGeral", [] { dmCadastroGeral->AtualizarTabelaCest(); }}};
+}
+
+std::vector<Rotina> rotinasIbge() {
+    return {{"TdmCadastro", [] { dmCadastro->AtualizarTabelaIbge(); }},
+            {"TdmCadastroGeral", [] { dmCadastroGeral->AtualizarTabelaIbge(); }}};
+}
+
+QVariantList L(std::initializer_list<QVariant> valores) {
+    return QVariantList(valores);
+}
+
+} // namespace
+
+// ---- CEST ----------------------------------------------------------------------------------------------------------
+
+// From row 4 to the first row without a code: codes keep their leading zeros, values their blanks; the status
+// window counts the rows on its fixed scale and closes. Both modules load the same way.
+TEST_F(ImportaTabelasTest, CestRowsAreStoredAsShownInTheSheet) {
+    for (const Rotina& rotina : rotinasCest()) {
+        SCOPED_TRACE(rotina.nome);
+        db.exec("delete from TAB_CEST");
+        *janelas = Janelas{};
+        messages->entries.clear();
+        arquivo = planilhaCest(QStringLiteral(R"(
+            [F(100100, '0000000'), F(2011000, '00000000'), 'Água mineral'],
+            ['0100200', '22011000', '  com espaços  '],
+            ['2800100', 38249941, None],
+            [None, '99999999', 'depois do fim'],
+            ['2800200', '1', 'não é lida'])"));
+        rotina.executa();
+        EXPECT_EQ(cests(),
+                  (QList<QVariantList>{L({"0100100", "02011000", "Água mineral"}),
+                                       L({"0100200", "22011000", "  com espaços  "}), L({"2800100", "38249941", ""})}));
+        EXPECT_TRUE(messages->entries.empty()) << messages->texts().join(u'\n').toStdString();
+        EXPECT_EQ(janelas->abertas, 1);
+        EXPECT_EQ(janelas->fechadas, 1);
+        EXPECT_EQ(janelas->textos, QStringList{QStringLiteral("Aguarde... ")});
+        EXPECT_EQ(janelas->faixas, std::vector<int>{5567});
+        EXPECT_EQ(janelas->passos, 3);
+    }
+    EXPECT_EQ(escolhas, 2);
+}
+
+// Cancelling the file dialog says so and touches nothing.
+TEST_F(ImportaTabelasTest, ACancelledChoiceAsksForTheSheet) {
+    arquivo.clear();
+    struct Caso {
+        Rotina rotina;
+        const char* mensagem;
+    };
+    std::vector<Caso> casos;
+    for (const Rotina& r : rotinasCest())
+        casos.push_back({r, "Selecione a planilha"});
+    for (const Rotina& r : rotinasIbge())
+        casos.push_back({r, "selecione a planilha"});
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.rotina.nome);
+        messages->entries.clear();
+        c.rotina.executa();
+        ASSERT_EQ(messages->entries.size(), 1u);
+        EXPECT_EQ(messages->entries[0].style, MsgStyle::Information);
+        EXPECT_EQ(messages->entries[0].text, QString::fromUtf8(c.mensagem));
+    }
+    EXPECT_EQ(janelas->abertas, 0);
+    EXPECT_TRUE(cests().isEmpty());
+    EXPECT_TRUE(cidades().isEmpty());
+}
+
+// A sheet whose first data row is empty stores nothing, quietly; the status window still opens and closes.
+TEST_F(ImportaTabelasTest, ASheetWithoutDataRowsStoresNothing) {
+    arquivo = planilhaCest(QStringLiteral("[None, None, None], ['0100100', '1', 'depois de uma linha vazia']"));
+    dmCadastro->AtualizarTabelaCest();
+    EXPECT_TRUE(cests().isEmpty());
+    EXPECT_TRUE(messages->entries.empty()) << messages->texts().join(u'\n').toStdString();
+    EXPECT_EQ(janelas->abertas, 1);
+    EXPECT_EQ(janelas->fechadas, 1);
+    EXPECT_EQ(janelas->passos, 0);
+}
+
+// A code already stored, or met before in the sheet, is left alone and the others are stored.
+TEST_F(ImportaTabelasTest, CodesAlreadyKnownAreSkipped) {
+    db.exec("insert into TAB_CEST (CEST, NCM, DESCRICAO) values ('0100100', '1', 'antiga')");
+    arquivo = planilhaCest(QStringLiteral(R"(
+        ['0100100', '2', 'nova'],
+        ['0200200', '3', 'primeira'],
+        ['0200200', '4', 'repetida'],
+        ['0300300', '5', 'outra'])"));
+    dmCadastro->AtualizarTabelaCest();
+    EXPECT_EQ(cests(), (QList<QVariantList>{L({"0100100", "1", "antiga"}), L({"0200200", "3", "primeira"}),
+                                            L({"0300300", "5", "outra"})}));
+    EXPECT_TRUE(messages->entries.empty()) << messages->texts().join(u'\n').toStdString();
+    EXPECT_EQ(janelas->passos, 4);
+}
+
+// Values longer than their column leave their rows out, named with row and column in one closing message;
+// the rest is stored.
+TEST_F(ImportaTabelasTest, TooLongValuesAreReportedByRowAndTheRestIsStored) {
+    arquivo = planilhaCest(QStringLiteral(R"(
+        ['0100100', '1', 'boa'],
+        ['0100200', '2', 'x' * 1001],
+        ['0100300', '12345678901', 'ncm comprido'],
+        ['0100400', '4', 'x' * 1000])"));
+    dmCadastro->AtualizarTabelaCest();
+    const auto guardados = cests();
+    ASSERT_EQ(guardados.size(), 2);
+    EXPECT_EQ(guardados[0][0].toString(), QStringLiteral("0100100"));
+    EXPECT_EQ(guardados[1][0].toString(), QStringLiteral("0100400"));
+    EXPECT_EQ(guardados[1][2].toString().size(), 1000);
+    const auto avisos = mensagens(MsgStyle::Warning);
+    ASSERT_EQ(messages->entries.size(), 1u) << messages->texts().join(u'\n').toStdString();
+    ASSERT_EQ(avisos.size(), 1u);
+    const QString& texto = avisos[0].text;
+    EXPECT_TRUE(texto.contains(QStringLiteral("2 linha(s) da planilha não foram importadas"))) << texto.toStdString();
+    EXPECT_TRUE(
+        texto.contains(QStringLiteral("Linha 5: coluna 3 (DESCRICAO) tem 1001 caracteres e o campo aceita 1000")))
+        << texto.toStdString();
+    EXPECT_TRUE(texto.contains(QStringLiteral("Linha 6: coluna 2 (NCM) tem 11 caracteres e o campo aceita 10")))
+        << texto.toStdString();
+    EXPECT_TRUE(texto.contains(QStringLiteral("As outras 2 linha(s) novas foram gravadas."))) << texto.toStdString();
+    EXPECT_EQ(janelas->fechadas, 1);
+}
+
+// Files that cannot be used say why and store nothing; any status window opened is closed.
+TEST_F(ImportaTabelasTest, UnusableFilesAreRefusedWithAClearMessage) {
+    struct Caso {
+        const char* nome;
+        std::function<QString()> arquivo;
+        const char* trecho;
+    };
+    const Caso casos[] = {
+        {"not a spreadsheet", [this] { return pasta.write(QStringLiteral("lista.xlsx"), "0100100;1;texto\n"); },
+         "não é uma planilha do Excel"},
+        {"missing file", [this] { return pasta.filePath(QStringLiteral("sumiu.xlsx")); }, "não foi encontrado"},
+        {"a missing column",
+         [this] {
+             return planilha(QStringLiteral("duas.xlsx"),
+                             QStringLiteral("[['CEST'], [], ['CEST', 'NCM'], ['0100100', '1'], ['0100200', '2']]"));
+         },
+         "não tem as 3 colunas esperadas"},
+    };
+    for (const Caso& c : casos) {
+        for (const Rotina& rotina : {rotinasCest()[0], rotinasIbge()[1]}) {
+            SCOPED_TRACE(std::string(c.nome) + " / " + rotina.nome);
+            messages->entries.clear();
+            arquivo = c.arquivo();
+            rotina.executa();
+            const auto erros = mensagens(MsgStyle::Error);
+            ASSERT_EQ(messages->entries.size(), 1u) << messages->texts().join(u'\n').toStdString();
+            ASSERT_EQ(erros.size(), 1u);
+            EXPECT_TRUE(erros[0].text.contains(QString::fromUtf8(c.trecho))) << erros[0].text.toStdString();
+            EXPECT_TRUE(erros[0].text.contains(QStringLiteral("Nada foi importado."))) << erros[0].text.toStdString();
+        }
+    }
+    EXPECT_TRUE(cests().isEmpty());
+    EXPECT_TRUE(cidades().isEmpty());
+    EXPECT_EQ(janelas->abertas, janelas->fechadas);
+}
+
+// An exception in the middle of a load reaches the caller: the status window is closed and the rows read
+// so far are discarded, so the next load starts clean.
+TEST_F(ImportaTabelasTest, AnEscapingErrorClosesTheWindowAndLeavesNothingHalfMade) {
+    arquivo = planilhaCest(QStringLiteral("['0100100', '1', 'a'], ['0100200', '2', 'b'], ['0100300', '3', 'c']"));
+    janelas->falhaNoPasso = 2;
+    EXPECT_THROW(dmCadastro->AtualizarTabelaCest(), std::runtime_error);
+    EXPECT_EQ(janelas->abertas, 1);
+    EXPECT_EQ(janelas->fechadas, 1);
+    EXPECT_TRUE(cests().isEmpty());
+    EXPECT_EQ(dmCadastro->cdsAuxCadastro.ChangeCount(), 0);
+
+    arquivo = planilhaIbge(QStringLiteral("['SP', '3550308', 'São Paulo'], ['RJ', '3304557', 'Rio de Janeiro']"));
+    janelas->passos = 0;
+    janelas->falhaNoPasso = 2;
+    EXPECT_THROW(dmCadastro->AtualizarTabelaIbge(), std::runtime_error);
+    EXPECT_EQ(janelas->fechadas, 2);
+    EXPECT_TRUE(cidades().isEmpty());
+    EXPECT_EQ(dmCadastro->cdsCidades.ChangeCount(), 0);
+
+    janelas->falhaNoPasso = 0;
+    arquivo = pasta.filePath(QStringLiteral("cest.xlsx"));
+    dmCadastro->AtualizarTabelaCest();
+    EXPECT_EQ(cests().size(), 3);
+}
+
+// ---- IBGE ----------------------------------------------------------------------------------------------------------
+
+// New codes get the next ids of CIDADES, names without accents in capitals; a stored code and a code met twice
+// in the sheet are added at most once; a value too long for its column is reported with its row. Both modules
+// load the same way.
+TEST_F(ImportaTabelasTest, IbgeRowsAddTheNewMunicipalities) {
+    for (const Rotina& rotina : rotinasIbge()) {
+        SCOPED_TRACE(rotina.nome);
+        db.exec("delete from CIDADES");
+        db.exec("insert into CIDADES (ID, COD_IBGE, CIDADE, UF) values (5, '3550308', 'SAO PAULO', 'SP')");
+        db.exec("insert into CIDADES (ID, COD_IBGE, CIDADE, UF) values (9, '3304557', 'RIO DE JANEIRO', 'RJ')");
+        *janelas = Janelas{};
+        messages->entries.clear();
+        arquivo = planilhaIbge(QStringLiteral(R"(
+            ['SP', F(3550308, '0'), 'São Paulo de novo'],
+            ['SC', '4216602', 'São José'],
+            ['SC', 4216602, 'São José repetido'],
+            ['Minas', '3106200', 'Belo Horizonte'],
+            ['MG', 3106200, 'Belo Horizonte'],
+            ['GO', '5208707', 'Goiânia Ñandú'],
+            ['XX', None, 'fim'],
+            ['PR', '4106902', 'Curitiba'])"));
+        rotina.executa();
+        EXPECT_EQ(cidades(),
+                  (QList<QVariantList>{L({5, "3550308", "SAO PAULO", "SP"}), L({9, "3304557", "RIO DE JANEIRO", "RJ"}),
+                                       L({10, "4216602", "SAO JOSE", "SC"}), L({11, "3106200", "BELO HORIZONTE", "MG"}),
+                                       L({12, "5208707", "GOIANIA NANDU", "GO"})}));
+        const auto avisos = mensagens(MsgStyle::Warning);
+        ASSERT_EQ(messages->entries.size(), 1u) << messages->texts().join(u'\n').toStdString();
+        ASSERT_EQ(avisos.size(), 1u);
+        EXPECT_TRUE(
+            avisos[0].text.contains(QStringLiteral("Linha 6: coluna 1 (UF) tem 5 caracteres e o campo aceita 2")))
+            << avisos[0].text.toStdString();
+        EXPECT_TRUE(avisos[0].text.contains(QStringLiteral("As outras 3 linha(s) novas foram gravadas.")))
+            << avisos[0].text.toStdString();
+        EXPECT_EQ(janelas->abertas, 1);
+        EXPECT_EQ(janelas->fechadas, 1);
+        EXPECT_EQ(janelas->textos, QStringList{QStringLiteral("Aguarde... ")});
+        EXPECT_EQ(janelas->faixas, std::vector<int>{5567});
+        EXPECT_EQ(janelas->passos, 6);
+    }
+}
+
+// An empty table starts at id 1.
+TEST_F(ImportaTabelasTest, IbgeIdsStartAtOneInAnEmptyTable) {
+    arquivo = planilhaIbge(QStringLiteral("['SC', '4205407', 'Florianópolis'], ['SC', '4209102', 'Joinville']"));
+    dmCadastroGeral->AtualizarTabelaIbge();
+    EXPECT_EQ(cidades(),
+              (QList<QVariantList>{L({1, "4205407", "FLORIANOPOLIS", "SC"}), L({2, "4209102", "JOINVILLE", "SC"})}));
+    EXPECT_TRUE(messages->entries.empty()) << messages->texts().join(u'\n').toStdString();
+}
