@@ -1239,6 +1239,18 @@ int TClientDataSet::ApplyUpdates(int maxErrors) {
     std::vector<Refused> refused;
     std::vector<Change> applied;
     bool rolledBack = false;
+    // The providers let their prepared statements go however the apply ends.
+    struct EndApply {
+        std::vector<TDataSetProvider*> providers;
+        ~EndApply() {
+            for (TDataSetProvider* p : providers)
+                p->EndApply();
+        }
+    } endApply;
+    for (const Change& c : changes)
+        if (std::find(endApply.providers.begin(), endApply.providers.end(), c.dataSet->m_provider) ==
+            endApply.providers.end())
+            endApply.providers.push_back(c.dataSet->m_provider);
     try {
         connection->StartTransaction();
         for (const Change& c : changes) {

@@ -352,11 +352,20 @@ void TDataSetProvider::ApplyDelta(const QString& commandText, const TDeltaRow& d
         break;
     }
     }
-    TSQLQuery q(Connection());
-    setStatement(q, sql, values);
-    const int affected = q.ExecSQL();
+    if (!m_writer || m_writer->SQLConnection != Connection())
+        m_writer = std::make_unique<TSQLQuery>(Connection());
+    setStatement(*m_writer, sql, values);
+    const int affected = m_writer->ExecSQL();
     if (delta.kind != TDeltaRow::Insert && affected == 0)
         throw EDatabaseError(QStringLiteral("Record not found or changed by another user"));
+}
+
+TDataSetProvider::TDataSetProvider(TSQLQuery* dataSet) : DataSet(dataSet) {}
+
+TDataSetProvider::~TDataSetProvider() = default;
+
+void TDataSetProvider::EndApply() {
+    m_writer.reset();
 }
 
 std::optional<std::vector<QVariant>> TDataSetProvider::FetchCurrent(const QString& commandText,

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -39,7 +40,10 @@ struct TDeltaRow {
 // back with parameterised INSERT, UPDATE and DELETE statements.
 class TDataSetProvider {
 public:
-    explicit TDataSetProvider(TSQLQuery* dataSet = nullptr) : DataSet(dataSet) {}
+    explicit TDataSetProvider(TSQLQuery* dataSet = nullptr);
+    ~TDataSetProvider();
+    TDataSetProvider(const TDataSetProvider&) = delete;
+    TDataSetProvider& operator=(const TDataSetProvider&) = delete;
 
     TSQLQuery* DataSet = nullptr;
     unsigned Options = 0;
@@ -57,6 +61,8 @@ public:
     // Writes one change; throws EDatabaseError when the database refuses it or
     // when no row matched ("Record not found or changed by another user").
     void ApplyDelta(const QString& commandText, const TDeltaRow& delta);
+    // Ends a run of ApplyDelta calls: the statements kept prepared for it are let go.
+    void EndApply();
     // The row as the database holds it now, found by key, or nothing.
     std::optional<std::vector<QVariant>> FetchCurrent(const QString& commandText, const TDeltaRow& delta);
 
@@ -74,6 +80,8 @@ private:
     std::vector<TField*> writableFields(const QString& table, const TDeltaRow& delta) const;
     QString name(const QString& name) const;
 
+    // Writes the change log: rows of the same shape reuse its prepared statement within one apply.
+    std::unique_ptr<TSQLQuery> m_writer;
     QString m_ownSql;
     bool m_ownSqlSaved = false;
     QHash<QString, QStringList> m_keyCache;

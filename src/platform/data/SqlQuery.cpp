@@ -322,10 +322,34 @@ int TSQLQuery::ExecSQL() {
     return dml.match(m_parsed.text).hasMatch() ? query.numRowsAffected() : 0;
 }
 
+void TSQLQuery::ReleasePrepared() {
+    m_fbPrepared.reset();
+    m_fbPreparedText.clear();
+}
+
 int TSQLQuery::execFirebird() {
     std::unique_ptr<fb::Transaction> own = ownTransaction(*SQLConnection, false);
     fb::Transaction* t = own ? own.get() : SQLConnection->FbTransaction();
     int affected = 0;
+    if (!own) {
+        // The connection's transaction: the same text runs again on the statement already prepared.
+        if (!m_fbPrepared || !m_fbPrepared->prepared() || m_fbPreparedText != m_parsed.text) {
+            ReleasePrepared();
+            auto statement = std::make_unique<fb::Statement>(SQLConnection->FbAttachment());
+            statement->prepare(*t, m_parsed.text);
+            m_fbPrepared = std::move(statement);
+            m_fbPreparedText = m_parsed.text;
+        }
+        fb::Statement& statement = *m_fbPrepared;
+        for (int i = 0; i < statement.paramCount() && i < Params.Count(); ++i)
+            statement.bind(i, firebirdValue(Params[i]));
+        statement.execute(*t);
+        const auto kind = statement.kind();
+        if (kind == fb::Statement::Kind::Insert || kind == fb::Statement::Kind::Update ||
+            kind == fb::Statement::Kind::Delete)
+            affected = statement.rowsAffected();
+        return affected;
+    }
     try {
         fb::Statement statement(SQLConnection->FbAttachment());
         statement.prepare(*t, m_parsed.text);

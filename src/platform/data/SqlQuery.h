@@ -46,8 +46,11 @@ public:
     void Open();
     void Close();
     bool Active() const { return bool(m_query) || bool(m_fbCursor); }
-    // Executes a statement that returns no rows; answers the rows it affected.
+    // Executes a statement that returns no rows; answers the rows it affected. Inside the connection's
+    // transaction (StartTransaction) a text run again is not prepared again: the prepared statement stays
+    // with the query until ReleasePrepared, another text, or the query goes.
     int ExecSQL();
+    void ReleasePrepared();
 
     // Reading an open select.
     bool Next();
@@ -74,6 +77,9 @@ private:
     std::unique_ptr<fb::Statement> m_fbCursor;
     std::unique_ptr<fb::Transaction> m_fbOwnTransaction;
     std::vector<TFieldDef> m_fbDefs;
+    // Firebird: the statement ExecSQL prepared inside the connection's transaction, and its text.
+    std::unique_ptr<fb::Statement> m_fbPrepared;
+    QString m_fbPreparedText;
 };
 
 // Holds the connection open (running its after-connect work if it was closed)
