@@ -327,46 +327,44 @@ void TSQLQuery::ReleasePrepared() {
     m_fbPreparedText.clear();
 }
 
+namespace {
+// Binds the values and runs a prepared statement; answers the rows a data change affected.
+int executa(fb::Statement& statement, fb::Transaction& t, const TParams& params) {
+    for (int i = 0; i < statement.paramCount() && i < params.Count(); ++i)
+        statement.bind(i, firebirdValue(params[i]));
+    statement.execute(t);
+    const auto kind = statement.kind();
+    const bool change = kind == fb::Statement::Kind::Insert || kind == fb::Statement::Kind::Update ||
+                        kind == fb::Statement::Kind::Delete;
+    return change ? statement.rowsAffected() : 0;
+}
+} // namespace
+
 int TSQLQuery::execFirebird() {
     std::unique_ptr<fb::Transaction> own = ownTransaction(*SQLConnection, false);
-    fb::Transaction* t = own ? own.get() : SQLConnection->FbTransaction();
-    int affected = 0;
     if (!own) {
         // The connection's transaction: the same text runs again on the statement already prepared.
+        fb::Transaction& t = *SQLConnection->FbTransaction();
         if (!m_fbPrepared || !m_fbPrepared->prepared() || m_fbPreparedText != m_parsed.text) {
             ReleasePrepared();
             auto statement = std::make_unique<fb::Statement>(SQLConnection->FbAttachment());
-            statement->prepare(*t, m_parsed.text);
+            statement->prepare(t, m_parsed.text);
             m_fbPrepared = std::move(statement);
             m_fbPreparedText = m_parsed.text;
         }
-        fb::Statement& statement = *m_fbPrepared;
-        for (int i = 0; i < statement.paramCount() && i < Params.Count(); ++i)
-            statement.bind(i, firebirdValue(Params[i]));
-        statement.execute(*t);
-        const auto kind = statement.kind();
-        if (kind == fb::Statement::Kind::Insert || kind == fb::Statement::Kind::Update ||
-            kind == fb::Statement::Kind::Delete)
-            affected = statement.rowsAffected();
-        return affected;
+        return executa(*m_fbPrepared, t, Params);
     }
+    int affected = 0;
     try {
         fb::Statement statement(SQLConnection->FbAttachment());
-        statement.prepare(*t, m_parsed.text);
-        for (int i = 0; i < statement.paramCount() && i < Params.Count(); ++i)
-            statement.bind(i, firebirdValue(Params[i]));
-        statement.execute(*t);
-        const auto kind = statement.kind();
-        if (kind == fb::Statement::Kind::Insert || kind == fb::Statement::Kind::Update ||
-            kind == fb::Statement::Kind::Delete)
-            affected = statement.rowsAffected();
+        statement.prepare(*own, m_parsed.text);
+        affected = executa(statement, *own, Params);
     } catch (...) {
-        if (own && own->active())
+        if (own->active())
             own->rollback();
         throw;
     }
-    if (own)
-        own->commit();
+    own->commit();
     return affected;
 }
 
