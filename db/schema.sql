@@ -1481,6 +1481,111 @@ END^
 SET TERM ; ^
 
 /* ------------------------------------------------------------------ */
+/* Reports: returns, cash book, settlements, account plan, support,     */
+/* data dictionary, protocols, courier services                         */
+/* ------------------------------------------------------------------ */
+
+/* QNTDE_A: the quantity the customer ordered (QTDE is what was delivered). */
+ALTER TABLE ITENS_PD ADD QNTDE_A NUMERIC(15,4);
+/* VR_ACRESCIMO: surcharge of the order; MECANICO: who did the service. */
+ALTER TABLE PEDIDO ADD VR_ACRESCIMO NUMERIC(15,2), ADD MECANICO VARCHAR(60);
+
+/* Goods a customer gave back. */
+CREATE TABLE DEVOLUCAO (
+    NR_INTEG    VARCHAR(10) NOT NULL,
+    NR_PEDIDO   VARCHAR(10),
+    COD_CLI     INTEGER,
+    DATA        DATE,
+    VLR_TOTAL   NUMERIC(15,2),
+    MOTIVO      VARCHAR(100),
+    CONSTRAINT PK_DEVOLUCAO PRIMARY KEY (NR_INTEG)
+);
+CREATE INDEX IDX_DEVOLUCAO_DATA ON DEVOLUCAO (DATA);
+CREATE INDEX IDX_DEVOLUCAO_COD_CLI ON DEVOLUCAO (COD_CLI);
+
+CREATE TABLE ITENS_DV (
+    ID          INTEGER NOT NULL,
+    NR_INTEG    VARCHAR(10) NOT NULL,
+    COD_PRO     VARCHAR(15),
+    DESCRICAO   VARCHAR(100),
+    QTDE        NUMERIC(15,4),
+    PC_UNIT     NUMERIC(15,4),
+    PC_TOTAL    NUMERIC(15,2),
+    CONSTRAINT PK_ITENS_DV PRIMARY KEY (ID)
+);
+CREATE INDEX IDX_ITENS_DV_NR_INTEG ON ITENS_DV (NR_INTEG);
+
+/* Settlements of a payable (PAGAR.NR_INTEG). */
+CREATE TABLE BAIXAS (
+    ID          INTEGER NOT NULL,
+    NR_INTEG    VARCHAR(10),
+    DATA        DATE,
+    VALOR       NUMERIC(15,2),
+    JUROS       NUMERIC(15,2),
+    DESCONTO    NUMERIC(15,2),
+    COD_PGTO    INTEGER,
+    OBS         VARCHAR(200),
+    CONSTRAINT PK_BAIXAS PRIMARY KEY (ID)
+);
+CREATE INDEX IDX_BAIXAS_NR_INTEG ON BAIXAS (NR_INTEG);
+
+/* The account plan; TIPO 'R' revenue, 'D' expense. */
+CREATE TABLE PLANOCONTAS (
+    ID          INTEGER NOT NULL,
+    CODPLCONTA  VARCHAR(5),
+    DESCRICAO   VARCHAR(60),
+    TIPO        CHAR(1),
+    CONSTRAINT PK_PLANOCONTAS PRIMARY KEY (ID)
+);
+
+/* Support calls of a registry entry. */
+CREATE TABLE SUPORTE (
+    ID           INTEGER NOT NULL,
+    CODCAD       INTEGER,
+    DATA         DATE,
+    HORA         TIME,
+    SOLICITANTE  VARCHAR(60),
+    ATENDENTE    VARCHAR(60),
+    DESCRICAO    VARCHAR(500),
+    STATUS       VARCHAR(2),
+    CONSTRAINT PK_SUPORTE PRIMARY KEY (ID)
+);
+
+/* The data dictionary printed for the technicians. */
+CREATE TABLE ARQUIVOS (
+    ID          INTEGER NOT NULL,
+    TABELA      VARCHAR(31),
+    CAMPO       VARCHAR(31),
+    TIPO        VARCHAR(20),
+    TAMANHO     INTEGER,
+    DESCRICAO   VARCHAR(100),
+    CONSTRAINT PK_ARQUIVOS PRIMARY KEY (ID)
+);
+
+/* Documents handed to a registry entry against signature. */
+CREATE TABLE PROTOCOLO (
+    ID          INTEGER NOT NULL,
+    CODCAD      INTEGER,
+    DATA        DATE,
+    DOCUMENTO   VARCHAR(60),
+    DESCRICAO   VARCHAR(200),
+    RECEBEDOR   VARCHAR(60),
+    CONSTRAINT PK_PROTOCOLO PRIMARY KEY (ID)
+);
+
+/* Courier (motoboy) services. */
+CREATE TABLE MOVSERVICO (
+    ID          INTEGER NOT NULL,
+    DATA        DATE,
+    COD_CLI     INTEGER,
+    MOTOBOY     VARCHAR(60),
+    SERVICO     VARCHAR(100),
+    VALOR       NUMERIC(15,2),
+    STATUS      VARCHAR(2),
+    CONSTRAINT PK_MOVSERVICO PRIMARY KEY (ID)
+);
+
+/* ------------------------------------------------------------------ */
 /* Views                                                                */
 /* ------------------------------------------------------------------ */
 
@@ -1495,5 +1600,9 @@ CREATE OR ALTER VIEW VWSALDO_RESERVA (COD_PRO, RESERVA) AS select a.cod_pro, sum
 
 /* Stock movements per product: purchases come in (E), orders go out (S). */
 CREATE OR ALTER VIEW VWMOVIMENTO (COD_PRO, DATA, E_S, QTDE, NR_INTEG) AS select b.cod_pro, a.entrada, cast('E' as char(1)), b.qtde, a.nr_integ from compras a inner join itens_cp b on a.nr_integ = b.nr_integ union all select b.cod_pro, a.data_emi, cast('S' as char(1)), b.qtde, a.nr_integ from pedido a inner join itens_pd b on a.nr_integ = b.nr_integ;
+
+/* Reports: quantities sold (orders) and bought (purchases) per product and day. */
+CREATE OR ALTER VIEW VWTOTALVENDAPRO (CODIGO, DATA_EMI, QTDE) AS select b.cod_pro, a.data_emi, cast(sum(b.qtde) as numeric(18,4)) from pedido a inner join itens_pd b on a.nr_integ = b.nr_integ group by b.cod_pro, a.data_emi;
+CREATE OR ALTER VIEW VWTOTALCOMPRAPDPRO (CODIGO, DATA_EMI, QTDE) AS select b.cod_pro, a.entrada, cast(sum(b.qtde) as numeric(18,4)) from compras a inner join itens_cp b on a.nr_integ = b.nr_integ group by b.cod_pro, a.entrada;
 
 COMMIT;

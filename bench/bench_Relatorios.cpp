@@ -1,0 +1,228 @@
+// The losses report by period (two grouped passes filled into the in-memory table) over 100,000 order lines
+// and 5,000 returned items, against one SQL query computing the same table (a full outer join of the two
+// grouped passes) fetched through the Firebird client library, in the same run; and the peak memory the
+// report adds for half and for all of the lines.
+#include "BenchDatabase.h"
+#include "Estacao.h"
+
+#include "platform/core/MessageService.h"
+#include "platform/data/FbClient.h"
+#include "reports/uDmRelatorios.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+
+namespace {
+
+constexpr int Linhas = 100000;
+constexpr int Devolvidos = 5000;
+constexpr int Clientes = 100;
+constexpr int Produtos = 40;
+QTemporaryDir* gDir = nullptr;
+
+class Silencio : public platform::MessageService {
+public:
+    void ShowMessage(const QString&) override {}
+    bool Msg(platform::MsgStyle, const QString&) override { return true; }
+};
+
+namespace fb = platform::data::fb;
+
+// Order lines spread over 2025 in date order: the first half of the lines falls in January to June.
+struct Banco {
+    Banco() {
+        caminho = gDir->filePath(QStringLiteral("quebras.fdb"));
+        createBenchDatabase(caminho, true);
+        fb::Attachment a;
+        a.attach({caminho, QStringLiteral("SYSDBA"), QStringLiteral("masterkey"), {}});
+        fb::Transaction t(a);
+        t.start();
+        // The block names its own variables with colons: it goes to the client library as it stands.
+        fb::Statement s(a);
+        s.prepare(t, QStringLiteral(
+                         "execute block as declare i integer = 1; declare d date; begin "
+                         "while (i <= %1) do begin insert into CADASTRO (CODCAD, NOME, FANTASIA, ATIVO) values (:i, "
+                         "'CLIENTE ' || :i, 'FANTASIA ' || :i, 'S'); i = i + 1; end "
+                         "i = 0; while (i < %2) do begin d = dateadd(day, (i * 364) / %2, date '2025-01-01'); "
+                         "if (mod(i, 10) = 0) then insert into PEDIDO (NR_INTEG, COD_CLI, DATA_EMI) values "
+                         "(lpad(:i / 10, 10, '0'), 1 + mod(:i / 10, %1), :d); "
+                         "insert into ITENS_PD (ID, NR_INTEG, COD_PRO, DESCRICAO, QTDE, QNTDE_A, PC_UNIT, PC_TOTAL) "
+                         "values (:i, lpad(:i / 10, 10, '0'), lpad(1 + mod(:i * 7, %3), 6, '0'), 'PRODUTO ' || "
+                         "(1 + mod(:i * 7, %3)), 1 + mod(:i, 9), 2 + mod(:i, 9), 2.5, 2.5 * (1 + mod(:i, 9))); "
+                         "i = i + 1; end "
+                         "i = 0; while (i < %4) do begin d = dateadd(day, (i * 364) / %4, date '2025-01-01'); "
+                         "insert into DEVOLUCAO (NR_INTEG, COD_CLI, DATA) values (lpad(:i, 10, '0'), 1 + mod(:i, "
+                         "%1), :d); insert into ITENS_DV (ID, NR_INTEG, COD_PRO, DESCRICAO, QTDE) values (:i, "
+                         "lpad(:i, 10, '0'), lpad(1 + mod(:i * 3, %3), 6, '0'), 'PRODUTO ' || (1 + mod(:i * 3, "
+                         "%3)), 1); i = i + 1; end end")
+                         .arg(Clientes)
+                         .arg(Linhas)
+                         .arg(Produtos)
+                         .arg(Devolvidos));
+        s.execute(t);
+        t.commit();
+        if (!estacao.Conectar(caminho)) {
+            std::fprintf(stderr, "could not connect to %s\n", qPrintable(caminho));
+            std::exit(1);
+        }
+        estacao.conexao.FBConnection.KeepConnection = true;
+        relatorios = std::make_unique<TdmRelatorios>();
+        dmRelatorios = relatorios.get();
+    }
+    ~Banco() {
+        dmRelatorios = nullptr;
+        relatorios.reset();
+    }
+    QString caminho;
+    Estacao estacao;
+    std::unique_ptr<TdmRelatorios> relatorios;
+};
+
+std::unique_ptr<Banco> gBanco;
+Banco& banco() {
+    if (!gBanco)
+        gBanco = std::make_unique<Banco>();
+    return *gBanco;
+}
+
+const QDate Inicio(2025, 1, 1);
+const QDate Fim(2025, 12, 31);
+const QDate MeioDoAno(2025, 6, 30);
+
+void BM_RelatorioDeQuebras(benchmark::State& state) {
+    Banco& b = banco();
+    for (auto _ : state) {
+        b.relatorios->pMontarRelQuebras(Inicio, Fim, QString(), QString(), false);
+        if (b.relatorios->cdsRelQuebra.RecordCount() < Produtos) {
+            state.SkipWithError("too few lines");
+            break;
+        }
+    }
+}
+
+// The same table in one statement: the sales and the returns grouped apart, put together and summed per
+// customer and product.
+const QString UmaConsulta = QStringLiteral(
+    "select u.cod_cli, max(u.nome) as nome, u.cod_pro, max(u.descricao) as descricao, sum(u.total) as qtdeTotal, "
+    "sum(u.quebra) as qtdeQuebra, sum(u.corte) as qtdeCorde, sum(u.valor) / nullif(sum(u.total), 0) as media from "
+    "(select a.cod_cli, c.fantasia as nome, b.cod_pro, b.descricao, sum(b.qtde) as total, cast(0 as numeric(18,4)) "
+    "as quebra, maxvalue(sum(b.qntde_a) - sum(b.qtde), 0) as corte, cast(sum(b.pc_total) as numeric(18,4)) as valor "
+    "from PEDIDO a inner join ITENS_PD b on a.nr_integ = b.nr_integ inner join CADASTRO c on a.cod_cli = c.codcad "
+    "where a.data_emi between ? and ? group by b.cod_pro, a.cod_cli, c.fantasia, b.descricao having sum(b.qtde) > 0 "
+    "union all "
+    "select a.cod_cli, c.fantasia, b.cod_pro, b.descricao, 0, sum(b.qtde), 0, 0 from DEVOLUCAO a inner join "
+    "ITENS_DV b on a.nr_integ = b.nr_integ inner join CADASTRO c on a.cod_cli = c.codcad where a.data between ? "
+    "and ? group by a.cod_cli, b.cod_pro, b.descricao, c.fantasia) u group by u.cod_cli, u.cod_pro order by 1");
+
+// Runs the one statement over the period through the client library, reading every column as it arrives;
+// answers the number of lines.
+int consultaDireta(fb::Attachment& a, const QDate& ini, const QDate& fim) {
+    char copia[512];
+    fb::Transaction t(a);
+    t.start({true, 0});
+    fb::Statement s(a);
+    s.prepare(t, UmaConsulta);
+    s.bind(0, ini);
+    s.bind(1, fim);
+    s.bind(2, ini);
+    s.bind(3, fim);
+    s.execute(t);
+    int linhas = 0;
+    while (s.fetch()) {
+        for (int i = 0; i < s.columnCount(); ++i) {
+            const XSQLVAR& v = s.rawVar(i);
+            if (*v.sqlind != -1)
+                std::memcpy(copia, v.sqldata, size_t(std::min<int>(v.sqllen, sizeof copia)));
+        }
+        benchmark::DoNotOptimize(copia);
+        ++linhas;
+    }
+    t.commit();
+    return linhas;
+}
+
+void BM_UmaConsultaDireta(benchmark::State& state) {
+    Banco& b = banco();
+    fb::Attachment a;
+    a.attach({b.caminho, QStringLiteral("SYSDBA"), QStringLiteral("masterkey"), {}});
+    for (auto _ : state) {
+        if (consultaDireta(a, Inicio, Fim) < Produtos) {
+            state.SkipWithError("too few lines");
+            break;
+        }
+    }
+}
+
+BENCHMARK(BM_UmaConsultaDireta)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_RelatorioDeQuebras)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+class Relator : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs)
+            if (r.aggregate_name == "median")
+                medianas[r.run_name.function_name] = r.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> medianas;
+};
+
+double picoMb() {
+    rusage uso{};
+    getrusage(RUSAGE_SELF, &uso);
+    return double(uso.ru_maxrss) / 1024.0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    platform::installMessageService(std::make_shared<Silencio>());
+    QTemporaryDir dir;
+    gDir = &dir;
+
+    // Memory first, in a process that has not run the report yet: half of the lines, then all of them.
+    Banco& b = banco();
+    // The embedded engine runs in this process: its page cache is filled first by the one statement over the
+    // whole year, so what grows afterwards is the report's own memory.
+    int linhasConsulta = 0;
+    {
+        fb::Attachment a;
+        a.attach({b.caminho, QStringLiteral("SYSDBA"), QStringLiteral("masterkey"), {}});
+        linhasConsulta = consultaDireta(a, Inicio, Fim);
+    }
+    const double antes = picoMb();
+    b.relatorios->pMontarRelQuebras(Inicio, MeioDoAno, QString(), QString(), false);
+    const double metade = picoMb();
+    b.relatorios->pMontarRelQuebras(Inicio, Fim, QString(), QString(), false);
+    const double todas = picoMb();
+    const int linhasTabela = b.relatorios->cdsRelQuebra.RecordCount();
+
+    benchmark::Initialize(&argc, argv);
+    Relator relator;
+    benchmark::RunSpecifiedBenchmarks(&relator);
+    const double direta = relator.medianas["BM_UmaConsultaDireta"];
+    const double relatorio = relator.medianas["BM_RelatorioDeQuebras"];
+    if (direta > 0)
+        std::printf("\nlosses report by period / one SQL query computing the same table (100,000 lines, 5,000 "
+                    "returns): %.2f (goal: at most 2)\n",
+                    relatorio / direta);
+    std::printf("median time of the losses report: %.1f ms (%d lines in the table, %d from the one statement)\n",
+                relatorio, linhasTabela, linhasConsulta);
+    std::printf("peak RSS growth of the losses report (engine cache warmed first): %.1f MB for 50,000 lines, %.1f MB "
+                "more for 100,000 lines\n",
+                metade - antes, todas - metade);
+    std::fflush(stdout);
+    gBanco.reset();
+    benchmark::Shutdown();
+    return 0;
+}
