@@ -2,6 +2,7 @@
 // rows through the Firebird client library in one transaction, in the same run. The sheet is written once by
 // openpyxl; the table is emptied between runs, outside the time measured.
 #include "BenchDatabase.h"
+#include "BenchReporter.h"
 #include "Estacao.h"
 
 #include "platform/core/FileChooser.h"
@@ -29,7 +30,8 @@ namespace fb = platform::data::fb;
 constexpr int Linhas = 6000;
 QTemporaryDir* gDir = nullptr;
 
-class Silencio : public platform::MessageService {
+// Messages go to the error output, so a failed import shows why.
+class MensagensNoErro : public platform::MessageService {
 public:
     void ShowMessage(const QString& text) override { std::fprintf(stderr, "%s\n", qPrintable(text)); }
     bool Msg(platform::MsgStyle, const QString& text) override {
@@ -172,22 +174,11 @@ BENCHMARK(BM_InsercoesSimples)
     ->ReportAggregatesOnly(true);
 BENCHMARK(BM_ImportaCest)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ReportAggregatesOnly(true);
 
-class Relator : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (r.aggregate_name == "median")
-                medianas[r.run_name.function_name] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> medianas;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    platform::installMessageService(std::make_shared<Silencio>());
+    platform::installMessageService(std::make_shared<MensagensNoErro>());
     QTemporaryDir dir;
     gDir = &dir;
     benchmark::Initialize(&argc, argv);

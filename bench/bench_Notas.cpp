@@ -2,6 +2,7 @@
 // item (a new document discount spread over them): the time per item. (2) The tax formulas on 100,000 random
 // inputs against plain 64-bit integer arithmetic on the same inputs, in the same run.
 #include "BenchDatabase.h"
+#include "BenchReporter.h"
 #include "Estacao.h"
 
 #include "platform/core/MessageService.h"
@@ -26,12 +27,6 @@ namespace {
 
 constexpr int Itens = 500;
 QTemporaryDir* gDir = nullptr;
-
-class Silencio : public platform::MessageService {
-public:
-    void ShowMessage(const QString&) override {}
-    bool Msg(platform::MsgStyle, const QString&) override { return true; }
-};
 
 Currency C(const char* texto) {
     return *Currency::FromString(QString::fromLatin1(texto));
@@ -168,17 +163,6 @@ BENCHMARK(BM_DescontoDaNotaEmQuinhentosItens)
     ->Iterations(4)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true);
-
-class Relator : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (r.aggregate_name == "median")
-                medianas[r.run_name.function_name] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> medianas;
-};
 
 } // namespace
 

@@ -2,6 +2,7 @@
 // 50,000 products against fetching the same statement straight through the Firebird client library, in
 // the same run; and the median time of a one-letter search.
 #include "BenchDatabase.h"
+#include "BenchReporter.h"
 #include "Estacao.h"
 
 #include "lookups/uFrPesqProdutos.h"
@@ -25,11 +26,6 @@ constexpr int Produtos = 50000;
 QTemporaryDir* gDir = nullptr;
 
 // Messages (the stored configuration of an empty database reports every missing entry) go nowhere.
-class Silencio : public platform::MessageService {
-public:
-    void ShowMessage(const QString&) override {}
-    bool Msg(platform::MsgStyle, const QString&) override { return true; }
-};
 
 struct Banco {
     Banco() {
@@ -140,17 +136,6 @@ void BM_MesmaConsultaDireta(benchmark::State& state) {
 
 BENCHMARK(BM_MesmaConsultaDireta)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(BM_PesquisaDoDialogo)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
-
-class Relator : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (r.aggregate_name == "median")
-                medianas[r.run_name.function_name] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> medianas;
-};
 
 } // namespace
 

@@ -3,6 +3,7 @@
 // grouped passes) fetched through the Firebird client library, in the same run; and the peak memory the
 // report adds for half and for all of the lines.
 #include "BenchDatabase.h"
+#include "BenchReporter.h"
 #include "Estacao.h"
 
 #include "platform/core/MessageService.h"
@@ -28,12 +29,6 @@ constexpr int Devolvidos = 5000;
 constexpr int Clientes = 100;
 constexpr int Produtos = 40;
 QTemporaryDir* gDir = nullptr;
-
-class Silencio : public platform::MessageService {
-public:
-    void ShowMessage(const QString&) override {}
-    bool Msg(platform::MsgStyle, const QString&) override { return true; }
-};
 
 namespace fb = platform::data::fb;
 
@@ -164,17 +159,6 @@ void BM_UmaConsultaDireta(benchmark::State& state) {
 
 BENCHMARK(BM_UmaConsultaDireta)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_RelatorioDeQuebras)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-
-class Relator : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (r.aggregate_name == "median")
-                medianas[r.run_name.function_name] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> medianas;
-};
 
 double picoMb() {
     rusage uso{};
