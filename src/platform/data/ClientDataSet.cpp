@@ -840,14 +840,29 @@ void TClientDataSet::Post() {
     }
     m_buffer.clear();
     m_editRow = nullptr;
+    const bool appendedAtEnd = m_state == TDataSetState::dsInsert && !m_insertBefore;
+    const bool edited = m_state == TDataSetState::dsEdit;
     m_insertBefore = nullptr;
     m_state = TDataSetState::dsBrowse;
-    rebuildView(false);
-    auto it = std::find(m_view.begin(), m_view.end(), posted);
-    if (it != m_view.end())
-        m_cursor = int(it - m_view.begin());
-    else
-        m_cursor = m_view.empty() ? -1 : std::clamp(m_cursor, 0, int(m_view.size()) - 1);
+    // With every row in view in its stored order, an edited row keeps its place and an appended one goes
+    // last: the view need not be built again.
+    const bool plainView = !m_master && !m_filtered && m_indexName.isEmpty() && m_indexFieldNames.trimmed().isEmpty();
+    if (plainView && (appendedAtEnd || edited)) {
+        ++m_dataVersion;
+        if (appendedAtEnd)
+            m_view.push_back(posted);
+        else if (m_cursor < 0 || m_cursor >= int(m_view.size()) || m_view[size_t(m_cursor)] != posted)
+            rebuildView(false);
+    } else {
+        rebuildView(false);
+    }
+    if (m_cursor < 0 || m_cursor >= int(m_view.size()) || m_view[size_t(m_cursor)] != posted) {
+        auto it = std::find(m_view.begin(), m_view.end(), posted);
+        if (it != m_view.end())
+            m_cursor = int(it - m_view.begin());
+        else
+            m_cursor = m_view.empty() ? -1 : std::clamp(m_cursor, 0, int(m_view.size()) - 1);
+    }
     m_eof = m_bof = m_view.empty();
     detailsFollowMaster();
     notify(TDataEvent::deDataSetChange);

@@ -203,6 +203,8 @@ TSQLQuery::~TSQLQuery() {
 void TSQLQuery::SetSQL(const QString& sql) {
     if (Active())
         Close();
+    if (sql == m_sql && !sql.isEmpty())
+        return; // the same parameters, with their values
     m_sql = sql;
     m_parsed = parseSqlParams(sql);
     TParams fresh = TParams::ForStatement(m_parsed.positions);
