@@ -20,25 +20,9 @@ using namespace calculo_exato;
 
 namespace {
 
-// A number typed with the decimal separator of the Brazilian settings ("5", "7,5"); anything else raises.
-Currency NumeroDaConfiguracao(const QString& texto, const QString& nome) {
-    const QChar separador = platform::data::formatSettings().DecimalSeparator;
-    QString t = texto.trimmed();
-    std::optional<Currency> valor;
-    if (separador == u'.' || !t.contains(u'.')) {
-        t.replace(separador, u'.');
-        valor = Currency::FromString(t);
-    }
-    if (!valor)
-        throw platform::Exception(
-            QStringLiteral("'%1' não é um valor numérico válido para a configuração %2.").arg(texto, nome));
-    return *valor;
-}
-
 // The discount percentage the operator may give without a supervisor; 0 means no limit.
 Currency LimiteDesconto() {
-    return NumeroDaConfiguracao(fLerConfig(QStringLiteral("VENDAS"), QStringLiteral("LIMITE_DESC")),
-                                QStringLiteral("VENDAS - LIMITE_DESC"));
+    return fLerConfigNumero(QStringLiteral("VENDAS"), QStringLiteral("LIMITE_DESC"));
 }
 
 // Whether a percentage may be given: within the limit, or a supervisor authorised it.
@@ -53,6 +37,21 @@ bool PercentualPermitido(Currency vPerc) {
 constexpr Int128 Centavo = Pow10(2);
 
 } // namespace
+
+Currency fLerConfigNumero(const QString& vSessao, const QString& vConteudo) {
+    const QString texto = fLerConfig(vSessao, vConteudo);
+    const QChar separador = platform::data::formatSettings().DecimalSeparator;
+    QString t = texto.trimmed();
+    std::optional<Currency> valor;
+    if (separador == u'.' || !t.contains(u'.')) {
+        t.replace(separador, u'.');
+        valor = Currency::FromString(t);
+    }
+    if (!valor)
+        throw platform::Exception(QStringLiteral("'%1' não é um valor numérico válido para a configuração %2 - %3.")
+                                      .arg(texto, vSessao, vConteudo));
+    return *valor;
+}
 
 Currency TCalculos::CTotalDsconto(Currency vBaseDesconto, Currency vPerc) const {
     // vPerc x vBase / 100 is raw x raw / 10^6 ten-thousandths; to the cent straight from the exact product.

@@ -131,6 +131,10 @@ public:
     void FLocalizaPercIcms(const QString& vCodPro, const QString& vUF, const QDate& vData);
 };
 
+// A number of the stored configuration (fLerConfig), written with the locale's decimal separator ("5", "7,5"). A
+// missing, empty or malformed value raises.
+platform::Currency fLerConfigNumero(const QString& vSessao, const QString& vConteudo);
+
 // Spreads vValor (not negative) over parts in proportion to vPesos (a weight below 0 counts as 0): each part is
 // cut to the cent and what the cuts left goes to the last part. The parts add up exactly to vValor. A value above 0
 // with nothing to spread on (no weight above 0) is an error.

@@ -11,7 +11,6 @@
 
 #include <cstdint>
 #include <initializer_list>
-#include <optional>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -58,15 +57,6 @@ Currency Positivo(const QVariant& soma) {
         return Currency();
     const Currency valor = platform::data::convertToFieldType(soma, TFieldType::ftCurrency, 0).value<Currency>();
     return valor > Currency() ? valor : Currency();
-}
-
-// The packaging weight per volume: CONFIG NOTAS / PESO_VOLUME, a number with either decimal separator.
-double PesoVolume() {
-    const QString texto = fLerConfig(QStringLiteral("NOTAS"), QStringLiteral("PESO_VOLUME")).trimmed();
-    const std::optional<Currency> peso = Currency::FromString(texto);
-    if (!peso)
-        throw platform::Exception(QStringLiteral("'%1' não é um número válido.").arg(texto));
-    return peso->ToDouble();
 }
 
 struct Agregado {
@@ -382,8 +372,9 @@ void TdmNota::cdsNotasPERC_ISSValidate(TField&) {
 }
 
 void TdmNota::cdsNotasQTDE_VOLValidate(TField& Sender) {
-    const double peso = TCalculoNF::CalculaPesoBruto(Sender.AsFloat(), PesoVolume(),
-                                                     cdsNotas.FieldByName(QStringLiteral("PESO_LIQ")).AsFloat());
+    const double peso = TCalculoNF::CalculaPesoBruto(
+        Sender.AsFloat(), fLerConfigNumero(QStringLiteral("NOTAS"), QStringLiteral("PESO_VOLUME")).ToDouble(),
+        cdsNotas.FieldByName(QStringLiteral("PESO_LIQ")).AsFloat());
     cdsNotas.FieldByName(QStringLiteral("PESO_BRU")).SetAsFloat(peso);
 }
 
