@@ -557,3 +557,51 @@ void TdmNota::BaixaCancMDF(const QString& vStatus, const QString& vParam, const 
     cdsCadMDF.FieldByName(QStringLiteral("DATA_BX")).SetAsDateTime(QDateTime(vDataBaixa, QTime()));
     cadastro.fGravaRegistros(cdsCadMDF);
 }
+
+// ---- a new invoice from sales orders -------------------------------------------------------------------------------
+
+void TdmNota::DadosNota(const QString& vTipNF) {
+    auto texto = [this](const char* campo, const QString& valor) {
+        cdsNotas.FieldByName(QLatin1String(campo)).SetAsString(valor);
+    };
+    texto("NR_INTEG", fCriaNrInteg());
+    cdsNotas.FieldByName(QStringLiteral("DATA_EMI")).SetAsDateTime(QDateTime(platform::Today(), QTime()));
+    const QString codigo = vTipNF.section(u'-', 0, 0).trimmed();
+    const QString status = codigo == u"NF" ? QStringLiteral("NF") : QStringLiteral("NE");
+    texto("STATUS", status);
+    texto("TIPO_NF", status);
+    texto("NR_NOTA", fGeraNrNota(status));
+    const QString frete = fLerConfig(QStringLiteral("NOTAS"), QStringLiteral("TPFRETE"));
+    texto("TIPO_FRETE", frete == u"EMITENTE"       ? QStringLiteral("0 - EMITENTE")
+                        : frete == u"DESTINATARIO" ? QStringLiteral("1 - DESTINATÁRIO")
+                                                   : QString());
+    texto("E_S", QStringLiteral("S"));
+    cdsNotas.FieldByName(QStringLiteral("DATA_SAIDA")).SetAsDateTime(QDateTime(platform::Today().addDays(1), QTime()));
+    TClientDataSet& links = dmRegras->cdsNotasAux;
+    if (!links.Active()) {
+        links.Params.ParamByName(QStringLiteral("NR_NOTA")).SetAsString(QString());
+        links.Open();
+        while (!links.IsEmpty())
+            links.Delete();
+    }
+}
+
+void TdmNota::InsereDadosNFPedido(const QString& vNrNota, const QString& vNrPedido, const QDateTime& vDtNota,
+                                  Currency vVrAcrescimo, const QString& vNrInteg) {
+    const QString nota = vNrNota.trimmed();
+    const bool porChave = !vNrInteg.trimmed().isEmpty();
+    QString texto =
+        QStringLiteral("update PEDIDO set TIPO_NF = 'NF', DT_NOTA = :DT_NOTA, VR_ACRESCIMO = :VR_ACRESCIMO");
+    if (!nota.isEmpty())
+        texto += QStringLiteral(", NR_NOTA = :NR_NOTA");
+    texto += porChave ? QStringLiteral(" where NR_INTEG = :CHAVE") : QStringLiteral(" where NR_PEDIDO = :CHAVE");
+    cdsAux.Close();
+    cdsAux.SetCommandText(texto);
+    cdsAux.Params.ParamByName(QStringLiteral("DT_NOTA")).SetAsDateTime(vDtNota);
+    cdsAux.Params.ParamByName(QStringLiteral("VR_ACRESCIMO")).SetAsCurrency(fTruncaTexto(2, vVrAcrescimo));
+    if (!nota.isEmpty())
+        cdsAux.Params.ParamByName(QStringLiteral("NR_NOTA")).SetAsString(nota);
+    cdsAux.Params.ParamByName(QStringLiteral("CHAVE"))
+        .SetAsString(porChave ? vNrInteg.trimmed() : vNrPedido.trimmed());
+    cdsAux.Execute();
+}

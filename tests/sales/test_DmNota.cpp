@@ -767,3 +767,57 @@ TEST_F(NotaFixture, ManifestsAreRecordedThenClosedWithTheirClosingDate) {
 }
 
 } // namespace
+
+namespace {
+
+// ---- a new invoice from sales orders --------------------------------------------------------------------------
+
+TEST_F(NotaFixture, ANewInvoiceGetsItsIdentity) {
+    FixedClock relogio(QDateTime(QDate(2026, 12, 16), QTime(10, 0)));
+    struct Caso {
+        const char* formulario;
+        const char* frete;
+        const char* status;
+        const char* tipoFrete;
+    } casos[] = {
+        {"NF - NOTA FISCAL", "EMITENTE", "NF", "0 - EMITENTE"},
+        {"NE - NOTA DE ENTREGA", "DESTINATARIO", "NE", "1 - DESTINATÁRIO"},
+        {" NF-", "OUTRO", "NF", ""},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.formulario);
+        db.exec(QStringLiteral("update CONFIG set VALOR = '%1' where SESSAO = 'NOTAS' and CONTEUDO = 'TPFRETE'")
+                    .arg(QLatin1String(c.frete)));
+        nota->AbreNota(QString());
+        nota->cdsNotas.Edit();
+        nota->DadosNota(QString::fromUtf8(c.formulario));
+        auto texto = [&](const char* campo) { return nota->cdsNotas.FieldByName(QLatin1String(campo)).AsString(); };
+        EXPECT_EQ(texto("STATUS"), QLatin1String(c.status));
+        EXPECT_EQ(texto("TIPO_NF"), QLatin1String(c.status));
+        EXPECT_EQ(texto("TIPO_FRETE"), QString::fromUtf8(c.tipoFrete));
+        EXPECT_EQ(texto("E_S"), QStringLiteral("S"));
+        EXPECT_EQ(texto("NR_INTEG").size(), 10);
+        EXPECT_FALSE(texto("NR_NOTA").isEmpty());
+        EXPECT_EQ(nota->cdsNotas.FieldByName(QStringLiteral("DATA_EMI")).AsDate(), QDate(2026, 12, 16));
+        EXPECT_EQ(nota->cdsNotas.FieldByName(QStringLiteral("DATA_SAIDA")).AsDate(), QDate(2026, 12, 17));
+        nota->cdsNotas.Cancel();
+    }
+    EXPECT_TRUE(dmRegras->cdsNotasAux.Active());
+    EXPECT_EQ(dmRegras->cdsNotasAux.RecordCount(), 0);
+}
+
+TEST_F(NotaFixture, AnInvoiceIsWrittenOntoItsOrder) {
+    const QString pedido = QStringLiteral("select TIPO_NF || '/' || coalesce(NR_NOTA, '-') || '/' || DT_NOTA || '/' || "
+                                          "cast(VR_ACRESCIMO as varchar(20)) from PEDIDO where NR_INTEG = '%1'");
+    nota->InsereDadosNFPedido(QStringLiteral(" 000777 "), QStringLiteral(" 000002 "),
+                              QDateTime(QDate(2026, 12, 16), QTime()), C("2.349"));
+    EXPECT_EQ(db.scalar(pedido.arg(QStringLiteral("0000000502"))).toString(),
+              QStringLiteral("NF/000777/2026-12-16/2.34"))
+        << "cut to the cent";
+    nota->InsereDadosNFPedido(QString(), QStringLiteral("000003"), QDateTime(QDate(2026, 12, 17), QTime()), C("1"),
+                              QStringLiteral("0000000503"));
+    EXPECT_EQ(db.scalar(pedido.arg(QStringLiteral("0000000503"))).toString(), QStringLiteral("NF/-/2026-12-17/1.00"))
+        << "found by its key; no number, none written";
+}
+
+} // namespace
