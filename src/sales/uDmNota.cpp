@@ -601,7 +601,6 @@ void TdmNota::InsereDadosNFPedido(const QString& vNrNota, const QString& vNrPedi
     cdsAux.Params.ParamByName(QStringLiteral("VR_ACRESCIMO")).SetAsCurrency(fTruncaTexto(2, vVrAcrescimo));
     if (!nota.isEmpty())
         cdsAux.Params.ParamByName(QStringLiteral("NR_NOTA")).SetAsString(nota);
-    cdsAux.Params.ParamByName(QStringLiteral("CHAVE"))
-        .SetAsString(porChave ? vNrInteg.trimmed() : vNrPedido.trimmed());
+    cdsAux.Params.ParamByName(QStringLiteral("CHAVE")).SetAsString(porChave ? vNrInteg.trimmed() : vNrPedido.trimmed());
     cdsAux.Execute();
 }
