@@ -7,30 +7,27 @@ using platform::data::TFieldType;
 
 TdmAjustes* dmAjustes = nullptr;
 
-namespace {
-platform::data::TSQLConnection* conexao() {
-    return &DmConexao->FBConnection;
-}
-} // namespace
-
 TdmAjustes::TdmAjustes()
-    : PesqAjustes(conexao(), QStringLiteral("PesqAjustes"),
+    : PesqAjustes(ConexaoCompartilhada(), QStringLiteral("PesqAjustes"),
                   QStringLiteral("select ID, NOME, REALIZADO FROM AJUSTE WHERE REALIZADO <> 'S'")),
-      AuxAjuste(conexao(), QStringLiteral("AuxAjuste"), {}, true), Aux(conexao(), QStringLiteral("Aux"), {}, true),
-      Aux2(conexao(), QStringLiteral("Aux2"), {}, true), Aux3(conexao(), QStringLiteral("Aux3"), {}, true),
-      VerCampo(conexao(), QStringLiteral("VerCampo"), {}, true), Origem(conexao(), QStringLiteral("Origem"), {}, true),
-      Destino(conexao(), QStringLiteral("Destino"), {}, true),
-      CadastroAuxEstoque(conexao(), QStringLiteral("CadastroAuxEstoque"),
+      AuxAjuste(ConexaoCompartilhada(), QStringLiteral("AuxAjuste"), {}, true),
+      Aux(ConexaoCompartilhada(), QStringLiteral("Aux"), {}, true),
+      Aux2(ConexaoCompartilhada(), QStringLiteral("Aux2"), {}, true),
+      Aux3(ConexaoCompartilhada(), QStringLiteral("Aux3"), {}, true),
+      VerCampo(ConexaoCompartilhada(), QStringLiteral("VerCampo"), {}, true),
+      Origem(ConexaoCompartilhada(), QStringLiteral("Origem"), {}, true),
+      Destino(ConexaoCompartilhada(), QStringLiteral("Destino"), {}, true),
+      CadastroAuxEstoque(ConexaoCompartilhada(), QStringLiteral("CadastroAuxEstoque"),
                          QStringLiteral("select id, codigo, estoque_mim, localizacao,codempresa from cadEstLoja")),
-      Empresas(conexao(), QStringLiteral("Empresas"), QStringLiteral("select * from empresa"), true),
-      Produto(conexao(), QStringLiteral("Produto"),
+      Empresas(ConexaoCompartilhada(), QStringLiteral("Empresas"), QStringLiteral("select * from empresa"), true),
+      Produto(ConexaoCompartilhada(), QStringLiteral("Produto"),
               QStringLiteral("select codigo, descricao, estoque_mim, localizacao from produto")),
-      AjDtLiberacaoReceber(conexao(), QStringLiteral("AjDtLiberacaoReceber"),
+      AjDtLiberacaoReceber(ConexaoCompartilhada(), QStringLiteral("AjDtLiberacaoReceber"),
                            QStringLiteral("Select nr_integ, cod_banco, data_ven, data_lib, diascobranca from receber")),
-      CadastroConta(conexao(), QStringLiteral("CadastroConta"),
+      CadastroConta(ConexaoCompartilhada(), QStringLiteral("CadastroConta"),
                     QStringLiteral("select codcad, codplconta from cadastro where codplconta <> ''") +
                         QStringLiteral(" order by codcad")),
-      AtualizaContas(conexao(), QStringLiteral("AtualizaContas"), {}, true) {
+      AtualizaContas(ConexaoCompartilhada(), QStringLiteral("AtualizaContas"), {}, true) {
     // The per-company stock rows carry declared fields.
     cdsCadastroAuxEstoque.AddField(QStringLiteral("ID"), TFieldType::ftInteger, 0, true);
     cdsCadastroAuxEstoque.AddField(QStringLiteral("CODIGO"), TFieldType::ftString, 15);

@@ -103,3 +103,7 @@ bool TTesteConexao::TesteConexao() {
         return false;
     }
 }
+
+platform::data::TSQLConnection* ConexaoCompartilhada() {
+    return DmConexao ? &DmConexao->FBConnection : nullptr;
+}

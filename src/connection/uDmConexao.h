@@ -40,6 +40,9 @@ private:
 
 extern TDmConexao* DmConexao;
 
+// The connection the data modules' datasets go through; none before the connection module exists.
+platform::data::TSQLConnection* ConexaoCompartilhada();
+
 // The connection type recorded at the end of start-up: "LOCAL", "WEB", another text or empty.
 extern QString vTipoConexao;
 

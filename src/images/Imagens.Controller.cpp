@@ -6,16 +6,10 @@ using platform::data::TFieldType;
 
 TdmImagens* dmImagens = nullptr;
 
-namespace {
-platform::data::TSQLConnection* conexao() {
-    return DmConexao ? &DmConexao->FBConnection : nullptr;
-}
-} // namespace
-
 TdmImagens::TdmImagens()
-    : Img(conexao(), QStringLiteral("Img"),
+    : Img(ConexaoCompartilhada(), QStringLiteral("Img"),
           QStringLiteral("select id, codigo, descricao, tipo, img, sist from IMG where id = :id")),
-      PesqImagem(conexao(), QStringLiteral("PesqImagem"),
+      PesqImagem(ConexaoCompartilhada(), QStringLiteral("PesqImagem"),
                  QStringLiteral("select id, codigo, descricao, tipo, sist from IMG"), true) {
     cdsImg.FetchParams();
     cdsImg.Params.ParamByName(QStringLiteral("id")).SetAsInteger(-1);

@@ -10,33 +10,29 @@ TdmRegras* dmRegras = nullptr;
 
 using platform::data::TClientDataSet;
 
-namespace {
-platform::data::TSQLConnection* conexao() {
-    return &DmConexao->FBConnection;
-}
-} // namespace
-
 TdmRegras::TdmRegras()
-    : Aux(conexao(), QStringLiteral("Aux"), {}, true), Aux2(conexao(), QStringLiteral("Aux2"), {}, true),
-      Aux3(conexao(), QStringLiteral("Aux3"), {}, true),
-      Config(conexao(), QStringLiteral("Config"),
+    : Aux(ConexaoCompartilhada(), QStringLiteral("Aux"), {}, true),
+      Aux2(ConexaoCompartilhada(), QStringLiteral("Aux2"), {}, true),
+      Aux3(ConexaoCompartilhada(), QStringLiteral("Aux3"), {}, true),
+      Config(ConexaoCompartilhada(), QStringLiteral("Config"),
              QStringLiteral("select ID, SESSAO, CONTEUDO, VALOR, DESCRICAO, TIPO_VALOR from CONFIG "
                             "where SESSAO = :SESSAO and CONTEUDO = :CONTEUDO order by ID")),
-      qryNrNota(conexao()), SPNrInteg(conexao()), SPTotalPedido(conexao()), qryRateio(conexao()),
-      PesqProduto(conexao(), QStringLiteral("PesqProduto"),
+      qryNrNota(ConexaoCompartilhada()), SPNrInteg(ConexaoCompartilhada()), SPTotalPedido(ConexaoCompartilhada()),
+      qryRateio(ConexaoCompartilhada()),
+      PesqProduto(ConexaoCompartilhada(), QStringLiteral("PesqProduto"),
                   QStringLiteral("select CODIGO, ESTOQUE_MIM, COD_BARRA, COD_REDUZ, COD_GRUPO, DESCRICAO, PC_CUSTO, "
                                  "PRECO, SALDO, TIPO_PROD, UNIDADE, NCM, CFOP, ORIGEM, TRIB_ICMS, MARCA, MODELO, "
                                  "ENCOMENDA, APL_DESC, NR_INTEG, INTEGRA_ET, TIPO_ALIQ, PESO_BRUTO, PESO_LIQ, "
                                  "COMISSAO, MOD_PIS, MOD_COFINS, CODANP, COD_BENEFICIO, CEST from PRODUTO "
                                  "where CODIGO = :CODIGO")),
-      NotasAux(conexao(), QStringLiteral("NotasAux"),
+      NotasAux(ConexaoCompartilhada(), QStringLiteral("NotasAux"),
                QStringLiteral("select NR_NOTA, NR_PEDIDO, NR_INTEG from NOTASAUX where NR_NOTA = :NR_NOTA")),
-      IntegReceber(conexao(), QStringLiteral("IntegReceber"),
+      IntegReceber(ConexaoCompartilhada(), QStringLiteral("IntegReceber"),
                    QStringLiteral("select * from RECEBER where NR_INTEG = :NR_INTEG")),
-      AuxEstoque(conexao(), QStringLiteral("AuxEstoque"), {}, true),
-      CondiPgto(conexao(), QStringLiteral("CondiPgto"),
+      AuxEstoque(ConexaoCompartilhada(), QStringLiteral("AuxEstoque"), {}, true),
+      CondiPgto(ConexaoCompartilhada(), QStringLiteral("CondiPgto"),
                 QStringLiteral("select * from CONDI_PGTO where NR_INTEG = :NR_INTEG")),
-      Comentarios(conexao(), QStringLiteral("Comentarios"),
+      Comentarios(ConexaoCompartilhada(), QStringLiteral("Comentarios"),
                   QStringLiteral("select NR_INTEG, TEXTO from COMENTARIOS where NR_INTEG = :nr_integ")) {
     cdsColunas.AddField(QStringLiteral("CAMPO"), platform::data::TFieldType::ftString, 20);
     cdsColunas.AddField(QStringLiteral("DESCRICAO"), platform::data::TFieldType::ftString, 200);

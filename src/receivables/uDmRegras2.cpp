@@ -6,31 +6,27 @@
 
 TdmRegras2* dmRegras2 = nullptr;
 
-namespace {
-platform::data::TSQLConnection* conexao() {
-    return &DmConexao->FBConnection;
-}
-} // namespace
-
 TdmRegras2::TdmRegras2()
-    : Aux(conexao(), QStringLiteral("Aux"), {}, true), Aux2(conexao(), QStringLiteral("Aux2"), {}, true),
-      Baixas(conexao(), QStringLiteral("Baixas"),
+    : Aux(ConexaoCompartilhada(), QStringLiteral("Aux"), {}, true),
+      Aux2(ConexaoCompartilhada(), QStringLiteral("Aux2"), {}, true),
+      Baixas(ConexaoCompartilhada(), QStringLiteral("Baixas"),
              QStringLiteral("select NR_INTEG, sum(VALOR_BX) as VALOR_BX, sum(JUROS) as JUROS, sum(DESCONTO) as "
                             "DESCONTO from BAIXAS where NR_INTEG = :NR_INTEG group by NR_INTEG")),
-      TabLog(conexao(), QStringLiteral("TabLog"),
+      TabLog(ConexaoCompartilhada(), QStringLiteral("TabLog"),
              QStringLiteral("select NR_INTEG, DATA, HORA, USUARIO, TPOPER, OBS, IDENTIFIC, SIGLA from TABLOG "
                             "where NR_INTEG = :NR_INTEG order by DATA, HORA")),
-      ObsNF(conexao(), QStringLiteral("ObsNF"), QStringLiteral("select ID, DADOS, MSG from OBS_NF where ID = :ID")),
-      Pedido(conexao(), QStringLiteral("Pedido"),
+      ObsNF(ConexaoCompartilhada(), QStringLiteral("ObsNF"),
+            QStringLiteral("select ID, DADOS, MSG from OBS_NF where ID = :ID")),
+      Pedido(ConexaoCompartilhada(), QStringLiteral("Pedido"),
              QStringLiteral("select NR_INTEG, NR_PEDIDO, STATUS, ENCERRADO, DATA_BX, VLR_TOTAL, VLR_REC from PEDIDO "
                             "where NR_INTEG = :NR_INTEG")),
-      ItensPD(conexao(), QStringLiteral("ItensPD"),
+      ItensPD(ConexaoCompartilhada(), QStringLiteral("ItensPD"),
               QStringLiteral("select ID, NR_INTEG, ITEM, COD_PRO, QTDE from ITENS_PD where NR_INTEG = :NR_INTEG "
                              "order by ITEM")),
-      ItensNF(conexao(), QStringLiteral("ItensNF"),
+      ItensNF(ConexaoCompartilhada(), QStringLiteral("ItensNF"),
               QStringLiteral("select ID, NR_INTEG, ITEM, COD_PRO, QTDE from ITENS_NF where NR_INTEG = :NR_INTEG "
                              "order by ITEM")),
-      Produto(conexao(), QStringLiteral("Produto"),
+      Produto(ConexaoCompartilhada(), QStringLiteral("Produto"),
               QStringLiteral("select CODIGO, DESCRICAO, PRECO, PERC_DESC, PRECO_PROMO from PRODUTO "
                              "where CODIGO = :CODIGO")) {
     mail.IOHandler = &sslSocket;

@@ -20,10 +20,6 @@ using platform::data::TUpdateMode;
 
 namespace {
 
-platform::data::TSQLConnection* conexao() {
-    return DmConexao ? &DmConexao->FBConnection : nullptr;
-}
-
 // "select * from TABELA where CHAVE = :CHAVE": one record (or one owner's records) by its key.
 QString PorChave(const char* tabela, const char* chave) {
     return QStringLiteral("select * from %1 where %2 = :%2").arg(QLatin1String(tabela), QLatin1String(chave));
@@ -61,81 +57,84 @@ void PerguntaAoOperador(TClientDataSet& dataSet, const platform::data::EReconcil
 } // namespace
 
 TdmCadastro::TdmCadastro()
-    : Usuarios(conexao(), QStringLiteral("Usuarios"), PorChave("USUARIO", "CODUSUARIO"), true),
-      Bancos(conexao(), QStringLiteral("Bancos"), PorChave("BANCOS", "ID"), true),
-      Param(conexao(), QStringLiteral("Param"), PorChave("PARAMETROS", "ID"), true),
-      Veiculos(conexao(), QStringLiteral("Veiculos"), PorChave("VEICULOS", "ID"), true),
-      Cidades(conexao(), QStringLiteral("Cidades"),
+    : Usuarios(ConexaoCompartilhada(), QStringLiteral("Usuarios"), PorChave("USUARIO", "CODUSUARIO"), true),
+      Bancos(ConexaoCompartilhada(), QStringLiteral("Bancos"), PorChave("BANCOS", "ID"), true),
+      Param(ConexaoCompartilhada(), QStringLiteral("Param"), PorChave("PARAMETROS", "ID"), true),
+      Veiculos(ConexaoCompartilhada(), QStringLiteral("Veiculos"), PorChave("VEICULOS", "ID"), true),
+      Cidades(ConexaoCompartilhada(), QStringLiteral("Cidades"),
               QStringLiteral("select ID, COD_IBGE, CIDADE, UF from CIDADES where ID = :ID"), true),
-      Bairros(conexao(), QStringLiteral("Bairros"), PorChave("BAIRROS", "IDBAIRRO"), true),
-      ClassCliente(conexao(), QStringLiteral("ClassCliente"), PorChave("CLASCLI", "ID"), true),
-      ICMS(conexao(), QStringLiteral("ICMS"), PorChave("ICMS", "ID"), true),
-      CFOP(conexao(), QStringLiteral("CFOP"), PorChave("CFOP", "CODIGO"), true),
-      GrupoProdutos(conexao(), QStringLiteral("GrupoProdutos"), PorChave("GRUPOPROD", "ID"), true),
-      Produto(conexao(), QStringLiteral("Produto"), PorChave("PRODUTO", "ID"), true),
-      Fabricante(conexao(), QStringLiteral("Fabricante"),
+      Bairros(ConexaoCompartilhada(), QStringLiteral("Bairros"), PorChave("BAIRROS", "IDBAIRRO"), true),
+      ClassCliente(ConexaoCompartilhada(), QStringLiteral("ClassCliente"), PorChave("CLASCLI", "ID"), true),
+      ICMS(ConexaoCompartilhada(), QStringLiteral("ICMS"), PorChave("ICMS", "ID"), true),
+      CFOP(ConexaoCompartilhada(), QStringLiteral("CFOP"), PorChave("CFOP", "CODIGO"), true),
+      GrupoProdutos(ConexaoCompartilhada(), QStringLiteral("GrupoProdutos"), PorChave("GRUPOPROD", "ID"), true),
+      Produto(ConexaoCompartilhada(), QStringLiteral("Produto"), PorChave("PRODUTO", "ID"), true),
+      Fabricante(ConexaoCompartilhada(), QStringLiteral("Fabricante"),
                  QStringLiteral("select ID, ID_PRO, COD_PRO, NOME_PRO, PRECO, SALDO, MARCA, NUMERO, CUSTO, DATA_CUSTO, "
                                 "DATA_PRECOV, RESERVA, COD_BARRA from FABRICANTES where ID = :ID"),
                  true),
-      Servico(conexao(), QStringLiteral("Servico"), PorChave("SERVICO", "CODIGO"), true),
-      GrupoServ(conexao(), QStringLiteral("GrupoServ"), PorChave("GRUPOSERV", "ID"), true),
-      ListaServ(conexao(), QStringLiteral("ListaServ"), PorChave("LISTASERV", "ID"), true),
-      MatPrima(conexao(), QStringLiteral("MatPrima"),
+      Servico(ConexaoCompartilhada(), QStringLiteral("Servico"), PorChave("SERVICO", "CODIGO"), true),
+      GrupoServ(ConexaoCompartilhada(), QStringLiteral("GrupoServ"), PorChave("GRUPOSERV", "ID"), true),
+      ListaServ(ConexaoCompartilhada(), QStringLiteral("ListaServ"), PorChave("LISTASERV", "ID"), true),
+      MatPrima(ConexaoCompartilhada(), QStringLiteral("MatPrima"),
                QStringLiteral("select * from PRODUTO where ID = :ID and TIPO_PROD <> 'PR'"), true),
-      ProdForn(conexao(), QStringLiteral("ProdForn"),
+      ProdForn(ConexaoCompartilhada(), QStringLiteral("ProdForn"),
                QStringLiteral("select CODFORNECEDOR, CODPRODUTOFORN, CODIGONOSSOPRODUTO, ID, COD_BARRA from "
                               "PRODUTOFORN where CODFORNECEDOR = :CODFORNECEDOR"),
                true),
-      ObsPro(conexao(), QStringLiteral("ObsPro"), PorChave("OBSPRO", "ID"), true),
-      ProdConj(conexao(), QStringLiteral("ProdConj"), PorChave("CONJUGADOS", "ID"), true),
-      MP_PROD(conexao(), QStringLiteral("MP_PROD"), PorChave("MP_PROD", "COD_PRO"), true),
+      ObsPro(ConexaoCompartilhada(), QStringLiteral("ObsPro"), PorChave("OBSPRO", "ID"), true),
+      ProdConj(ConexaoCompartilhada(), QStringLiteral("ProdConj"), PorChave("CONJUGADOS", "ID"), true),
+      MP_PROD(ConexaoCompartilhada(), QStringLiteral("MP_PROD"), PorChave("MP_PROD", "COD_PRO"), true),
       TabPrecoProd(
-          conexao(), QStringLiteral("TabPrecoProd"),
+          ConexaoCompartilhada(), QStringLiteral("TabPrecoProd"),
           QStringLiteral("select a.ID, a.ID_TABPRECO, a.NOME_TAB, a.COD_PRO, a.PRECO, b.Descricao, a.EMBALADO, "
                          "b.sequencia, a.PC_OFERTA, b.ativo from PRECOPROD a, PRODUTO b where a.COD_PRO = "
                          "b.CODIGO and a.ID_TABPRECO = :ID_TABPRECO and b.ativo = 'S' order by b.sequencia"),
           true),
-      CadRota(conexao(), QStringLiteral("CadRota"), PorChave("CAD_ROTA", "ID"), true),
-      FichaMatPrima(conexao(), QStringLiteral("FichaMatPrima"), PorChave("MP_PROD", "ID"), true),
-      FichaCj(conexao(), QStringLiteral("FichaCj"), PorChave("CONJUGADOS", "ID"), true),
-      ProdAux(conexao(), QStringLiteral("ProdAux"), PorChave("PROD_AUX", "COD_PRO"), true),
-      CustoFixo(conexao(), QStringLiteral("CustoFixo"), PorChave("CUSTOFIXO", "CODIGO"), true),
-      TabSubs(conexao(), QStringLiteral("TabSubs"), PorChave("TABSUBS", "ID"), true),
-      CadEmbalagem(conexao(), QStringLiteral("CadEmbalagem"), PorChave("EMBALAGENS", "CODIGO"), true),
-      CadProdEmbala(conexao(), QStringLiteral("CadProdEmbala"), PorChave("EMBALAGENSPROD", "CODIGO"), true),
-      CodigoForn(conexao(), QStringLiteral("CodigoForn"),
+      CadRota(ConexaoCompartilhada(), QStringLiteral("CadRota"), PorChave("CAD_ROTA", "ID"), true),
+      FichaMatPrima(ConexaoCompartilhada(), QStringLiteral("FichaMatPrima"), PorChave("MP_PROD", "ID"), true),
+      FichaCj(ConexaoCompartilhada(), QStringLiteral("FichaCj"), PorChave("CONJUGADOS", "ID"), true),
+      ProdAux(ConexaoCompartilhada(), QStringLiteral("ProdAux"), PorChave("PROD_AUX", "COD_PRO"), true),
+      CustoFixo(ConexaoCompartilhada(), QStringLiteral("CustoFixo"), PorChave("CUSTOFIXO", "CODIGO"), true),
+      TabSubs(ConexaoCompartilhada(), QStringLiteral("TabSubs"), PorChave("TABSUBS", "ID"), true),
+      CadEmbalagem(ConexaoCompartilhada(), QStringLiteral("CadEmbalagem"), PorChave("EMBALAGENS", "CODIGO"), true),
+      CadProdEmbala(ConexaoCompartilhada(), QStringLiteral("CadProdEmbala"), PorChave("EMBALAGENSPROD", "CODIGO"),
+                    true),
+      CodigoForn(ConexaoCompartilhada(), QStringLiteral("CodigoForn"),
                  QStringLiteral("select a.ID, a.COD_CLI, a.COD_PRO, a.COD_FORN, b.DESCRICAO from TABPRODFORN a "
                                 "left join PRODUTO b on a.COD_PRO = b.CODIGO where a.COD_CLI = :COD_CLI"),
                  true),
-      Imagens(conexao(), QStringLiteral("Imagens"), PorChave("CADIMAGENS", "ID"), true),
-      GrupoCad(conexao(), QStringLiteral("GrupoCad"), PorChave("GRUPOCAD", "ID"), true),
-      CadSetor(conexao(), QStringLiteral("CadSetor"), PorChave("SETOR", "ID"), true),
-      ConfigMenu(conexao(), QStringLiteral("ConfigMenu"), QStringLiteral("select * from MENUCONFIG order by ID"), true),
-      ConfigPesq(conexao(), QStringLiteral("ConfigPesq"), PorChave("PESQUISAS", "NOME_PESQUISA"), true),
-      CadContato(conexao(), QStringLiteral("CadContato"), PorChave("CONTATO", "CODCAD"), true),
-      Fornecedor(conexao(), QStringLiteral("Fornecedor"),
+      Imagens(ConexaoCompartilhada(), QStringLiteral("Imagens"), PorChave("CADIMAGENS", "ID"), true),
+      GrupoCad(ConexaoCompartilhada(), QStringLiteral("GrupoCad"), PorChave("GRUPOCAD", "ID"), true),
+      CadSetor(ConexaoCompartilhada(), QStringLiteral("CadSetor"), PorChave("SETOR", "ID"), true),
+      ConfigMenu(ConexaoCompartilhada(), QStringLiteral("ConfigMenu"),
+                 QStringLiteral("select * from MENUCONFIG order by ID"), true),
+      ConfigPesq(ConexaoCompartilhada(), QStringLiteral("ConfigPesq"), PorChave("PESQUISAS", "NOME_PESQUISA"), true),
+      CadContato(ConexaoCompartilhada(), QStringLiteral("CadContato"), PorChave("CONTATO", "CODCAD"), true),
+      Fornecedor(ConexaoCompartilhada(), QStringLiteral("Fornecedor"),
                  QStringLiteral("select a.ID, a.COD_PRO, a.COD_FORN, b.NOME from FORN_PRODUTOS a inner join CADASTRO b "
                                 "on a.COD_FORN = b.CODCAD where a.COD_PRO = :COD_PRO"),
                  true),
-      Credito(conexao(), QStringLiteral("Credito"), PorChave("CREDITO", "ID"), true),
-      CadFaltas(conexao(), QStringLiteral("CadFaltas"), PorChave("FALTA", "NR_REQ"), true),
-      CadUnVendas(conexao(), QStringLiteral("CadUnVendas"),
+      Credito(ConexaoCompartilhada(), QStringLiteral("Credito"), PorChave("CREDITO", "ID"), true),
+      CadFaltas(ConexaoCompartilhada(), QStringLiteral("CadFaltas"), PorChave("FALTA", "NR_REQ"), true),
+      CadUnVendas(ConexaoCompartilhada(), QStringLiteral("CadUnVendas"),
                   QStringLiteral("select ID, COD_PRO, SIGLA, DESCRICAO, QTDE from UNVENDA where COD_PRO = :COD_PRO"),
                   true),
-      FormaPgto(conexao(), QStringLiteral("FormaPgto"), PorChave("FORMAPGTO", "COD_PGTO"), true),
-      SegmentoCad(conexao(), QStringLiteral("SegmentoCad"), PorChave("SEGMENTO_CAD", "ID"), true),
-      AtuProduto(conexao(), QStringLiteral("AtuProduto"),
+      FormaPgto(ConexaoCompartilhada(), QStringLiteral("FormaPgto"), PorChave("FORMAPGTO", "COD_PGTO"), true),
+      SegmentoCad(ConexaoCompartilhada(), QStringLiteral("SegmentoCad"), PorChave("SEGMENTO_CAD", "ID"), true),
+      AtuProduto(ConexaoCompartilhada(), QStringLiteral("AtuProduto"),
                  QStringLiteral("select ID, CODIGO, DESCRICAO, COD_GRUPO, UNIDADE, NCM, CEST, CFOP, TRIB_ICMS, "
                                 "PERC_ICMS, PRECO, ATIVO from PRODUTO"),
                  true),
-      ObsNF(conexao(), QStringLiteral("ObsNF"), PorChave("OBS_NF", "ID"), true),
-      CadMarcas(conexao(), QStringLiteral("CadMarcas"), PorChave("MARCAS", "ID"), true),
-      CadModelos(conexao(), QStringLiteral("CadModelos"), PorChave("MODELOS", "ID_MARCA"), true),
-      Empresa(conexao(), QStringLiteral("Empresa"), PorChave("EMPRESA", "CODEMPRESA"), true),
-      Contato(conexao(), QStringLiteral("Contato"), PorChave("CONTATO", "CODCONTATO"), true),
-      Aux2(conexao(), QStringLiteral("Aux2"), PorChave("CADASTRO_AUX", "CODCAD"), true),
-      Aux(conexao(), QStringLiteral("Aux"), QString(), true),
-      AuxCadastro(conexao(), QStringLiteral("AuxCadastro"), QString(), true), qryGravarCadastro(conexao()) {
+      ObsNF(ConexaoCompartilhada(), QStringLiteral("ObsNF"), PorChave("OBS_NF", "ID"), true),
+      CadMarcas(ConexaoCompartilhada(), QStringLiteral("CadMarcas"), PorChave("MARCAS", "ID"), true),
+      CadModelos(ConexaoCompartilhada(), QStringLiteral("CadModelos"), PorChave("MODELOS", "ID_MARCA"), true),
+      Empresa(ConexaoCompartilhada(), QStringLiteral("Empresa"), PorChave("EMPRESA", "CODEMPRESA"), true),
+      Contato(ConexaoCompartilhada(), QStringLiteral("Contato"), PorChave("CONTATO", "CODCONTATO"), true),
+      Aux2(ConexaoCompartilhada(), QStringLiteral("Aux2"), PorChave("CADASTRO_AUX", "CODCAD"), true),
+      Aux(ConexaoCompartilhada(), QStringLiteral("Aux"), QString(), true),
+      AuxCadastro(ConexaoCompartilhada(), QStringLiteral("AuxCadastro"), QString(), true),
+      qryGravarCadastro(ConexaoCompartilhada()) {
     // Joined and computed columns are never written: each chain writes its own table, found by its key.
     for (Chain* c : {&TabPrecoProd, &CodigoForn, &Fornecedor})
         c->dsp.UpdateMode = TUpdateMode::upWhereKeyOnly;
@@ -285,7 +284,7 @@ void TdmCadastro::pCadUnVendas(const QString& vCodPro, const QString& vSigla, co
 void TdmCadastro::GravarMatPrimaProd(int vID, const QString& vCodPro, const QString& vUnid, const QString& vTipo_pro,
                                      const QString& vDesc_mp, const QString& vTipo, const QString& vInt_Entr,
                                      const QString& vCOD_MP, double vQtde, Currency vDivisor, Currency vCusto) {
-    qryGravarCadastro.SQLConnection = conexao();
+    qryGravarCadastro.SQLConnection = ConexaoCompartilhada();
     qryGravarCadastro.Close();
     qryGravarCadastro.SetSQL(
         QStringLiteral("insert into MP_PROD (COD_PRO, QTDE, UNID, DIVISOR, TIPO_PROD, CUSTO, DESCR_MP, COD_MP, TIPO, "
@@ -352,7 +351,7 @@ bool TdmCadastro::fAumentarPreco(const QString& vCodGrupo, Currency vPercAumen) 
 
     // Every manufacturer price of the group in one dataset, written back in one transaction: a refusal changes
     // no price, so running the increase again never compounds it.
-    Chain precos(conexao(), QStringLiteral("AumentoPreco"),
+    Chain precos(ConexaoCompartilhada(), QStringLiteral("AumentoPreco"),
                  QStringLiteral("select ID, COD_PRO, PRECO from FABRICANTES where COD_PRO in (select CODIGO from "
                                 "PRODUTO where COD_GRUPO = :COD_GRUPO) order by COD_PRO, ID"));
     precos.dsp.UpdateMode = TUpdateMode::upWhereKeyOnly;
@@ -445,23 +444,24 @@ void TdmCadastro::cdsGrupoProdutosReconcileError(TClientDataSet& DataSet, const 
 // ---- general registry ----------------------------------------------------------------------------------------
 
 TdmCadastroGeral::TdmCadastroGeral()
-    : CadGeral(conexao(), QStringLiteral("CadGeral"), PorChave("CADASTRO", "CODCAD"), true),
-      CadAux(conexao(), QStringLiteral("CadAux"), PorChave("CADASTRO_AUX", "CODCAD"), true),
-      ClassCliente(conexao(), QStringLiteral("ClassCliente"), PorChave("CLASCLI", "ID"), true),
-      ProdCliente(conexao(), QStringLiteral("ProdCliente"),
+    : CadGeral(ConexaoCompartilhada(), QStringLiteral("CadGeral"), PorChave("CADASTRO", "CODCAD"), true),
+      CadAux(ConexaoCompartilhada(), QStringLiteral("CadAux"), PorChave("CADASTRO_AUX", "CODCAD"), true),
+      ClassCliente(ConexaoCompartilhada(), QStringLiteral("ClassCliente"), PorChave("CLASCLI", "ID"), true),
+      ProdCliente(ConexaoCompartilhada(), QStringLiteral("ProdCliente"),
                   QStringLiteral("select ID, COD_CLIENTE, ID_PROD, COD_PROD, NOME_PROD, PRECO_PROD, PRECO_CLI, "
                                  "COD_FAB, embalado, ativo from PRODCLIENTE where ID = :ID")),
-      Enderecos(conexao(), QStringLiteral("Enderecos"), PorChave("ENDERECOS", "ID"), true),
-      Pesqcontrato(conexao(), QStringLiteral("Pesqcontrato"), QString(), true),
-      Contrato(conexao(), QStringLiteral("Contrato"), PorChave("CONTRATO", "IDCONTRATO"), true),
-      Contato(conexao(), QStringLiteral("Contato"), PorChave("CONTATO", "CODCONTATO"), true),
-      CadContato(conexao(), QStringLiteral("CadContato"), PorChave("CONTATO", "CODCONTATO"), true),
-      PesqContato(conexao(), QStringLiteral("PesqContato"), PorChave("CONTATO", "CODCAD"), true),
-      ListaRota(conexao(), QStringLiteral("ListaRota"), QStringLiteral("select * from CAD_ROTA"), true),
-      Comentarios(conexao(), QStringLiteral("Comentarios"), PorChave("COMENTARIOS", "NR_INTEG"), true),
-      PesqEnderecos(conexao(), QStringLiteral("PesqEnderecos"), QStringLiteral("select * from ENDERECOS"), true),
-      Aux(conexao(), QStringLiteral("Aux"), QString(), true),
-      AuxCadastro(conexao(), QStringLiteral("AuxCadastro"), QString(), true) {
+      Enderecos(ConexaoCompartilhada(), QStringLiteral("Enderecos"), PorChave("ENDERECOS", "ID"), true),
+      Pesqcontrato(ConexaoCompartilhada(), QStringLiteral("Pesqcontrato"), QString(), true),
+      Contrato(ConexaoCompartilhada(), QStringLiteral("Contrato"), PorChave("CONTRATO", "IDCONTRATO"), true),
+      Contato(ConexaoCompartilhada(), QStringLiteral("Contato"), PorChave("CONTATO", "CODCONTATO"), true),
+      CadContato(ConexaoCompartilhada(), QStringLiteral("CadContato"), PorChave("CONTATO", "CODCONTATO"), true),
+      PesqContato(ConexaoCompartilhada(), QStringLiteral("PesqContato"), PorChave("CONTATO", "CODCAD"), true),
+      ListaRota(ConexaoCompartilhada(), QStringLiteral("ListaRota"), QStringLiteral("select * from CAD_ROTA"), true),
+      Comentarios(ConexaoCompartilhada(), QStringLiteral("Comentarios"), PorChave("COMENTARIOS", "NR_INTEG"), true),
+      PesqEnderecos(ConexaoCompartilhada(), QStringLiteral("PesqEnderecos"), QStringLiteral("select * from ENDERECOS"),
+                    true),
+      Aux(ConexaoCompartilhada(), QStringLiteral("Aux"), QString(), true),
+      AuxCadastro(ConexaoCompartilhada(), QStringLiteral("AuxCadastro"), QString(), true) {
     for (TClientDataSet* cds : {&cdsCadGeral, &cdsCadAux, &cdsClassCliente, &cdsProdCliente, &cdsEnderecos,
                                 &cdsContrato, &cdsContato, &cdsCadContato, &cdsPesqContato})
         ChaveInteira(*cds);

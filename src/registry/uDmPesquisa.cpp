@@ -19,10 +19,6 @@ using platform::data::TFieldType;
 
 namespace {
 
-platform::data::TSQLConnection* conexao() {
-    return DmConexao ? &DmConexao->FBConnection : nullptr;
-}
-
 QString linhas(std::initializer_list<const char*> partes) {
     QStringList l;
     for (const char* p : partes)
@@ -107,7 +103,7 @@ QString fOrdemPesquisa(const QString& vOrdem) {
 
 TdmPesquisa::TdmPesquisa()
     : PesqProduto(
-          conexao(), QStringLiteral("PesqProduto"),
+          ConexaoCompartilhada(), QStringLiteral("PesqProduto"),
           linhas({"select ID, CODIGO, ESTOQUE_MIM, COD_BARRA, COD_REDUZ, COD_GRUPO, DESCRICAO, PC_CUSTO, PRECO, "
                   "REDU7, REDU12, REDU18,",
                   "SALDO, TIPO_PROD, UNIDADE, NCM, ORIGEM, TRIB_ICMS, MARCA, MODELO, ENCOMENDA, APL_DESC, "
@@ -117,174 +113,180 @@ TdmPesquisa::TdmPesquisa()
                   "LOCALIZACAO,CEST,",
                   "PERC_DESC, PRECO_PROMO,obs,MARG_CONTR,PRECO_ATACADO,", "COD_ORIGINAL", "", "  from PRODUTO"}),
           true),
-      PesqApli(conexao(), QStringLiteral("PesqApli"),
+      PesqApli(ConexaoCompartilhada(), QStringLiteral("PesqApli"),
                linhas({"select", "", "OBS    from  OBSPRO", "where", "COD_PRO=:COD_PRO  "})),
-      PesqGrupoProdutos(conexao(), QStringLiteral("PesqGrupoProdutos"),
+      PesqGrupoProdutos(ConexaoCompartilhada(), QStringLiteral("PesqGrupoProdutos"),
                         linhas({"select", "ID,", "CODIGO,", "NOME,", "PERC_COMI,", "Tipo", "from GRUPOPROD"}), true),
-      PesqCadPro(conexao(), QStringLiteral("PesqCadPro"), tSqlPesquisa().SqlPesqProduto(), true),
-      BuscaFabProd(conexao(), QStringLiteral("BuscaFabProd"),
+      PesqCadPro(ConexaoCompartilhada(), QStringLiteral("PesqCadPro"), tSqlPesquisa().SqlPesqProduto(), true),
+      BuscaFabProd(ConexaoCompartilhada(), QStringLiteral("BuscaFabProd"),
                    QStringLiteral("select ID, COD_PRO, NOME_PRO, PRECO, MARCA, NUMERO, saldo, custo, cod_barra from "
                                   "fabricantes where cod_pro = :cod_pro"),
                    true),
-      PesqCadastroChain(conexao(), QStringLiteral("PesqCadastro"),
+      PesqCadastroChain(ConexaoCompartilhada(), QStringLiteral("PesqCadastro"),
                         QStringLiteral("select %1 from cadastro").arg(colunasCadastro), true),
-      PesqCadGeralChain(conexao(), QStringLiteral("PesqCadGeral"),
+      PesqCadGeralChain(ConexaoCompartilhada(), QStringLiteral("PesqCadGeral"),
                         QStringLiteral("select %1 from cadastro").arg(colunasCadGeral), true),
-      LocCadastro(conexao(), QStringLiteral("LocCadastro"),
+      LocCadastro(ConexaoCompartilhada(), QStringLiteral("LocCadastro"),
                   QStringLiteral("select codcad, fantasia, nome from cadastro where ativo = 'S' and ID_TABPRECO = "
                                  ":ID_TABPRECO order by fantasia"),
                   true),
-      PesqCredito(conexao(), QStringLiteral("PesqCredito"), colunasCredito, true),
+      PesqCredito(ConexaoCompartilhada(), QStringLiteral("PesqCredito"), colunasCredito, true),
       PesqSaldoCredito(
-          conexao(), QStringLiteral("PesqSaldoCredito"),
+          ConexaoCompartilhada(), QStringLiteral("PesqSaldoCredito"),
           QStringLiteral("select t.totalentrada, t.totalsaida, cast(t.totalentrada - t.totalsaida as numeric(18,4)) "
                          "as Saldo from (select cast(coalesce((select sum(valor) from credito where cod_cli = :cod_cli "
                          "and E_S = 'E'), 0) as numeric(18,4)) as totalentrada, cast(coalesce((select sum(valor) from "
                          "credito where cod_cli = :cod_cli and E_S = 'S'), 0) as numeric(18,4)) as totalsaida from "
                          "rdb$database) t"),
           true),
-      SelecComprasEtiq(conexao(), QStringLiteral("SelecComprasEtiq"), {}, true),
-      PesqProdPreco(conexao(), QStringLiteral("PesqProdPreco"),
+      SelecComprasEtiq(ConexaoCompartilhada(), QStringLiteral("SelecComprasEtiq"), {}, true),
+      PesqProdPreco(ConexaoCompartilhada(), QStringLiteral("PesqProdPreco"),
                     QStringLiteral("select ID_TABPRECO, NOME_TAB from PRECOPROD order by sequencia"), true),
-      PesqProdCliente(conexao(), QStringLiteral("PesqProdCliente"),
+      PesqProdCliente(ConexaoCompartilhada(), QStringLiteral("PesqProdCliente"),
                       QStringLiteral("select ID, COD_CLIENTE, ID_PROD, COD_PROD, NOME_PROD, PRECO_PROD, PRECO_CLI, "
                                      "COD_FAB, embalado, ativo from PRODCLIENTE"),
                       true),
-      PesqLog(conexao(), QStringLiteral("PesqLog"),
+      PesqLog(ConexaoCompartilhada(), QStringLiteral("PesqLog"),
               QStringLiteral("select NR_INTEG, DATA, HORA, USUARIO, TPOPER, OBS, IDENTIFIC, SIGLA from TABLOG"), true),
-      PesqObsNF(conexao(), QStringLiteral("PesqObsNF"), QStringLiteral("select ID, DADOS, MSG from OBS_NF"), true),
+      PesqObsNF(ConexaoCompartilhada(), QStringLiteral("PesqObsNF"),
+                QStringLiteral("select ID, DADOS, MSG from OBS_NF"), true),
       PesqContato(
-          conexao(), QStringLiteral("PesqContato"),
+          ConexaoCompartilhada(), QStringLiteral("PesqContato"),
           QStringLiteral(
               "select CODCONTATO, NOME, NOMECAD, CODCAD, FONE, CEL, EMAIL, DATA, DATANASC, CARGO, SETOR from CONTATO"),
           true),
-      PesqUsuarios(conexao(), QStringLiteral("PesqUsuarios"),
+      PesqUsuarios(ConexaoCompartilhada(), QStringLiteral("PesqUsuarios"),
                    QStringLiteral(
                        "select CODUSUARIO, NOME, ADM, CADASTROS, VENDAS, FINANCEIRO, ESTOQUE, RELATORIOS from usuario"),
                    true),
       PesqBancos(
-          conexao(), QStringLiteral("PesqBancos"),
+          ConexaoCompartilhada(), QStringLiteral("PesqBancos"),
           QStringLiteral("select ID, CODBANCO, NOMEBANCO, COD_AGEN, CONTA, DIASCOBRANCA from bancos order by codbanco"),
           true),
-      PesqParam(conexao(), QStringLiteral("PesqParam"),
+      PesqParam(ConexaoCompartilhada(), QStringLiteral("PesqParam"),
                 QStringLiteral("select ID, CHAVE, CODIGO, DESCRICAO from PARAMETROS"), true),
-      PesqVeiculos(conexao(), QStringLiteral("PesqVeiculos"), colunasVeiculos + QStringLiteral(" from VEICULOS"), true),
-      LocVeiculo(conexao(), QStringLiteral("LocVeiculo"),
+      PesqVeiculos(ConexaoCompartilhada(), QStringLiteral("PesqVeiculos"),
+                   colunasVeiculos + QStringLiteral(" from VEICULOS"), true),
+      LocVeiculo(ConexaoCompartilhada(), QStringLiteral("LocVeiculo"),
                  QStringLiteral("select ID, PLACA, MODELO, MARCA, COR, COD_CLI, NOME_CLI, MOTORISTA from VEICULOS"),
                  true),
-      PesqCadVeiculo(conexao(), QStringLiteral("PesqCadVeiculo"), colunasVeiculos + QStringLiteral(" from Veiculos"),
-                     true),
-      PesqCidade(conexao(), QStringLiteral("PesqCidade"),
+      PesqCadVeiculo(ConexaoCompartilhada(), QStringLiteral("PesqCadVeiculo"),
+                     colunasVeiculos + QStringLiteral(" from Veiculos"), true),
+      PesqCidade(ConexaoCompartilhada(), QStringLiteral("PesqCidade"),
                  QStringLiteral("select ID, COD_IBGE, CIDADE, UF from CIDADES"), true),
-      PesqBairros(conexao(), QStringLiteral("PesqBairros"),
+      PesqBairros(ConexaoCompartilhada(), QStringLiteral("PesqBairros"),
                   QStringLiteral("select IDBAIRRO, BAIRRO, CIDADE, CEP, UF, VALOR_A, TAXA_A from BAIRROS"), true),
-      PesqClassCliente(conexao(), QStringLiteral("PesqClassCliente"),
+      PesqClassCliente(ConexaoCompartilhada(), QStringLiteral("PesqClassCliente"),
                        QStringLiteral("select ID, DESCRICAO from CLASCLI"), true),
-      PesqICMS(conexao(), QStringLiteral("PesqICMS"),
+      PesqICMS(ConexaoCompartilhada(), QStringLiteral("PesqICMS"),
                QStringLiteral("select ID, UF, ICMS_EMIS, ICMS_INT, IVA, FCP from ICMS"), true),
-      PesqCFOP(conexao(), QStringLiteral("PesqCFOP"), QStringLiteral("select CODIGO, DESCRICAO, TRIB_ICMS from CFOP"),
-               true),
-      PesqFabricante(conexao(), QStringLiteral("PesqFabricante"),
+      PesqCFOP(ConexaoCompartilhada(), QStringLiteral("PesqCFOP"),
+               QStringLiteral("select CODIGO, DESCRICAO, TRIB_ICMS from CFOP"), true),
+      PesqFabricante(ConexaoCompartilhada(), QStringLiteral("PesqFabricante"),
                      QStringLiteral("select a.ID, a.COD_PRO, a.NOME_PRO, a.NUMERO, a.MARCA, a.PRECO, a.CUSTO, a.SALDO, "
                                     "a.COD_BARRA, b.RESERVA from fabricantes a left join vwSaldo_reserva b on "
                                     "a.cod_pro = b.cod_pro where a.cod_pro = :cod_pro"),
                      true),
-      PesqServico(conexao(), QStringLiteral("PesqServico"),
+      PesqServico(ConexaoCompartilhada(), QStringLiteral("PesqServico"),
                   QStringLiteral("select CODIGO, DESCRICAO, COD_GRUPO, COD_LISTA, PRECO, PERC_ISS from SERVICO"), true),
-      PesqGrupoServ(conexao(), QStringLiteral("PesqGrupoServ"),
+      PesqGrupoServ(ConexaoCompartilhada(), QStringLiteral("PesqGrupoServ"),
                     QStringLiteral("select ID, CODIGO, NOME, PERC_COMI from GRUPOSERV"), true),
-      PesqListaServ(conexao(), QStringLiteral("PesqListaServ"),
+      PesqListaServ(ConexaoCompartilhada(), QStringLiteral("PesqListaServ"),
                     QStringLiteral("select ID, CODIGO, DESCRICAO from LISTASERV"), true),
       PesqMatPrima(
-          conexao(), QStringLiteral("PesqMatPrima"),
+          ConexaoCompartilhada(), QStringLiteral("PesqMatPrima"),
           QStringLiteral(
               "select ID, CODIGO, DESCRICAO, UNIDADE, PC_CUSTO, SALDO, ATIVO from PRODUTO where TIPO_PROD = 'MP'"),
           true),
       PesqEnderecos(
-          conexao(), QStringLiteral("PesqEnderecos"),
+          ConexaoCompartilhada(), QStringLiteral("PesqEnderecos"),
           QStringLiteral("select ID, CODCAD, ENDERECO, NUMERO, ENDCOMPL, BAIRRO, CIDADE, UF, CEP from ENDERECOS"),
           true),
-      PesqPDCli(conexao(), QStringLiteral("PesqPDCli"), QStringLiteral("select * from PEDIDO"), true),
-      PesqPD(conexao(), QStringLiteral("PesqPD"), QStringLiteral("select * from PEDIDO"), true),
-      PesqPDAberto(conexao(), QStringLiteral("PesqPDAberto"), QStringLiteral("select * from orcamento"), true),
-      PesqObsPro(conexao(), QStringLiteral("PesqObsPro"), QStringLiteral("select ID, COD_PRO, OBS from OBSPRO"), true),
-      LocalizaFab(conexao(), QStringLiteral("LocalizaFab"),
+      PesqPDCli(ConexaoCompartilhada(), QStringLiteral("PesqPDCli"), QStringLiteral("select * from PEDIDO"), true),
+      PesqPD(ConexaoCompartilhada(), QStringLiteral("PesqPD"), QStringLiteral("select * from PEDIDO"), true),
+      PesqPDAberto(ConexaoCompartilhada(), QStringLiteral("PesqPDAberto"), QStringLiteral("select * from orcamento"),
+                   true),
+      PesqObsPro(ConexaoCompartilhada(), QStringLiteral("PesqObsPro"),
+                 QStringLiteral("select ID, COD_PRO, OBS from OBSPRO"), true),
+      LocalizaFab(ConexaoCompartilhada(), QStringLiteral("LocalizaFab"),
                   QStringLiteral("select ID, COD_PRO, NOME_PRO, NUMERO, MARCA, PRECO, CUSTO, SALDO, COD_BARRA from "
                                  "fabricantes where COD_BARRA = :numero or numero = :numero"),
                   true),
-      PedidoCp(conexao(), QStringLiteral("PedidoCp"), QStringLiteral("select NR_INTEG, NR_PEDIDO from PEDIDO")),
-      HistProd(conexao(), QStringLiteral("HistProd"),
+      PedidoCp(ConexaoCompartilhada(), QStringLiteral("PedidoCp"),
+               QStringLiteral("select NR_INTEG, NR_PEDIDO from PEDIDO")),
+      HistProd(ConexaoCompartilhada(), QStringLiteral("HistProd"),
                QStringLiteral("select a.NR_INTEG, a.COD_PRO, a.DESCRICAO, a.UNIDADE, a.QTDE, a.PC_UNIT, a.PC_TOTAL, "
                               "a.PC_VENDA, b.NR_NOTA, b.ENTRADA, b.DATA_EMI, b.COD_CLI, b.NOME from itens_cp a inner "
                               "join compras b on a.nr_integ = b.nr_integ order by b.ENTRADA desc, a.NR_INTEG desc"),
                true),
       PesqConjugado(
-          conexao(), QStringLiteral("PesqConjugado"),
+          ConexaoCompartilhada(), QStringLiteral("PesqConjugado"),
           QStringLiteral("select ID, CODIGO, COD_CONJ, DESCRICAO, QTDE from conjugados where CODIGO = :CODIGO"), true),
-      PesqTabProd(conexao(), QStringLiteral("PesqTabProd"),
+      PesqTabProd(ConexaoCompartilhada(), QStringLiteral("PesqTabProd"),
                   QStringLiteral("select ID, CODIGO, DESCRICAO, UNIDADE, PRECO, PRECO_ATACADO, SEQUENCIA, ATIVO from "
                                  "PRODUTO order by sequencia"),
                   true),
-      PesqTabProduto(conexao(), QStringLiteral("PesqTabProduto"),
+      PesqTabProduto(ConexaoCompartilhada(), QStringLiteral("PesqTabProduto"),
                      QStringLiteral("select ID, ID_TABPRECO, NOME_TAB, COD_PRO, PRECO, PC_OFERTA, EMBALADO, SEQUENCIA "
                                     "from PRECOPROD order by sequencia"),
                      true),
-      PesqRotas(conexao(), QStringLiteral("PesqRotas"),
+      PesqRotas(ConexaoCompartilhada(), QStringLiteral("PesqRotas"),
                 QStringLiteral("select ID, DESCRICAO, ID_VEICULO, DESC_LINHA, EMBALADO from CAD_ROTA"), true),
       PesqFichaProd(
-          conexao(), QStringLiteral("PesqFichaProd"),
+          ConexaoCompartilhada(), QStringLiteral("PesqFichaProd"),
           QStringLiteral("select ID, CODIGO, DESCRICAO, UNIDADE, TIPO_PROD, PC_CUSTO, PRECO, MARG_CONTR from PRODUTO"),
           true),
-      PesqCustoFixo(conexao(), QStringLiteral("PesqCustoFixo"),
+      PesqCustoFixo(ConexaoCompartilhada(), QStringLiteral("PesqCustoFixo"),
                     QStringLiteral("select CODIGO, DESCRICAO, VALOR from CUSTOFIXO"), true),
-      PesqTabSubs(conexao(), QStringLiteral("PesqTabSubs"),
+      PesqTabSubs(ConexaoCompartilhada(), QStringLiteral("PesqTabSubs"),
                   QStringLiteral("select ID, COD_PRO, UF, IVA, ALIQ_INT from TABSUBS where cod_pro = :cod_pro"), true),
-      PesqEmbalagens(conexao(), QStringLiteral("PesqEmbalagens"),
+      PesqEmbalagens(ConexaoCompartilhada(), QStringLiteral("PesqEmbalagens"),
                      QStringLiteral("select CODIGO, DESCRICAO from EMBALAGENS"), true),
-      LocEmbalagens(conexao(), QStringLiteral("LocEmbalagens"),
+      LocEmbalagens(ConexaoCompartilhada(), QStringLiteral("LocEmbalagens"),
                     QStringLiteral("select CODIGO, DESCRICAO from EMBALAGENS"), true),
-      PesqProdEmbala(conexao(), QStringLiteral("PesqProdEmbala"),
+      PesqProdEmbala(ConexaoCompartilhada(), QStringLiteral("PesqProdEmbala"),
                      QStringLiteral("select a.CODIGO, a.COD_PRO, a.COD_EMB, b.DESCRICAO, a.QTDE from EMBALAGENSPROD a "
                                     "inner join EMBALAGENS b on a.COD_EMB = b.CODIGO where a.cod_pro = :cod_pro"),
                      true),
-      PesqFormaPgto(conexao(), QStringLiteral("PesqFormaPgto"),
+      PesqFormaPgto(ConexaoCompartilhada(), QStringLiteral("PesqFormaPgto"),
                     QStringLiteral("select COD_PGTO, DESCRICAO, TIPO, PARCELAS from FORMAPGTO"), true),
-      PesqImagensP(conexao(), QStringLiteral("PesqImagensP"),
+      PesqImagensP(ConexaoCompartilhada(), QStringLiteral("PesqImagensP"),
                    QStringLiteral("select ID, NR_INTEG, DESCRICAO, IMAGEM from CADIMAGENS where NR_INTEG = :NR_INTEG"),
                    true),
-      PesqGrupoCad(conexao(), QStringLiteral("PesqGrupoCad"), QStringLiteral("select ID, CODIGO, NOME from GRUPOCAD"),
-                   true),
-      PesqAux(conexao(), QStringLiteral("PesqAux"),
+      PesqGrupoCad(ConexaoCompartilhada(), QStringLiteral("PesqGrupoCad"),
+                   QStringLiteral("select ID, CODIGO, NOME from GRUPOCAD"), true),
+      PesqAux(ConexaoCompartilhada(), QStringLiteral("PesqAux"),
               QStringLiteral("select COD_PRO, DATA, E_S, QTDE, NR_INTEG from vwmovimento"), true),
-      PesqSetor(conexao(), QStringLiteral("PesqSetor"), QStringLiteral("select ID, DESCRICAO from setor order by id"),
-                true),
-      PesqConfig(conexao(), QStringLiteral("PesqConfig"),
+      PesqSetor(ConexaoCompartilhada(), QStringLiteral("PesqSetor"),
+                QStringLiteral("select ID, DESCRICAO from setor order by id"), true),
+      PesqConfig(ConexaoCompartilhada(), QStringLiteral("PesqConfig"),
                  QStringLiteral("select distinct Nome_Pesquisa from PESQUISAS"), true),
-      PesqFichaMatPrima(conexao(), QStringLiteral("PesqFichaMatPrima"),
+      PesqFichaMatPrima(ConexaoCompartilhada(), QStringLiteral("PesqFichaMatPrima"),
                         QStringLiteral("select a.ID, a.COD_PRO, a.COD_MP, a.DESCR_MP, a.QTDE, a.UNID, b.PC_CUSTO, "
                                        "cast(a.QTDE * b.PC_CUSTO as numeric(18,4)) as PC_MPPROD from MP_PROD a left "
                                        "join PRODUTO b on a.COD_MP = b.CODIGO where a.COD_PRO = :COD_PRO"),
                         true),
-      PesqFichaCj(conexao(), QStringLiteral("PesqFichaCj"),
+      PesqFichaCj(ConexaoCompartilhada(), QStringLiteral("PesqFichaCj"),
                   QStringLiteral("select a.ID, a.CODIGO, a.COD_CONJ, a.DESCRICAO, a.QTDE, b.PC_CUSTO, cast(a.QTDE * "
                                  "b.PC_CUSTO as numeric(18,4)) as PC_CJPROD from CONJUGADOS a left join PRODUTO b on "
                                  "a.COD_CONJ = b.CODIGO where a.CODIGO = :CODIGO"),
                   true),
-      PesqEmpresa(conexao(), QStringLiteral("PesqEmpresa"), QStringLiteral("select * from EMPRESA order by CODEMPRESA"),
-                  true),
-      PesqCadFaltas(conexao(), QStringLiteral("PesqCadFaltas"),
+      PesqEmpresa(ConexaoCompartilhada(), QStringLiteral("PesqEmpresa"),
+                  QStringLiteral("select * from EMPRESA order by CODEMPRESA"), true),
+      PesqCadFaltas(ConexaoCompartilhada(), QStringLiteral("PesqCadFaltas"),
                     QStringLiteral("select a.NR_REQ, a.HORA, a.DATA_EMI, a.DATA_ENTRE, a.COD_PRO, a.COD_FABR, a.UNID, "
                                    "a.QTDE, a.PC_CUSTO, a.STATUS, a.NR_INTIT, a.NR_INTEG, a.OBS, b.DESCRICAO, b.PRECO "
                                    "from falta a inner join produto b on a.cod_pro = b.codigo"),
                     true),
-      PesqSegmentoCad(conexao(), QStringLiteral("PesqSegmentoCad"),
+      PesqSegmentoCad(ConexaoCompartilhada(), QStringLiteral("PesqSegmentoCad"),
                       QStringLiteral("select ID, COD_SEGMENTO, DESCRICAO from SEGMENTO_CAD"), true),
-      PesqMarcas(conexao(), QStringLiteral("PesqMarcas"), QStringLiteral("select ID, DESCRICAO from marcas"), true),
-      ProdFalta(conexao(), QStringLiteral("ProdFalta"),
+      PesqMarcas(ConexaoCompartilhada(), QStringLiteral("PesqMarcas"),
+                 QStringLiteral("select ID, DESCRICAO from marcas"), true),
+      ProdFalta(ConexaoCompartilhada(), QStringLiteral("ProdFalta"),
                 QStringLiteral("select NR_REQ, DATA_EMI, DATA_ENTRE, COD_PRO, COD_FABR, UNID, QTDE, PC_CUSTO, STATUS, "
                                "OBS from falta where status = 'AB' and cod_pro = :cod_pro"),
                 true),
-      qryPesqPrecoEspec(conexao()) {
+      qryPesqPrecoEspec(ConexaoCompartilhada()) {
     PesqProduto.dsp.Options |= platform::data::poQuoteNames;
     cdsPesqProduto.AfterScroll = [this](TClientDataSet& ds) { cdsPesqProdutoAfterScroll(ds); };
 

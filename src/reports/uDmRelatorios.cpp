@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 
 TdmRelatorios* dmRelatorios = nullptr;
 
@@ -14,10 +15,6 @@ using platform::data::TClientDataSet;
 using platform::data::TFieldType;
 
 namespace {
-
-platform::data::TSQLConnection* conexao() {
-    return DmConexao ? &DmConexao->FBConnection : nullptr;
-}
 
 struct Campo {
     const char* nome;
@@ -59,6 +56,22 @@ template <typename Atribui> void parametro(TClientDataSet& cds, const QString& n
 
 void parametroData(TClientDataSet& cds, const QString& nome, const QDate& data) {
     parametro(cds, nome, [&](platform::data::TParam& p) { p.SetAsDate(data); });
+}
+
+// Opens one pass of a losses report: the selection, whose condition already bounds the period by :DATA_INI and
+// :DATA_FIM, narrowed to one customer when one is given, then what follows the conditions (grouping).
+void abrePasse(TClientDataSet& cds, QString sql, const QString& depois, const QDate& inicio, const QDate& fim,
+               std::optional<int> cliente) {
+    if (cliente)
+        sql += QStringLiteral(" and a.cod_cli = :COD_CLI");
+    sql += depois;
+    cds.Close();
+    cds.SetCommandText(sql);
+    parametroData(cds, QStringLiteral("DATA_INI"), inicio);
+    parametroData(cds, QStringLiteral("DATA_FIM"), fim);
+    if (cliente)
+        parametro(cds, QStringLiteral("COD_CLI"), [&](platform::data::TParam& p) { p.SetAsInteger(*cliente); });
+    cds.Open();
 }
 
 int inteiro(const QString& texto) {
@@ -115,204 +128,205 @@ const QString colunasFaltas = QStringLiteral(
 } // namespace
 
 TdmRelatorios::TdmRelatorios()
-    : Aux(conexao(), QStringLiteral("Aux"), {}, true), Aux2(conexao(), QStringLiteral("Aux2"), {}, true),
-      VendasXCompras(conexao(), QStringLiteral("VendasXCompras"), {}, true),
-      RelFaltas(conexao(), QStringLiteral("RelFaltas"), {}, true),
-      RelCreditoChain(conexao(), QStringLiteral("RelCredito"), {}, true),
+    : Aux(ConexaoCompartilhada(), QStringLiteral("Aux"), {}, true),
+      Aux2(ConexaoCompartilhada(), QStringLiteral("Aux2"), {}, true),
+      VendasXCompras(ConexaoCompartilhada(), QStringLiteral("VendasXCompras"), {}, true),
+      RelFaltas(ConexaoCompartilhada(), QStringLiteral("RelFaltas"), {}, true),
+      RelCreditoChain(ConexaoCompartilhada(), QStringLiteral("RelCredito"), {}, true),
       Empresa(
-          conexao(), QStringLiteral("Empresa"),
+          ConexaoCompartilhada(), QStringLiteral("Empresa"),
           QStringLiteral("select RAZAOSOCIAL, NOMEFANTASIA, CNPJ, FONE from EMPRESA where CODEMPRESA = :CODEMPRESA"),
           true),
-      RelCadGeral(conexao(), QStringLiteral("RelCadGeral"),
+      RelCadGeral(ConexaoCompartilhada(), QStringLiteral("RelCadGeral"),
                   QStringLiteral("select CODCAD, NOME, FANTASIA, ENDERECO, NUMERO, BAIRRO, CIDADE, UF, CEP, TELEFONE, "
                                  "CELULAR, EMAIL, CNPJ, IE, TIPO, ATIVO from cadastro order by NOME"),
                   true),
-      RelCadProd(conexao(), QStringLiteral("RelCadProd"),
+      RelCadProd(ConexaoCompartilhada(), QStringLiteral("RelCadProd"),
                  QStringLiteral("select a.CODIGO, a.DESCRICAO, a.UNIDADE, a.COD_GRUPO, a.PC_CUSTO, a.PRECO, a.SALDO, "
                                 "b.NUMERO, b.MARCA, b.PRECO as PRECO_FAB, b.CUSTO as CUSTO_FAB, b.SALDO as SALDO_FAB "
                                 "from produto a left join fabricantes b on a.CODIGO = b.COD_PRO order by a.DESCRICAO"),
                  true),
       RelGestComp(
-          conexao(), QStringLiteral("RelGestComp"),
+          ConexaoCompartilhada(), QStringLiteral("RelGestComp"),
           QStringLiteral("select a.NR_INTEG, a.NR_NOTA, a.ENTRADA, a.DATA_EMI, a.COD_CLI, a.NOME, a.VLR_TOT_NF, "
                          "b.COD_PRO, b.DESCRICAO, b.QTDE, b.PC_UNIT, b.PC_TOTAL from compras a left join "
                          "itens_cp b on a.NR_INTEG = b.NR_INTEG where a.ENTRADA between '2024-01-01' and "
                          "'2024-12-31' order by a.ENTRADA, a.NR_INTEG"),
           true),
-      RelEstoq(conexao(), QStringLiteral("RelEstoq"),
+      RelEstoq(ConexaoCompartilhada(), QStringLiteral("RelEstoq"),
                QStringLiteral("select a.CODIGO, a.DESCRICAO, a.UNIDADE, a.SALDO, a.PRECO, a.PC_CUSTO, cast(a.SALDO * "
                               "a.PRECO as numeric(18,4)) as PrecoTotal, cast(a.SALDO * a.PC_CUSTO as numeric(18,4)) as "
                               "CustoTotal, b.NOME as GRUPO from produto a left join grupoprod b on a.COD_GRUPO = "
                               "b.CODIGO order by b.NOME, a.DESCRICAO"),
                true),
-      RelCusto(conexao(), QStringLiteral("RelCusto"),
+      RelCusto(ConexaoCompartilhada(), QStringLiteral("RelCusto"),
                QStringLiteral("select a.NR_INTEG, a.NR_PEDIDO, a.DATA_EMI, a.CODEMPRESA, c.NOMEFANTASIA, b.COD_PRO, "
                               "b.DESCRICAO, b.QTDE, b.PC_UNIT, b.PC_CUSTO, b.PC_TOTAL, cast(b.QTDE * b.PC_CUSTO as "
                               "numeric(18,4)) as CUSTO_TOTAL from pedido a inner join itens_pd b on a.NR_INTEG = "
                               "b.NR_INTEG left join empresa c on a.CODEMPRESA = c.CODEMPRESA order by a.DATA_EMI, "
                               "a.NR_PEDIDO, b.ITEM"),
                true),
-      RelContasReceb(conexao(), QStringLiteral("RelContasReceb"),
+      RelContasReceb(ConexaoCompartilhada(), QStringLiteral("RelContasReceb"),
                      QStringLiteral("select NR_INTEG, DOC, NR_ORDEM, STATUS, COD_CLI, NOME_CLI, DATA_EMI, DATA_VEN, "
                                     "DATA_REC, VALOR, VALOR_REC, VALOR_AB, COD_BANCO from receber order by DATA_VEN"),
                      true),
       RelContPag(
-          conexao(), QStringLiteral("RelContPag"),
+          ConexaoCompartilhada(), QStringLiteral("RelContPag"),
           QStringLiteral("select NR_INTEG, DOC, NR_ORDEM, STATUS, COD_CLI, NOM_CLI, DATA_EMI, DATA_VEN, DATA_REC, "
                          "VALOR, VALOR_REC, VALOR_AB, COD_PLCONTA from PAGAR order by DATA_VEN"),
           true),
-      RelFluxoCaixa(conexao(), QStringLiteral("RelFluxoCaixa"),
+      RelFluxoCaixa(ConexaoCompartilhada(), QStringLiteral("RelFluxoCaixa"),
                     QStringLiteral("select DATA, HORA, ENTRADA, SAIDA, SALDO, MOTIVO, COD_PLCONTA, COD_PGTO from caixa "
                                    "where DATA between '2024-03-01' and '2024-03-31' order by DATA, HORA"),
                     true),
-      RelCaixa(conexao(), QStringLiteral("RelCaixa"),
+      RelCaixa(ConexaoCompartilhada(), QStringLiteral("RelCaixa"),
                QStringLiteral("select ID, DATA, HORA, ENTRADA, SAIDA, SALDO, MOTIVO, NR_INTEG, COD_CAIXA, COD_PGTO, "
                               "STATUS from caixa order by DATA, HORA"),
                true),
       RelPedido(
-          conexao(), QStringLiteral("RelPedido"),
+          ConexaoCompartilhada(), QStringLiteral("RelPedido"),
           QStringLiteral("select b.COD_PRO, b.DESCRICAO, a.COD_CLI, a.NOM_CLI, a.MECANICO, cast(sum(b.QTDE) as "
                          "numeric(18,4)) as QTDE, cast(sum(b.PC_TOTAL) as numeric(18,2)) as PC_TOTAL from pedido a "
                          "inner join itens_pd b on a.NR_INTEG = b.NR_INTEG group by b.COD_PRO, b.DESCRICAO, "
                          "a.COD_CLI, a.NOM_CLI, a.MECANICO order by b.DESCRICAO, a.NOM_CLI"),
           true),
-      RelBancos(conexao(), QStringLiteral("RelBancos"),
+      RelBancos(ConexaoCompartilhada(), QStringLiteral("RelBancos"),
                 QStringLiteral("select ID, CODBANCO, NOMEBANCO, COD_AGEN, CONTA from Bancos order by CODBANCO"), true),
-      SaldoCaixa(conexao(), QStringLiteral("SaldoCaixa"),
+      SaldoCaixa(ConexaoCompartilhada(), QStringLiteral("SaldoCaixa"),
                  QStringLiteral("select cast(coalesce(sum(ENTRADA), 0) - coalesce(sum(SAIDA), 0) as numeric(18,2)) as "
                                 "SALDO from CAIXA"),
                  true),
-      RelMatPrima(conexao(), QStringLiteral("RelMatPrima"),
+      RelMatPrima(ConexaoCompartilhada(), QStringLiteral("RelMatPrima"),
                   QStringLiteral("select CODIGO, DESCRICAO, UNIDADE, PC_CUSTO, SALDO from PRODUTO where TIPO_PROD = "
                                  "'MP' order by DESCRICAO"),
                   true),
-      RelPLConta(conexao(), QStringLiteral("RelPLConta"),
+      RelPLConta(ConexaoCompartilhada(), QStringLiteral("RelPLConta"),
                  QStringLiteral("select ID, CODPLCONTA, DESCRICAO, TIPO from PLANOCONTAS order by CODPLCONTA"), true),
-      RelCCusto(conexao(), QStringLiteral("RelCCusto"),
+      RelCCusto(ConexaoCompartilhada(), QStringLiteral("RelCCusto"),
                 QStringLiteral("select ID, CODCCUSTO, NOMCCUSTO, CIDADE, UF, GERENTE from CENTROCUSTO order by "
                                "CODCCUSTO")),
-      RelNatOper(conexao(), QStringLiteral("RelNatOper"),
+      RelNatOper(ConexaoCompartilhada(), QStringLiteral("RelNatOper"),
                  QStringLiteral("select CODIGO, DESCRICAO, TRIB_ICMS from CFOP order by CODIGO"), true),
-      RelICMS(conexao(), QStringLiteral("RelICMS"),
+      RelICMS(ConexaoCompartilhada(), QStringLiteral("RelICMS"),
               QStringLiteral("select ID, UF, ICMS_EMIS, ICMS_INT, IVA, FCP from ICMS order by UF"), true),
-      RelObsNf(conexao(), QStringLiteral("RelObsNf"), QStringLiteral("select ID, DADOS, MSG from OBS_NF order by ID"),
-               true),
-      SaldoEstoque(conexao(), QStringLiteral("SaldoEstoque"),
+      RelObsNf(ConexaoCompartilhada(), QStringLiteral("RelObsNf"),
+               QStringLiteral("select ID, DADOS, MSG from OBS_NF order by ID"), true),
+      SaldoEstoque(ConexaoCompartilhada(), QStringLiteral("SaldoEstoque"),
                    QStringLiteral("select COD_PRO, cast(sum(case when E_S = 'E' then QTDE else 0 end) - sum(case when "
                                   "E_S = 'S' then QTDE else 0 end) as numeric(18,4)) as SALDO from ESTOQUE group by "
                                   "COD_PRO"),
                    true),
       RelEntrega(
-          conexao(), QStringLiteral("RelEntrega"),
+          ConexaoCompartilhada(), QStringLiteral("RelEntrega"),
           QStringLiteral("select a.NR_PEDIDO, a.DT_ENTREG, a.COD_CLI, a.NOM_CLI, b.COD_PRO, b.DESCRICAO, b.QTDE, "
                          "b.QNTDE_A, cast(coalesce(b.QTDE, 0) - coalesce(b.QNTDE_A, 0) as numeric(18,4)) as "
                          "A_ENTREGAR from pedido a inner join itens_pd b on a.NR_INTEG = b.NR_INTEG order by "
                          "a.DT_ENTREG, b.DESCRICAO"),
           true),
-      RelPDVD(conexao(), QStringLiteral("RelPDVD"),
+      RelPDVD(ConexaoCompartilhada(), QStringLiteral("RelPDVD"),
               QStringLiteral("select a.NR_INTEG, a.NR_PEDIDO, a.DATA_EMI, a.COD_CLI, a.NOM_CLI, a.STATUS, b.COD_PRO, "
                              "b.DESCRICAO, b.QTDE, b.QNTDE_A, cast(coalesce(b.QTDE, 0) - coalesce(b.QNTDE_A, 0) as "
                              "numeric(18,4)) as SALDO from PEDIDO a inner join ITENS_PD b on a.NR_INTEG = b.NR_INTEG "
                              "order by a.NR_PEDIDO, b.ITEM"),
               true),
-      RelComentario(conexao(), QStringLiteral("RelComentario"),
+      RelComentario(ConexaoCompartilhada(), QStringLiteral("RelComentario"),
                     QStringLiteral("select NR_INTEG, TEXTO from COMENTARIOS"), true),
-      RelCaixaSint(conexao(), QStringLiteral("RelCaixaSint"),
+      RelCaixaSint(ConexaoCompartilhada(), QStringLiteral("RelCaixaSint"),
                    QStringLiteral("select a.COD_PGTO, b.DESCRICAO, cast(sum(a.ENTRADA) as numeric(18,2)) as ENTRADAS, "
                                   "cast(sum(a.SAIDA) as numeric(18,2)) as SAIDAS from caixa a left join formapgto b on "
                                   "a.COD_PGTO = b.COD_PGTO group by a.COD_PGTO, b.DESCRICAO"),
                    true),
-      MovVendas(conexao(), QStringLiteral("MovVendas"),
+      MovVendas(ConexaoCompartilhada(), QStringLiteral("MovVendas"),
                 QStringLiteral("select a.COD_PGTO, b.DESCRICAO, count(*) as QTDE, cast(sum(a.VALOR) as numeric(18,2)) "
                                "as VALOR from condi_pgto a left join formapgto b on a.COD_PGTO = b.COD_PGTO group by "
                                "a.COD_PGTO, b.DESCRICAO"),
                 true),
-      RelItensPD(conexao(), QStringLiteral("RelItensPD"),
+      RelItensPD(ConexaoCompartilhada(), QStringLiteral("RelItensPD"),
                  QStringLiteral("select ID, NR_INTEG, ITEM, COD_PRO, DESCRICAO, UNIDADE, QTDE, PC_UNIT, PC_TOTAL from "
                                 "ITENS_PD where NR_INTEG = :NR_INTEG order by ITEM")),
       RelPDCaixa(
-          conexao(), QStringLiteral("RelPDCaixa"),
+          ConexaoCompartilhada(), QStringLiteral("RelPDCaixa"),
           QStringLiteral("select a.NR_INTEG, b.NR_PEDIDO, b.DATA_EMI, b.NOM_CLI, a.PARCELA, a.DATA_VEN, a.VALOR, "
                          "a.COD_PGTO, c.DESCRICAO from condi_pgto a inner join pedido b on a.NR_INTEG = "
                          "b.NR_INTEG left join formapgto c on a.COD_PGTO = c.COD_PGTO order by b.DATA_EMI, "
                          "b.NR_PEDIDO, a.PARCELA"),
           true),
-      RelItensNota(conexao(), QStringLiteral("RelItensNota"),
+      RelItensNota(ConexaoCompartilhada(), QStringLiteral("RelItensNota"),
                    QStringLiteral("select a.NR_INTEG, a.NR_NOTA, a.DATA_EMI, a.NOME, b.ITEM, b.COD_PRO, b.DESCRICAO, "
                                   "b.QTDE, b.PC_UNIT, b.PC_TOTAL from NOTAS a inner join ITENS_NF b on a.NR_INTEG = "
                                   "b.NR_INTEG order by a.NR_NOTA, b.ITEM"),
                    true),
-      RelNota(conexao(), QStringLiteral("RelNota"),
+      RelNota(ConexaoCompartilhada(), QStringLiteral("RelNota"),
               QStringLiteral("select a.NR_INTEG, a.NR_NOTA, a.DATA_EMI, a.CODCAD, a.NOME, a.VLR_TOT_NF, "
                              "cast(coalesce(sum(b.QTDE), 0) as numeric(18,4)) as QTDE_ITENS from NOTAS a left join "
                              "ITENS_NF b on a.NR_INTEG = b.NR_INTEG group by a.NR_INTEG, a.NR_NOTA, a.DATA_EMI, "
                              "a.CODCAD, a.NOME, a.VLR_TOT_NF order by a.NR_NOTA"),
               true),
-      RelPedidoCusto(conexao(), QStringLiteral("RelPedidoCusto"),
+      RelPedidoCusto(ConexaoCompartilhada(), QStringLiteral("RelPedidoCusto"),
                      QStringLiteral("select a.NR_INTEG, a.NR_PEDIDO, a.DATA_EMI, a.NOM_CLI, coalesce(c.CUSTO, 0) as "
                                     "CUSTO, coalesce(a.VLR_TOT_NF, 0) as VLR_LIQUIDO, coalesce(a.VLR_TOT_NF, 0) - "
                                     "coalesce(c.CUSTO, 0) as LUCRO from pedido a left join (select NR_INTEG, "
                                     "cast(sum(QTDE * PC_CUSTO) as numeric(18,2)) as CUSTO from itens_pd group by "
                                     "NR_INTEG) c on a.NR_INTEG = c.NR_INTEG order by a.DATA_EMI, a.NR_PEDIDO"),
                      true),
-      RelDespesa(conexao(), QStringLiteral("RelDespesa"),
+      RelDespesa(ConexaoCompartilhada(), QStringLiteral("RelDespesa"),
                  QStringLiteral("select ID_DESP, CODCLI, DATA, CONTABILIDADE, RH, INFORMATICA, OUTROS, VALOR, "
                                 "SOLICITANTE, RESPONSAVEL from contrdespesas order by DATA"),
                  true),
-      RelServMotoboy(conexao(), QStringLiteral("RelServMotoboy"),
+      RelServMotoboy(ConexaoCompartilhada(), QStringLiteral("RelServMotoboy"),
                      QStringLiteral("select ID, DATA, COD_CLI, MOTOBOY, SERVICO, VALOR, STATUS from MOVSERVICO order "
                                     "by DATA"),
                      true),
-      RelCentralDoc(conexao(), QStringLiteral("RelCentralDoc"),
+      RelCentralDoc(ConexaoCompartilhada(), QStringLiteral("RelCentralDoc"),
                     QStringLiteral("select ID, CODCLI, DESCRICAO, CATEGORIA, DATA, LINK from CENTRALDOC order by DATA"),
                     true),
-      RelContrato(conexao(), QStringLiteral("RelContrato"),
+      RelContrato(ConexaoCompartilhada(), QStringLiteral("RelContrato"),
                   QStringLiteral("select a.IDCONTRATO, a.CODCAD, b.NOME, a.ATIVO, a.CONTRATO, a.MES_VCTO, "
                                  "a.VR_CONTRATO, a.DT_CONTRATO from contrato a inner join cadastro b on a.CODCAD = "
                                  "b.CODCAD order by b.NOME"),
                   true),
-      RelSuporte(conexao(), QStringLiteral("RelSuporte"),
+      RelSuporte(ConexaoCompartilhada(), QStringLiteral("RelSuporte"),
                  QStringLiteral("select ID, CODCAD, DATA, HORA, SOLICITANTE, ATENDENTE, DESCRICAO, STATUS from SUPORTE "
                                 "order by DATA, HORA"),
                  true),
-      RelPagamento(conexao(), QStringLiteral("RelPagamento"),
+      RelPagamento(ConexaoCompartilhada(), QStringLiteral("RelPagamento"),
                    QStringLiteral("select a.NR_INTEG, a.DOC, a.NOM_CLI, a.DATA_VEN, a.VALOR, b.DATA as DATA_BAIXA, "
                                   "b.VALOR as VALOR_BAIXA, b.JUROS, b.DESCONTO from PAGAR a inner join BAIXAS b on "
                                   "a.NR_INTEG = b.NR_INTEG order by b.DATA"),
                    true),
       RelContasPagar(
-          conexao(), QStringLiteral("RelContasPagar"),
+          ConexaoCompartilhada(), QStringLiteral("RelContasPagar"),
           QStringLiteral("select a.NR_INTEG, a.DOC, a.NOM_CLI, a.DATA_VEN, a.VALOR, a.VALOR_AB, "
                          "a.COD_PLCONTA, b.DESCRICAO as NOME_CONTA, a.CODCCUSTO, c.NOMCCUSTO from pagar a "
                          "left join planocontas b on a.COD_PLCONTA = b.CODPLCONTA left join centrocusto c on "
                          "a.CODCCUSTO = c.CODCCUSTO order by a.DATA_VEN"),
           true),
       Notas(
-          conexao(), QStringLiteral("Notas"),
+          ConexaoCompartilhada(), QStringLiteral("Notas"),
           QStringLiteral("select b.COD_PRO, cast(sum(b.QTDE) as numeric(18,4)) as QTDE, cast(sum(b.PC_TOTAL) as "
                          "numeric(18,2)) as VALOR from notas a inner join itens_nf b on a.NR_INTEG = b.NR_INTEG where "
                          "a.DATA_EMI between '2024-03-01' and '2024-03-31' group by b.COD_PRO"),
           true),
-      Cupom(conexao(), QStringLiteral("Cupom"),
+      Cupom(ConexaoCompartilhada(), QStringLiteral("Cupom"),
             QStringLiteral("select b.COD_PRO, cast(sum(b.QTDE) as numeric(18,4)) as QTDE, cast(sum(b.PC_TOTAL) as "
                            "numeric(18,2)) as VALOR from pedido a inner join itens_pd b on a.NR_INTEG = b.NR_INTEG "
                            "where a.DATA_EMI between '2024-03-01' and '2024-03-31' group by b.COD_PRO"),
             true),
-      Compras(conexao(), QStringLiteral("Compras"),
+      Compras(ConexaoCompartilhada(), QStringLiteral("Compras"),
               QStringLiteral("select b.COD_PRO, cast(sum(b.QTDE) as numeric(18,4)) as QTDE, cast(sum(b.PC_TOTAL) as "
                              "numeric(18,2)) as VALOR from compras a inner join itens_cp b on a.NR_INTEG = b.NR_INTEG "
                              "where a.ENTRADA between '2024-02-01' and '2024-03-31' group by b.COD_PRO"),
               true),
       Arquivos(
-          conexao(), QStringLiteral("Arquivos"),
+          ConexaoCompartilhada(), QStringLiteral("Arquivos"),
           QStringLiteral("select ID, TABELA, CAMPO, TIPO, TAMANHO, DESCRICAO from arquivos order by TABELA, CAMPO"),
           true),
-      RelOrcamento(conexao(), QStringLiteral("RelOrcamento"),
+      RelOrcamento(ConexaoCompartilhada(), QStringLiteral("RelOrcamento"),
                    QStringLiteral("select NR_INTEG, NR_PEDIDO, STATUS, COD_CLI, NOM_CLI, DATA_EMI, VLR_TOT_NF from "
                                   "Orcamento order by DATA_EMI"),
                    true),
-      RelSat(conexao(), QStringLiteral("RelSat"), {}, true),
-      RelProtocolo(conexao(), QStringLiteral("RelProtocolo"),
+      RelSat(ConexaoCompartilhada(), QStringLiteral("RelSat"), {}, true),
+      RelProtocolo(ConexaoCompartilhada(), QStringLiteral("RelProtocolo"),
                    QStringLiteral("select a.ID, a.CODCAD, b.NOME, a.DATA, a.DOCUMENTO, a.DESCRICAO, a.RECEBEDOR from "
                                   "PROTOCOLO a inner join CADASTRO b on a.CODCAD = b.CODCAD where a.ID = :ID"),
                    true) {
@@ -421,25 +435,20 @@ void TdmRelatorios::pMontarRelQuebras(const QDate& vDataIni, const QDate& vDataF
                                       const QString& vCodPro, bool vMostrarQuebra) {
     Q_UNUSED(vCodPro);
     recriar(cdsRelQuebra);
-    const bool porCliente = !vCodCli.isEmpty();
-    const int codCli = porCliente ? inteiro(vCodCli) : 0;
+    const std::optional<int> cliente = vCodCli.isEmpty() ? std::nullopt : std::optional<int>(inteiro(vCodCli));
 
     // Sales: what was delivered, what the orders asked for, and the value, per customer and product.
-    QString sql = QStringLiteral(
-        "select a.cod_cli, c.Fantasia, b.cod_pro, b.descricao, sum(b.pc_total) as VALORTOTAL, sum(b.QNTDE_A) as "
-        "qtdeAntes, sum(b.qtde) as TOTAL, sum(b.qntde_a) - sum(b.qtde) as corte from PEDIDO a inner join ITENS_PD b "
-        "on a.nr_integ = b.nr_integ inner join CADASTRO c on a.cod_cli = c.codcad where a.data_emi between :DATA_INI "
-        "and :DATA_FIM");
-    if (porCliente)
-        sql += QStringLiteral(" and a.cod_cli = :COD_CLI");
-    sql += QStringLiteral(" group by b.cod_pro, a.cod_cli, c.fantasia, b.descricao having sum(b.qtde) > 0");
-    cdsAux.Close();
-    cdsAux.SetCommandText(sql);
-    parametroData(cdsAux, QStringLiteral("DATA_INI"), vDataIni);
-    parametroData(cdsAux, QStringLiteral("DATA_FIM"), vDataFim);
-    if (porCliente)
-        parametro(cdsAux, QStringLiteral("COD_CLI"), [&](platform::data::TParam& p) { p.SetAsInteger(codCli); });
-    cdsAux.Open();
+    abrePasse(
+        cdsAux,
+        QStringLiteral(
+            "select a.cod_cli, c.Fantasia, b.cod_pro, b.descricao, sum(b.pc_total) as VALORTOTAL, sum(b.QNTDE_A) as "
+            "qtdeAntes, sum(b.qtde) as TOTAL, sum(b.qntde_a) - sum(b.qtde) as corte from PEDIDO a inner join ITENS_PD "
+            "b "
+            "on a.nr_integ = b.nr_integ inner join CADASTRO c on a.cod_cli = c.codcad where a.data_emi between "
+            ":DATA_INI "
+            "and :DATA_FIM"),
+        QStringLiteral(" group by b.cod_pro, a.cod_cli, c.fantasia, b.descricao having sum(b.qtde) > 0"), vDataIni,
+        vDataFim, cliente);
     for (cdsAux.First(); !cdsAux.Eof(); cdsAux.Next()) {
         const Currency total = cdsAux.FieldByName(QStringLiteral("TOTAL")).AsCurrency();
         PreencheQuebra(cdsAux.FieldByName(QStringLiteral("cod_cli")).AsString(),
@@ -452,19 +461,11 @@ void TdmRelatorios::pMontarRelQuebras(const QDate& vDataIni, const QDate& vDataF
     cdsAux.Close();
 
     // Returns per customer and product.
-    sql = QStringLiteral("select a.cod_cli, b.cod_pro, b.descricao, c.fantasia, sum(b.qtde) as totalquebra from "
-                         "DEVOLUCAO a inner join itens_dv b on a.nr_integ = b.nr_integ inner join cadastro c on "
-                         "a.cod_cli = c.codcad where a.data between :DATA_INI and :DATA_FIM");
-    if (porCliente)
-        sql += QStringLiteral(" and a.cod_cli = :COD_CLI");
-    sql += QStringLiteral(" group by a.cod_cli, b.cod_pro, b.descricao, c.fantasia");
-    cdsAux2.Close();
-    cdsAux2.SetCommandText(sql);
-    parametroData(cdsAux2, QStringLiteral("DATA_INI"), vDataIni);
-    parametroData(cdsAux2, QStringLiteral("DATA_FIM"), vDataFim);
-    if (porCliente)
-        parametro(cdsAux2, QStringLiteral("COD_CLI"), [&](platform::data::TParam& p) { p.SetAsInteger(codCli); });
-    cdsAux2.Open();
+    abrePasse(cdsAux2,
+              QStringLiteral("select a.cod_cli, b.cod_pro, b.descricao, c.fantasia, sum(b.qtde) as totalquebra from "
+                             "DEVOLUCAO a inner join itens_dv b on a.nr_integ = b.nr_integ inner join cadastro c on "
+                             "a.cod_cli = c.codcad where a.data between :DATA_INI and :DATA_FIM"),
+              QStringLiteral(" group by a.cod_cli, b.cod_pro, b.descricao, c.fantasia"), vDataIni, vDataFim, cliente);
     for (cdsAux2.First(); !cdsAux2.Eof(); cdsAux2.Next())
         PreencheQuebra(cdsAux2.FieldByName(QStringLiteral("cod_cli")).AsString(),
                        cdsAux2.FieldByName(QStringLiteral("fantasia")).AsString(),
@@ -526,22 +527,14 @@ void TdmRelatorios::pMontarRelQuebrasDiario(const QDate& vDataIni, const QDate& 
     Q_UNUSED(vCodPro);
     Q_UNUSED(vMostrarQuebra);
     recriar(cdsRelQuebra);
-    const bool porCliente = !vCodCli.isEmpty();
-    const int codCli = porCliente ? inteiro(vCodCli) : 0;
+    const std::optional<int> cliente = vCodCli.isEmpty() ? std::nullopt : std::optional<int>(inteiro(vCodCli));
 
     // Returns, one line per returned item.
-    QString sql = QStringLiteral("select a.cod_cli, b.cod_pro, b.descricao, c.fantasia, b.qtde as totalquebra, a.data "
-                                 "from DEVOLUCAO a inner join itens_dv b on a.nr_integ = b.nr_integ inner join "
-                                 "cadastro c on a.cod_cli = c.codcad where a.data between :DATA_INI and :DATA_FIM");
-    if (porCliente)
-        sql += QStringLiteral(" and a.cod_cli = :COD_CLI");
-    cdsAux2.Close();
-    cdsAux2.SetCommandText(sql);
-    parametroData(cdsAux2, QStringLiteral("DATA_INI"), vDataIni);
-    parametroData(cdsAux2, QStringLiteral("DATA_FIM"), vDataFim);
-    if (porCliente)
-        parametro(cdsAux2, QStringLiteral("COD_CLI"), [&](platform::data::TParam& p) { p.SetAsInteger(codCli); });
-    cdsAux2.Open();
+    abrePasse(cdsAux2,
+              QStringLiteral("select a.cod_cli, b.cod_pro, b.descricao, c.fantasia, b.qtde as totalquebra, a.data "
+                             "from DEVOLUCAO a inner join itens_dv b on a.nr_integ = b.nr_integ inner join "
+                             "cadastro c on a.cod_cli = c.codcad where a.data between :DATA_INI and :DATA_FIM"),
+              QStringLiteral(""), vDataIni, vDataFim, cliente);
     for (cdsAux2.First(); !cdsAux2.Eof(); cdsAux2.Next())
         pPreencheQuebraDia(cdsAux2.FieldByName(QStringLiteral("cod_cli")).AsString(),
                            cdsAux2.FieldByName(QStringLiteral("fantasia")).AsString(),
@@ -552,19 +545,12 @@ void TdmRelatorios::pMontarRelQuebrasDiario(const QDate& vDataIni, const QDate& 
     cdsAux2.Close();
 
     // The unit prices each customer paid per product and day.
-    sql = QStringLiteral("select distinct a.cod_cli, c.Fantasia, b.cod_pro, b.pc_unit, a.data_emi from PEDIDO a inner "
-                         "join ITENS_PD b on a.nr_integ = b.nr_integ inner join CADASTRO c on a.cod_cli = c.codcad "
-                         "where a.data_emi between :DATA_INI and :DATA_FIM");
-    if (porCliente)
-        sql += QStringLiteral(" and a.cod_cli = :COD_CLI");
-    sql += QStringLiteral(" and b.qtde > 0");
-    cdsAux.Close();
-    cdsAux.SetCommandText(sql);
-    parametroData(cdsAux, QStringLiteral("DATA_INI"), vDataIni);
-    parametroData(cdsAux, QStringLiteral("DATA_FIM"), vDataFim);
-    if (porCliente)
-        parametro(cdsAux, QStringLiteral("COD_CLI"), [&](platform::data::TParam& p) { p.SetAsInteger(codCli); });
-    cdsAux.Open();
+    abrePasse(
+        cdsAux,
+        QStringLiteral("select distinct a.cod_cli, c.Fantasia, b.cod_pro, b.pc_unit, a.data_emi from PEDIDO a inner "
+                       "join ITENS_PD b on a.nr_integ = b.nr_integ inner join CADASTRO c on a.cod_cli = c.codcad "
+                       "where a.data_emi between :DATA_INI and :DATA_FIM"),
+        QStringLiteral(" and b.qtde > 0"), vDataIni, vDataFim, cliente);
     for (cdsAux.First(); !cdsAux.Eof(); cdsAux.Next())
         pPreencheQuebraDia(cdsAux.FieldByName(QStringLiteral("cod_cli")).AsString(),
                            cdsAux.FieldByName(QStringLiteral("fantasia")).AsString(),

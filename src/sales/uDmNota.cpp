@@ -26,10 +26,6 @@ using platform::data::TUpdateMode;
 
 namespace {
 
-platform::data::TSQLConnection* conexao() {
-    return DmConexao ? &DmConexao->FBConnection : nullptr;
-}
-
 Currency Valor(const TClientDataSet& ds, const char* campo) {
     return ds.FieldByName(QLatin1String(campo)).AsCurrency();
 }
@@ -89,20 +85,23 @@ constexpr Agregado AgregadosItens[] = {
 } // namespace
 
 TdmNota::TdmNota()
-    : Notas(conexao(), QStringLiteral("Notas"), QStringLiteral("select * from NOTAS where NR_INTEG = :NR_INTEG")),
-      ItensNF(conexao(), QStringLiteral("ItensNF"),
+    : Notas(ConexaoCompartilhada(), QStringLiteral("Notas"),
+            QStringLiteral("select * from NOTAS where NR_INTEG = :NR_INTEG")),
+      ItensNF(ConexaoCompartilhada(), QStringLiteral("ItensNF"),
               QStringLiteral("select a.*, b.IMPOSTO from ITENS_NF a left join PRODUTO b on a.COD_PRO = b.CODIGO "
                              "where a.NR_INTEG = :NR_INTEG order by a.ITEM")),
-      ItensNfAux(conexao(), QStringLiteral("ItensNf_Aux"),
+      ItensNfAux(ConexaoCompartilhada(), QStringLiteral("ItensNf_Aux"),
                  QStringLiteral("select * from ITENSNF_AUX where NR_INTEG = :NR_INTEG order by NR_ITENSNF")),
-      ALIcms(conexao(), QStringLiteral("ALIcms"),
+      ALIcms(ConexaoCompartilhada(), QStringLiteral("ALIcms"),
              QStringLiteral("select UF, ICMS_EMIS, IVA, ICMS_INT, FCP from ICMS where UF = :UF order by ID")),
-      LocProduto(conexao(), QStringLiteral("LocProduto"),
+      LocProduto(ConexaoCompartilhada(), QStringLiteral("LocProduto"),
                  QStringLiteral("select CODIGO, DESCRICAO, TRIB_ICMS, PERC_ICMS, IPI, NCM, ORIGEM, PERC_SUBS, REDU7, "
                                 "REDU12, REDU18, UNIDADE, MOD_PIS, MOD_COFINS, CFOP from PRODUTO "
                                 "where CODIGO = :CODIGO")),
-      Aux2(conexao(), QStringLiteral("Aux2"), QString(), true), Aux(conexao(), QStringLiteral("Aux"), QString(), true),
-      CadMDF(conexao(), QStringLiteral("CadMDF"), QStringLiteral("select * from MDF where NR_MDF = :NR_MDF")) {
+      Aux2(ConexaoCompartilhada(), QStringLiteral("Aux2"), QString(), true),
+      Aux(ConexaoCompartilhada(), QStringLiteral("Aux"), QString(), true),
+      CadMDF(ConexaoCompartilhada(), QStringLiteral("CadMDF"),
+             QStringLiteral("select * from MDF where NR_MDF = :NR_MDF")) {
     cdsCadMDF.Params[0].DataType = TFieldType::ftInteger;
     cdsCadMDF.Name = QStringLiteral("cdsCadMDF");
     cdsDemSubsTrib.FieldDefs = {
