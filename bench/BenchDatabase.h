@@ -21,3 +21,13 @@ inline void createBenchDatabase(const QString& path, bool empty) {
         std::exit(1);
     }
 }
+
+// Connects a workstation to a benchmark's database and keeps the link open between runs; a failure ends the
+// benchmark.
+template <class Workstation> void connectBenchDatabase(Workstation& workstation, const QString& path) {
+    if (!workstation.Conectar(path)) {
+        std::fprintf(stderr, "could not connect to %s\n", qPrintable(path));
+        std::exit(1);
+    }
+    workstation.conexao.FBConnection.KeepConnection = true;
+}

@@ -249,11 +249,7 @@ struct Banco {
     Banco() {
         caminho = gDir->filePath(QStringLiteral("imagens.fdb"));
         createBenchDatabase(caminho, false);
-        if (!estacao.Conectar(caminho)) {
-            std::fprintf(stderr, "could not connect to %s\n", qPrintable(caminho));
-            std::exit(1);
-        }
-        conexao.FBConnection.KeepConnection = true;
+        connectBenchDatabase(estacao, caminho);
         dao = std::make_unique<TImagensDao>();
         // 2,000 pictures of about 100 KB of Base64 in kind "PR", 2,000 empty ones in kind "GP".
         const QByteArray foto = jpegDe(figura(560, 420), 90);

@@ -70,11 +70,7 @@ struct Banco {
     Banco() {
         caminho = gDir->filePath(QStringLiteral("cest.fdb"));
         createBenchDatabase(caminho, true);
-        if (!estacao.Conectar(caminho)) {
-            std::fprintf(stderr, "could not connect to %s\n", qPrintable(caminho));
-            std::exit(1);
-        }
-        estacao.conexao.FBConnection.KeepConnection = true;
+        connectBenchDatabase(estacao, caminho);
         cadastro = std::make_unique<TdmCadastro>();
         dmCadastro = cadastro.get();
         planilha = planilhaCest();

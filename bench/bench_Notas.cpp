@@ -37,11 +37,7 @@ struct NotaGrande {
     NotaGrande() {
         const QString caminho = gDir->filePath(QStringLiteral("notas.fdb"));
         createBenchDatabase(caminho, false);
-        if (!estacao.Conectar(caminho)) {
-            std::fprintf(stderr, "could not connect to %s\n", qPrintable(caminho));
-            std::exit(1);
-        }
-        estacao.conexao.FBConnection.KeepConnection = true;
+        connectBenchDatabase(estacao, caminho);
         nota = std::make_unique<TdmNota>();
         dmNota = nota.get();
         nota->vCalcIpi = nota->vCalcIcms = nota->vCalcIva = true;

@@ -31,11 +31,7 @@ struct Banco {
     Banco() {
         caminho = gDir->filePath(QStringLiteral("produtos.fdb"));
         createBenchDatabase(caminho, true);
-        if (!estacao.Conectar(caminho)) {
-            std::fprintf(stderr, "could not connect to %s\n", qPrintable(caminho));
-            std::exit(1);
-        }
-        estacao.conexao.FBConnection.KeepConnection = true;
+        connectBenchDatabase(estacao, caminho);
         // The block names its own variables with colons: it goes to the client library as it stands.
         namespace fb = platform::data::fb;
         fb::Attachment a;

@@ -65,11 +65,7 @@ struct Banco {
                          .arg(Devolvidos));
         s.execute(t);
         t.commit();
-        if (!estacao.Conectar(caminho)) {
-            std::fprintf(stderr, "could not connect to %s\n", qPrintable(caminho));
-            std::exit(1);
-        }
-        estacao.conexao.FBConnection.KeepConnection = true;
+        connectBenchDatabase(estacao, caminho);
         relatorios = std::make_unique<TdmRelatorios>();
         dmRelatorios = relatorios.get();
     }
