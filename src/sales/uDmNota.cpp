@@ -101,7 +101,20 @@ TdmNota::TdmNota()
       Aux2(ConexaoCompartilhada(), QStringLiteral("Aux2"), QString(), true),
       Aux(ConexaoCompartilhada(), QStringLiteral("Aux"), QString(), true),
       CadMDF(ConexaoCompartilhada(), QStringLiteral("CadMDF"),
-             QStringLiteral("select * from MDF where NR_MDF = :NR_MDF")) {
+             QStringLiteral("select * from MDF where NR_MDF = :NR_MDF")),
+      PesqPedido(ConexaoCompartilhada(), QStringLiteral("PesqPedido"),
+                 QStringLiteral("select a.NR_PEDIDO, a.NR_INTEG, a.COD_CLI, a.NOM_CLI, a.DATA_EMI, a.DT_ENTREG, "
+                                "a.DT_NOTA, a.NR_NOTA, a.VLR_TOT_PR, a.VLR_TOT_NF, a.VLR_TOT_SE, a.CFOP, a.TIPO_NF, "
+                                "a.FORMULARIO, b.FANTASIA, b.SEQU_ROTA, cast('N' as char(1)) as IMPORTA "
+                                "from PEDIDO a inner join CADASTRO b on a.COD_CLI = b.CODCAD "
+                                "order by a.DATA_EMI, a.NR_PEDIDO"),
+                 true),
+      PesqNotas(ConexaoCompartilhada(), QStringLiteral("PesqNotas"),
+                QStringLiteral("select NR_INTEG, NR_NOTA, TIPO_NF, STATUS, DATA_EMI, CODCAD, NOME, VLR_TOT_NF "
+                               "from NOTAS order by DATA_EMI, NR_NOTA"),
+                true) {
+    cdsPesqPedido.Name = QStringLiteral("cdsPesqPedido");
+    cdsPesqNotas.Name = QStringLiteral("cdsPesqNotas");
     cdsCadMDF.Params[0].DataType = TFieldType::ftInteger;
     cdsCadMDF.Name = QStringLiteral("cdsCadMDF");
     cdsDemSubsTrib.FieldDefs = {

@@ -58,6 +58,17 @@ public:
     TClientDataSet& cdsCadMDF = CadMDF.cds;
     // The ST figures of one invoice for printing: at most one row, in memory only.
     TClientDataSet cdsDemSubsTrib{QStringLiteral("cdsDemSubsTrib")};
+    // The sales orders a host lists for a grouped invoice, with their customer's FANTASIA and SEQU_ROTA, and the
+    // column IMPORTA ('N' when read) the host sets to 'S' on the orders to invoice. Its text may be replaced by
+    // the host (the columns stay).
+    Chain PesqPedido;
+    TClientDataSet& cdsPesqPedido = PesqPedido.cds;
+    // The invoices a host lists; refreshed after a grouped invoice is saved when it is open.
+    Chain PesqNotas;
+    TClientDataSet& cdsPesqNotas = PesqNotas.cds;
+
+    // Set by the host: the customer's own order reference, copied into a grouped invoice's observation.
+    QString vPedidoCliente;
 
     // Set by the screen that hosts the module: whether the validators of PC_TOTAL, PERC_SUBS, REDUCAO and
     // VLR_DESC also recompute VLR_IPI, BASE_ICMS and BASE_SUBS.
@@ -145,6 +156,16 @@ public:
     // cent). The order is found by its key vNrInteg when given, else by its number vNrPedido.
     void InsereDadosNFPedido(const QString& vNrNota, const QString& vNrPedido, const QDateTime& vDtNota,
                              Currency vVrAcrescimo, const QString& vNrInteg = {});
+    // One invoice from the orders marked in cdsPesqPedido: those of customer vCodCli (CODCAD) whose items, issued
+    // between vDataIni and vDataFim (and of form vTipo when given; bonus shipments left out when the
+    // configuration says so), are merged product by product and CFOP. Each merged item keeps the sum of its
+    // order lines as its total, its unit price that total over the quantity, and its own CFOP. The invoice (form
+    // vFormulario, exit date vDataSaida), the invoice data on each order whose items entered it and the order
+    // links are stored in one transaction: when any of it fails nothing is kept and the error names the numbers
+    // drawn for the invoice. With no marked order of the customer, or nothing to invoice in them, nothing is
+    // created and the error says so. The order list's filter is off afterwards.
+    void ImportarNotaAgrupada(const QDateTime& vDataIni, const QDateTime& vDataFim, const QDateTime& vDataSaida,
+                              const QString& vCodCli, const QString& vTipo, const QString& vFormulario);
 
 private:
     void LigaEventos();

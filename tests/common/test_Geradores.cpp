@@ -109,8 +109,14 @@ TEST_F(GeradoresTest, StoredProcedureNumbers) {
     EXPECT_EQ(b, QStringLiteral("0000001002"));
     const int item = fCriaNrItensNF();
     EXPECT_EQ(fCriaNrItensNF(), item + 1);
-    // Outside local mode the names carry "@", which this Firebird procedure does not have.
+    // Outside local mode the names carry SQL Server's "@"; on a Firebird database they still name the
+    // procedure's parameters.
     vTipoConexao = QStringLiteral("WEB");
+    EXPECT_EQ(fCriaNrInteg(), QStringLiteral("0000001003"));
+    EXPECT_EQ(fCriaNrItensNF(), item + 2);
+    EXPECT_TRUE(messages->entries.empty());
+    // A procedure without the asked output is still an error, shown.
+    db.exec("create or alter procedure CRIANRINTEG returns (OUTRO integer) as begin OUTRO = 1; end");
     EXPECT_EQ(fCriaNrInteg(), QString());
     ASSERT_EQ(messages->entries.size(), 1u);
     EXPECT_TRUE(messages->entries[0].text.startsWith(QStringLiteral("Erro na função [fCriaNrInteg]:  ")));

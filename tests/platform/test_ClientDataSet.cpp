@@ -592,6 +592,48 @@ TEST_F(ClientDataSetApply, AnyErrorsAllowedKeepsTheGoodRows) {
     EXPECT_EQ(c->cds.ChangeCount(), 1);
 }
 
+// Inside a transaction the caller started, an apply is one step of it: the caller's rollback undoes it, and an
+// apply refused as a whole undoes only its own rows and leaves the caller's transaction usable.
+TEST_F(ClientDataSetApply, AnApplyInsideTheCallersTransactionJoinsIt) {
+    auto c = chain(itemsSql());
+    c->cds.Open();
+    auto rename = [&](int id, const char* name) {
+        ASSERT_TRUE(c->cds.Locate("ID", id));
+        c->cds.Edit();
+        c->cds.FieldByName("NOME").SetAsString(QString::fromUtf8(name));
+        c->cds.Post();
+    };
+
+    connection.StartTransaction();
+    rename(1, "Um");
+    EXPECT_EQ(c->cds.ApplyUpdates(0), 0);
+    EXPECT_TRUE(connection.InTransaction()) << "the apply ended the caller's transaction";
+    EXPECT_EQ(nameInDb(1), QStringLiteral("Café")) << "visible before the caller committed";
+    connection.Rollback();
+    EXPECT_EQ(nameInDb(1), QStringLiteral("Café"));
+    c->cds.Close(); // the rows in memory went with the applied log; read what was kept
+    c->cds.Open();
+
+    connection.StartTransaction();
+    rename(1, "Uno");
+    EXPECT_EQ(c->cds.ApplyUpdates(0), 0);
+    rename(2, "Dois");
+    rename(3, "Três");
+    db.exec("update T_ITEM set NOME = 'Alheio' where ID = 3");
+    EXPECT_EQ(c->cds.ApplyUpdates(0), 1) << "row 3 was changed by another user";
+    EXPECT_TRUE(connection.InTransaction());
+    EXPECT_EQ(c->cds.ChangeCount(), 2) << "a refused apply keeps its log";
+    connection.Commit();
+    EXPECT_EQ(nameInDb(1), QStringLiteral("Uno")) << "the earlier apply was lost with the refused one";
+    EXPECT_EQ(nameInDb(2), QStringLiteral("Açúcar")) << "row 2 of the refused apply was kept";
+    EXPECT_EQ(nameInDb(3), QStringLiteral("Alheio"));
+
+    EXPECT_THROW(connection.Savepoint(QStringLiteral("X")), EDatabaseError) << "no transaction";
+    connection.StartTransaction();
+    EXPECT_THROW(connection.Savepoint(QStringLiteral("X; drop table T_ITEM")), EDatabaseError);
+    connection.Rollback();
+}
+
 TEST_F(ClientDataSetApply, ReconcileActionsDecideWhatHappensToTheRefusedRow) {
     struct Case {
         const char* name;

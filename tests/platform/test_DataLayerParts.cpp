@@ -94,6 +94,10 @@ TEST_F(StoredProcTest, InputAndOutputParametersByName) {
     proc.ExecProc();
     EXPECT_EQ(proc.ParamByName("TOTAL").AsInteger(), 42);
     EXPECT_EQ(proc.ParamByName("TEXTO").AsString(), QStringLiteral("soma 42"));
+    // SQL Server's "@" before a parameter's name names the same parameter here.
+    EXPECT_EQ(proc.ParamByName("@total").AsInteger(), 42);
+    EXPECT_THROW(proc.ParamByName("@@TOTAL"), EDatabaseError);
+    EXPECT_THROW(proc.ParamByName("TOTA"), EDatabaseError);
 
     TSQLStoredProc missing(&connection);
     missing.StoredProcName = QStringLiteral("NAO_EXISTE");

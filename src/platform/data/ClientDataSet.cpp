@@ -1266,8 +1266,15 @@ int TClientDataSet::ApplyUpdates(int maxErrors) {
         if (std::find(endApply.providers.begin(), endApply.providers.end(), c.dataSet->m_provider) ==
             endApply.providers.end())
             endApply.providers.push_back(c.dataSet->m_provider);
+    // Inside a transaction the caller started, the apply is one step of the caller's work: a savepoint
+    // stands for the transaction of its own, and the caller commits or rolls back the whole.
+    const bool joined = connection->InTransaction();
+    const QString savepoint = QStringLiteral("APPLY_UPDATES");
     try {
-        connection->StartTransaction();
+        if (joined)
+            connection->Savepoint(savepoint);
+        else
+            connection->StartTransaction();
         for (const Change& c : changes) {
             std::vector<TField*> fields;
             const TDeltaRow delta = c.dataSet->deltaOf(c.row, fields);
@@ -1288,8 +1295,13 @@ int TClientDataSet::ApplyUpdates(int maxErrors) {
             }
         }
         if (maxErrors >= 0 && int(refused.size()) > maxErrors) {
-            connection->Rollback();
+            if (joined)
+                connection->RollbackToSavepoint(savepoint);
+            else
+                connection->Rollback();
             rolledBack = true;
+        } else if (joined) {
+            connection->ReleaseSavepoint(savepoint);
         } else {
             connection->Commit();
         }
@@ -1301,8 +1313,16 @@ int TClientDataSet::ApplyUpdates(int maxErrors) {
         }
         throw;
     } catch (...) {
-        if (connection->InTransaction())
+        if (joined) {
+            try {
+                if (connection->InTransaction())
+                    connection->RollbackToSavepoint(savepoint);
+            } catch (const std::exception&) {
+                // the caller's rollback undoes it all the same
+            }
+        } else if (connection->InTransaction()) {
             connection->Rollback();
+        }
         throw;
     }
 

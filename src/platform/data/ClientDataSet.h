@@ -184,6 +184,9 @@ public:
     // rows are tolerated (-1: any); beyond that everything is rolled back and the
     // log stays as it was. Answers the number of refused rows. A broken link is no
     // refusal: EConnectionLost reaches the caller, nothing is stored, the log stays.
+    // Inside a transaction already started on the connection the apply joins it: what it wrote is kept or
+    // undone by the caller's commit or rollback (the applied rows have left the log by then), and an
+    // apply refused beyond maxErrors undoes only its own writes.
     int ApplyUpdates(int maxErrors);
     void CancelUpdates();
     void MergeChangeLog();

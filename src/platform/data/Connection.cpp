@@ -5,6 +5,7 @@
 #include "platform/data/SqlQuery.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QUuid>
 
@@ -272,6 +273,41 @@ void TSQLConnection::Rollback() {
         db.rollback();
     }
     closeIfIdle();
+}
+
+namespace {
+void runInTransaction(TSQLConnection& connection, const QString& sql) {
+    TSQLQuery statement(&connection);
+    statement.SetSQL(sql);
+    statement.ExecSQL();
+}
+
+void checkSavepoint(const TSQLConnection& connection, const QString& name) {
+    if (!connection.InTransaction())
+        throw EDatabaseError(QStringLiteral("A savepoint needs an active transaction."));
+    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z][A-Za-z0-9_]{0,30}$"));
+    if (!identifier.match(name).hasMatch())
+        throw EDatabaseError(QStringLiteral("'%1' is not a valid savepoint name.").arg(name));
+}
+} // namespace
+
+void TSQLConnection::Savepoint(const QString& name) {
+    checkSavepoint(*this, name);
+    runInTransaction(*this, (IsFirebird() ? QStringLiteral("SAVEPOINT ") : QStringLiteral("SAVE TRANSACTION ")) + name);
+}
+
+void TSQLConnection::RollbackToSavepoint(const QString& name) {
+    checkSavepoint(*this, name);
+    runInTransaction(
+        *this,
+        (IsFirebird() ? QStringLiteral("ROLLBACK TO SAVEPOINT ") : QStringLiteral("ROLLBACK TRANSACTION ")) + name);
+}
+
+void TSQLConnection::ReleaseSavepoint(const QString& name) {
+    checkSavepoint(*this, name);
+    // SQL Server keeps its savepoints until the transaction ends.
+    if (IsFirebird())
+        runInTransaction(*this, QStringLiteral("RELEASE SAVEPOINT ") + name);
 }
 
 } // namespace platform::data

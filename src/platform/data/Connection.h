@@ -78,6 +78,11 @@ public:
     void Commit();
     void Rollback();
     bool InTransaction() const { return m_inTransaction; }
+    // Inside the transaction: marks a point that RollbackToSavepoint undoes back to, without ending the
+    // transaction; ReleaseSavepoint forgets the mark and keeps the work. The name is a plain identifier.
+    void Savepoint(const QString& name);
+    void RollbackToSavepoint(const QString& name);
+    void ReleaseSavepoint(const QString& name);
 
     // Number of times the link was opened since this object was created.
     int OpenCount() const { return m_openCount; }

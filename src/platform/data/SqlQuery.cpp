@@ -547,6 +547,15 @@ void TSQLStoredProc::Prepare() {
     m_preparedFor = StoredProcName;
 }
 
+TParam& TSQLStoredProc::ParamByName(const QString& name) {
+    if (TParam* p = Params.FindParam(name))
+        return *p;
+    const QString other = name.startsWith(u'@') ? name.mid(1) : u'@' + name;
+    if (TParam* p = Params.FindParam(other))
+        return *p;
+    return Params.ParamByName(name);
+}
+
 void TSQLStoredProc::ExecProc() {
     if (m_preparedFor != StoredProcName || Params.Count() == 0)
         Prepare();

@@ -111,7 +111,9 @@ public:
     // Reads the parameter list from the catalogue (done by ExecProc when Params is empty).
     void Prepare();
     void ExecProc();
-    TParam& ParamByName(const QString& name) { return Params.ParamByName(name); }
+    // A name may be given with or without the "@" SQL Server writes before a procedure's parameters: the same
+    // parameter is meant on either database.
+    TParam& ParamByName(const QString& name);
 
 private:
     QString m_preparedFor;

@@ -1,0 +1,370 @@
+// One invoice for several sales orders of a customer: the orders a host marked in the order list are merged
+// product by product into a new invoice, stored with the invoice data on each order and the order links.
+#include "sales/uDmNota.h"
+#include "common/uBiblioteca.h"
+#include "connection/uConfigINI.h"
+#include "connection/uDmConexao.h"
+#include "platform/core/Clock.h"
+#include "platform/core/Errors.h"
+#include "receivables/uDmRegras.h"
+#include "registry/uDmPesquisa.h"
+#include "sales/CalculoExato.h"
+#include "sales/Notas.Controller.Calculos.h"
+
+#include <QSet>
+
+#include <algorithm>
+#include <map>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+using platform::Currency;
+using platform::data::TClientDataSet;
+
+namespace {
+
+// Orders of this fiscal operation are bonus shipments, left out of an invoice when the configuration says so.
+const QString CfopBonificacao = QStringLiteral("5.949");
+
+struct PedidoMarcado {
+    QString nrPedido;
+    QString nrInteg;
+};
+
+// One product of the invoice: the order lines of one product under one order CFOP, summed.
+struct ItemAgrupado {
+    QString codPro;
+    QVariant sequencia;
+    QString cfop;
+    Currency qtde;
+    Currency total;
+};
+
+// The order list shows every row again when the operation ends, however it ends.
+class FiltroDesligadoAoSair {
+public:
+    explicit FiltroDesligadoAoSair(TClientDataSet& ds) : m_ds(ds) {}
+    ~FiltroDesligadoAoSair() {
+        try {
+            m_ds.SetFiltered(false);
+        } catch (...) {
+            // leaving through another error already
+        }
+    }
+    FiltroDesligadoAoSair(const FiltroDesligadoAoSair&) = delete;
+    FiltroDesligadoAoSair& operator=(const FiltroDesligadoAoSair&) = delete;
+
+private:
+    TClientDataSet& m_ds;
+};
+
+QString Texto(const TClientDataSet& ds, const char* campo) {
+    return ds.FieldByName(QLatin1String(campo)).AsString();
+}
+
+Currency Valor(const TClientDataSet& ds, const char* campo) {
+    return ds.FieldByName(QLatin1String(campo)).AsCurrency();
+}
+
+// The marked orders of the customer, in the list's order.
+std::vector<PedidoMarcado> PedidosMarcados(TClientDataSet& lista, int codCli) {
+    std::vector<PedidoMarcado> marcados;
+    if (!lista.Active())
+        return marcados;
+    lista.SetFiltered(false);
+    lista.SetFilter(QStringLiteral("IMPORTA='S'"));
+    lista.SetFiltered(true);
+    for (lista.First(); !lista.Eof(); lista.Next()) {
+        const auto& cliente = lista.FieldByName(QStringLiteral("COD_CLI"));
+        if (cliente.IsNull() || cliente.AsInteger() != codCli)
+            continue;
+        marcados.push_back({Texto(lista, "NR_PEDIDO"), Texto(lista, "NR_INTEG")});
+    }
+    return marcados;
+}
+
+// Unit price of a merged item: its total over its quantity, to the ten-thousandth (ties to even).
+Currency PrecoMedio(Currency total, Currency qtde) {
+    using namespace calculo_exato;
+    return ToCurrency(DivideArredondando(Mul(total.Raw(), Scale4), qtde.Raw()));
+}
+
+// Quantity times a per-unit amount, to the ten-thousandth (ties to even).
+Currency PorUnidade(Currency qtde, Currency unitario) {
+    using namespace calculo_exato;
+    return ToCurrency(DivideArredondando(Mul(qtde.Raw(), unitario.Raw()), Scale4));
+}
+
+bool AntesNaOrdem(const ItemAgrupado& a, const ItemAgrupado& b) {
+    // The product's place in the catalogue first (products without one first), then code and CFOP.
+    const bool aSem = platform::data::isNullValue(a.sequencia);
+    const bool bSem = platform::data::isNullValue(b.sequencia);
+    if (aSem != bSem)
+        return aSem;
+    if (!aSem && a.sequencia.toLongLong() != b.sequencia.toLongLong())
+        return a.sequencia.toLongLong() < b.sequencia.toLongLong();
+    return std::tie(a.codPro, a.cfop) < std::tie(b.codPro, b.cfop);
+}
+
+// While it lives, a row the database refuses on a save of these datasets ends the save, and the first refusal's
+// reason is kept for the operator; the datasets' own handlers come back afterwards.
+class MotivoDaRecusa {
+public:
+    explicit MotivoDaRecusa(std::initializer_list<TClientDataSet*> datasets) {
+        for (TClientDataSet* ds : datasets) {
+            m_anteriores.push_back({ds, ds->OnReconcileError});
+            ds->OnReconcileError = [this](TClientDataSet&, const platform::data::EReconcileError& e,
+                                          platform::data::TUpdateKind, platform::data::TReconcileAction& acao) {
+                if (m_motivo.isEmpty())
+                    m_motivo = e.Context.isEmpty() ? e.Message() : e.Context + QStringLiteral(": ") + e.Message();
+                acao = platform::data::TReconcileAction::raAbort;
+            };
+        }
+    }
+    ~MotivoDaRecusa() {
+        for (auto& [ds, handler] : m_anteriores)
+            ds->OnReconcileError = std::move(handler);
+    }
+    MotivoDaRecusa(const MotivoDaRecusa&) = delete;
+    MotivoDaRecusa& operator=(const MotivoDaRecusa&) = delete;
+    const QString& Motivo() const { return m_motivo; }
+
+private:
+    std::vector<std::pair<TClientDataSet*, decltype(TClientDataSet::OnReconcileError)>> m_anteriores;
+    QString m_motivo;
+};
+
+} // namespace
+
+void TdmNota::ImportarNotaAgrupada(const QDateTime& vDataIni, const QDateTime& vDataFim, const QDateTime& vDataSaida,
+                                   const QString& vCodCli, const QString& vTipo, const QString& vFormulario) {
+    FiltroDesligadoAoSair filtro(cdsPesqPedido);
+    bool clienteValido = false;
+    const int codCli = vCodCli.trimmed().toInt(&clienteValido);
+    if (!clienteValido)
+        throw platform::Exception(QStringLiteral("Cliente inválido: \"%1\".").arg(vCodCli));
+
+    // 1. The orders to invoice.
+    const std::vector<PedidoMarcado> marcados = PedidosMarcados(cdsPesqPedido, codCli);
+    if (marcados.empty())
+        throw platform::Exception(
+            QStringLiteral("Nenhum pedido do cliente %1 está marcado para a nota agrupada. Nenhuma nota foi criada.")
+                .arg(codCli));
+    QSet<QString> chavesMarcadas;
+    for (const PedidoMarcado& p : marcados)
+        chavesMarcadas.insert(p.nrInteg);
+
+    // 2. Their order lines, merged by product and order CFOP with exact sums.
+    fLerConfig(QStringLiteral("SISTEMA"), QStringLiteral("SISTVENDA"));
+    const bool semBonificacao =
+        fLerConfig(QStringLiteral("VENDAS"), QStringLiteral("BONIFICACAO")) == QLatin1String("SIM");
+    QString sql =
+        QStringLiteral("select b.NR_INTEG, b.CFOP, a.COD_PRO, c.SEQUENCIA, a.QTDE, a.PC_TOTAL from ITENS_PD a "
+                       "inner join PEDIDO b on a.NR_INTEG = b.NR_INTEG inner join PRODUTO c on a.COD_PRO = c.CODIGO "
+                       "where b.DATA_EMI between :DATA_INI and :DATA_FIM and b.COD_CLI = :COD_CLI and a.QTDE <> 0");
+    if (semBonificacao)
+        sql += QStringLiteral(" and (b.CFOP is null or b.CFOP <> :CFOP_BONIFICACAO)");
+    if (!vTipo.isEmpty())
+        sql += QStringLiteral(" and b.FORMULARIO = :FORMULARIO");
+    cdsAux.Close();
+    cdsAux.SetCommandText(sql);
+    cdsAux.Params.ParamByName(QStringLiteral("DATA_INI")).SetAsDate(vDataIni.date());
+    cdsAux.Params.ParamByName(QStringLiteral("DATA_FIM")).SetAsDate(vDataFim.date());
+    cdsAux.Params.ParamByName(QStringLiteral("COD_CLI")).SetAsInteger(codCli);
+    if (semBonificacao)
+        cdsAux.Params.ParamByName(QStringLiteral("CFOP_BONIFICACAO")).SetAsString(CfopBonificacao);
+    if (!vTipo.isEmpty())
+        cdsAux.Params.ParamByName(QStringLiteral("FORMULARIO")).SetAsString(vTipo);
+    cdsAux.Open();
+    std::map<std::tuple<QString, qlonglong, QString>, ItemAgrupado> porChave;
+    QSet<QString> pedidosComItens;
+    for (cdsAux.First(); !cdsAux.Eof(); cdsAux.Next()) {
+        const QString nrInteg = Texto(cdsAux, "NR_INTEG");
+        if (!chavesMarcadas.contains(nrInteg))
+            continue;
+        pedidosComItens.insert(nrInteg);
+        const QString codPro = Texto(cdsAux, "COD_PRO");
+        const QString cfop = Texto(cdsAux, "CFOP");
+        const auto& sequencia = cdsAux.FieldByName(QStringLiteral("SEQUENCIA"));
+        const QVariant seq = sequencia.IsNull() ? QVariant() : QVariant(qlonglong(sequencia.AsInteger()));
+        ItemAgrupado& item = porChave[{codPro, sequencia.IsNull() ? -1 : seq.toLongLong(), cfop}];
+        item.codPro = codPro;
+        item.sequencia = seq;
+        item.cfop = cfop;
+        for (auto [soma, parcela] :
+             {std::pair{&item.qtde, Valor(cdsAux, "QTDE")}, std::pair{&item.total, Valor(cdsAux, "PC_TOTAL")}}) {
+            std::int64_t raw = 0;
+            if (__builtin_add_overflow(soma->Raw(), parcela.Raw(), &raw))
+                calculo_exato::ForaDoIntervalo();
+            *soma = Currency::FromRaw(raw);
+        }
+    }
+    cdsAux.Close();
+    std::vector<ItemAgrupado> itens;
+    for (auto& [chave, item] : porChave)
+        itens.push_back(std::move(item));
+    std::sort(itens.begin(), itens.end(), AntesNaOrdem);
+    if (itens.empty())
+        throw platform::Exception(QStringLiteral("Os pedidos marcados do cliente %1 não têm itens entre %2 e %3 para "
+                                                 "a nota agrupada. Nenhuma nota foi criada.")
+                                      .arg(codCli)
+                                      .arg(vDataIni.date().toString(QStringLiteral("dd/MM/yyyy")),
+                                           vDataFim.date().toString(QStringLiteral("dd/MM/yyyy"))));
+    for (const ItemAgrupado& item : itens)
+        if (item.qtde == Currency())
+            throw platform::Exception(QStringLiteral("As quantidades do produto %1 nos pedidos marcados somam zero. "
+                                                     "Nenhuma nota foi criada.")
+                                          .arg(item.codPro));
+    // Only the orders whose lines entered the invoice are linked to it.
+    std::vector<PedidoMarcado> faturados;
+    for (const PedidoMarcado& p : marcados)
+        if (pedidosComItens.contains(p.nrInteg))
+            faturados.push_back(p);
+
+    // The customer, read before any number is drawn.
+    TClientDataSet& cliente = dmPesquisa->cdsPesqCadastro;
+    cliente.Close();
+    cliente.SetCommandText(QStringLiteral("select * from CADASTRO where CODCAD = :CODCAD"));
+    cliente.Params.ParamByName(QStringLiteral("CODCAD")).SetAsInteger(codCli);
+    cliente.Open();
+    if (cliente.IsEmpty())
+        throw platform::Exception(QStringLiteral("Cliente %1 não encontrado. Nenhuma nota foi criada.").arg(codCli));
+    QString cfop = itens.front().cfop;
+    if (cfop.trimmed().isEmpty())
+        cfop = Texto(cliente, "CFOP");
+    TClientDataSet& operacao = dmPesquisa->cdsPesqCFOP;
+    operacao.Close();
+    operacao.SetCommandText(QStringLiteral("select CODIGO, DESCRICAO, TRIB_ICMS from CFOP where CODIGO = :CODIGO"));
+    operacao.Params.ParamByName(QStringLiteral("CODIGO")).SetAsString(cfop);
+    operacao.Open();
+
+    // 4-7. The new invoice and its identity.
+    AbreNota(QString());
+    cdsNotas.Edit();
+    DadosNota(vFormulario);
+    const QString nrNota = Texto(cdsNotas, "NR_NOTA");
+    const QString nrInteg = Texto(cdsNotas, "NR_INTEG");
+    TClientDataSet& links = dmRegras->cdsNotasAux;
+    links.Close();
+    links.Params.ParamByName(QStringLiteral("NR_NOTA")).SetAsString(nrNota);
+    links.Open();
+    for (const char* campo : {"TOT_DESC", "VLR_DESC", "VLR_TOT_NF", "VLR_TOT_PR", "VLR_TOT_SE"})
+        cdsNotas.FieldByName(QLatin1String(campo)).SetAsCurrency(Currency());
+
+    // 9-12. The customer's data.
+    for (const char* campo :
+         {"CODCAD", "NOME", "FANTASIA", "ENDERECO", "BAIRRO", "CIDADE", "UF", "COD_IBGE", "CEP", "ENDCOMPL", "TELEFONE",
+          "CNPJ", "IE", "IM", "SUFRAMA", "NUMERO", "COND_PGTO", "COD_TRANS"})
+        cdsNotas.FieldByName(QLatin1String(campo)).SetValue(cliente.FieldByName(QLatin1String(campo)).Value());
+    cdsNotas.FieldByName(QStringLiteral("QTDE_PARC"))
+        .SetValue(cliente.FieldByName(QStringLiteral("NR_PARCELAS")).Value());
+    cdsNotas.FieldByName(QStringLiteral("NOM_TRANS"))
+        .SetValue(cliente.FieldByName(QStringLiteral("NOME_TRANS")).Value());
+    const QString codigoForm = vFormulario.section(u'-', 0, 0).remove(u' ');
+    cdsNotas.FieldByName(QStringLiteral("STATUS"))
+        .SetAsString(codigoForm == u"NF" ? QStringLiteral("NF") : QStringLiteral("NE"));
+    cdsNotas.FieldByName(QStringLiteral("CFOP")).SetAsString(Texto(cliente, "CFOP"));
+    cdsNotas.FieldByName(QStringLiteral("NAT_OPER"))
+        .SetAsString(operacao.IsEmpty() ? QString() : Texto(operacao, "DESCRICAO"));
+    if (!vIdSerieAtual.trimmed().isEmpty())
+        cdsNotas.FieldByName(QStringLiteral("ID_SERIE")).SetAsString(vIdSerieAtual.trimmed());
+
+    // 13. The items.
+    TClientDataSet& produto = dmRegras->cdsPesqProduto;
+    TClientDataSet& empresa = dmPesquisa->cdsPesqEmpresa;
+    for (const ItemAgrupado& grupo : itens) {
+        const int item = cdsItensNF.RecordCount() + 1;
+        cdsItensNF.Append();
+        produto.Close();
+        produto.Params.ParamByName(QStringLiteral("CODIGO")).SetAsString(grupo.codPro);
+        produto.Open();
+        auto campo = [this](const char* nome) -> platform::data::TField& {
+            return cdsItensNF.FieldByName(QLatin1String(nome));
+        };
+        campo("NR_ITENSNF").SetAsInteger(fCriaNrItensNF());
+        campo("COD_PRO").SetAsString(grupo.codPro);
+        // The validators run in this order; the discount goes first, as its validator computes the total
+        // again from quantity and price: the last total set is the sum of the order lines.
+        campo("VLR_DESC").SetAsCurrency(Currency());
+        campo("PC_UNIT").SetAsCurrency(PrecoMedio(grupo.total, grupo.qtde));
+        campo("QTDE").SetAsCurrency(grupo.qtde);
+        campo("PC_TOTAL").SetAsCurrency(grupo.total);
+        campo("BASE_PROD").SetAsCurrency(grupo.total);
+        for (const auto& [destino, origem] :
+             {std::pair{"UNID", "UNIDADE"}, std::pair{"DESCRICAO", "DESCRICAO"}, std::pair{"CLAS_FISC", "NCM"},
+              std::pair{"ORIGEM", "ORIGEM"}, std::pair{"TIPO_ITEM", "TIPO_PROD"}, std::pair{"MOD_PIS", "MOD_PIS"},
+              std::pair{"MOD_COFIN", "MOD_COFINS"}, std::pair{"CODANP", "CODANP"}})
+            campo(destino).SetValue(produto.FieldByName(QLatin1String(origem)).Value());
+        campo("PESO_BRU").SetAsCurrency(PorUnidade(grupo.qtde, Valor(produto, "PESO_BRUTO")));
+        campo("PESO_LIQ").SetAsCurrency(PorUnidade(grupo.qtde, Valor(produto, "PESO_LIQ")));
+        campo("ITEM").SetAsInteger(item);
+        const QString cfopItem = !grupo.cfop.trimmed().isEmpty() ? grupo.cfop : Texto(produto, "CFOP");
+        campo("CFOP").SetAsString(cfopItem);
+        QString trib = Texto(produto, "TRIB_ICMS");
+        if (trib.trimmed().isEmpty() && !cfopItem.trimmed().isEmpty())
+            trib = fTribIcmsCfop(cfopItem);
+        if (trib.trimmed().isEmpty()) {
+            if (!empresa.Active())
+                empresa.Open();
+            trib = empresa.IsEmpty() ? QString() : Texto(empresa, "CST");
+        }
+        campo("TRIB_ICMS").SetAsString(trib);
+        cdsItensNF.Post();
+    }
+
+    // 14-15. The rest of the header.
+    cdsNotas.Edit();
+    const QString empresaIni = ConfigINI(QStringLiteral("EMPRESA"), QStringLiteral("CODIGO")).trimmed();
+    if (empresaIni.isEmpty())
+        cdsNotas.FieldByName(QStringLiteral("CODEMPRESA")).Clear();
+    else
+        cdsNotas.FieldByName(QStringLiteral("CODEMPRESA")).SetAsString(empresaIni);
+    QDate saida = vDataSaida.date();
+    if (!saida.isValid())
+        saida = fLerConfig(QStringLiteral("SISTEMA"), QStringLiteral("MULTIEMPRESA")) == QLatin1String("SIM")
+                    ? platform::Today().addDays(1)
+                    : vDataFim.date();
+    cdsNotas.FieldByName(QStringLiteral("DATA_SAIDA")).SetAsDateTime(QDateTime(saida, QTime()));
+    cdsNotas.FieldByName(QStringLiteral("OBS"))
+        .SetAsString(QStringLiteral(" LOJA: ") + Texto(cdsNotas, "FANTASIA") + QStringLiteral(" ") +
+                     QStringLiteral(" Nr.Pedido: ") + Texto(cdsNotas, "NR_PEDIDO") +
+                     QStringLiteral(" Pedido Cliente: ") + vPedidoCliente);
+
+    // 16-18. The invoice, the orders and their links: all kept, or none.
+    auto& conexao = DmConexao->FBConnection;
+    const QString falha = QStringLiteral("A nota agrupada %1 (controle %2) não foi gravada e nenhum pedido foi "
+                                         "alterado. O controle %2 e os números de item tirados para ela ficam sem uso.")
+                              .arg(nrNota, nrInteg);
+    MotivoDaRecusa recusa({&cdsNotas, &cdsItensNF, &cdsItensNf_Aux, &links});
+    conexao.StartTransaction();
+    try {
+        if (!fGravaRegistros(cdsNotas))
+            throw platform::Exception(recusa.Motivo());
+        const QDateTime hoje(platform::Today(), QTime());
+        for (const PedidoMarcado& p : faturados) {
+            InsereDadosNFPedido(nrNota, p.nrPedido, hoje, Currency(), p.nrInteg);
+            links.Append();
+            links.FieldByName(QStringLiteral("NR_NOTA")).SetAsString(nrNota);
+            links.FieldByName(QStringLiteral("NR_PEDIDO")).SetAsString(p.nrPedido);
+            links.FieldByName(QStringLiteral("NR_INTEG")).SetAsString(p.nrInteg);
+            links.Post();
+        }
+        if (!fGravaRegistros(links))
+            throw platform::Exception(recusa.Motivo());
+        conexao.Commit();
+    } catch (const std::exception& e) {
+        conexao.Rollback();
+        for (TClientDataSet* ds : {&cdsNotas, &links})
+            ds->Close();
+        const QString motivo = platform::errorMessage(e);
+        const QString mensagem = motivo.isEmpty() ? falha : falha + QStringLiteral("\n") + motivo;
+        if (dynamic_cast<const platform::EConnectionLost*>(&e))
+            throw platform::EConnectionLost(mensagem);
+        throw platform::Exception(mensagem);
+    }
+
+    // 19.
+    if (cdsPesqNotas.Active())
+        cdsPesqNotas.Refresh();
+}
