@@ -189,6 +189,27 @@ TEST_F(NotaAgrupadaFixture, TheInvoiceTakesTheCustomerTheFormAndTheCallersExitDa
     EXPECT_FALSE(nota->cdsNotas.Active());
 }
 
+// Without an exit date from the caller the invoice leaves tomorrow with several companies in the database,
+// otherwise on the period's last day.
+TEST_F(NotaAgrupadaFixture, WithoutAnExitDateTheConfigurationDecidesIt) {
+    const struct {
+        const char* multiEmpresa;
+        QDate saida;
+    } casos[] = {{"SIM", QDate(2026, 12, 17)}, {"NAO", QDate(2026, 12, 15)}};
+    int nr = 9001;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.multiEmpresa);
+        configura("SISTEMA", "MULTIEMPRESA", c.multiEmpresa);
+        pedido(nr, 1, 2, "5102", {{"000001", "1", "2.50"}});
+        marca({nr++});
+        nota->ImportarNotaAgrupada(QDateTime(QDate(2026, 12, 1), QTime()), QDateTime(QDate(2026, 12, 15), QTime()),
+                                   QDateTime(), QStringLiteral("1"), QString(), QStringLiteral("NF - NOTA FISCAL"));
+        EXPECT_EQ(
+            db.scalar(QStringLiteral("select DATA_SAIDA from NOTAS where NR_INTEG = '%1'").arg(ultimaNota())).toDate(),
+            c.saida);
+    }
+}
+
 // Of the marked orders only those of the chosen customer, in the period, of the form asked for and (when the
 // configuration says so) not bonus shipments enter the invoice; only those are marked as invoiced.
 TEST_F(NotaAgrupadaFixture, OnlyTheOrdersWhoseLinesEnterTheInvoiceAreMarkedInvoiced) {
