@@ -246,99 +246,100 @@ void TdmNota::ImportarNotaAgrupada(const QDateTime& vDataIni, const QDateTime& v
     const QString nrNota = Texto(cdsNotas, "NR_NOTA");
     const QString nrInteg = Texto(cdsNotas, "NR_INTEG");
     TClientDataSet& links = dmRegras->cdsNotasAux;
-    links.Close();
-    links.Params.ParamByName(QStringLiteral("NR_NOTA")).SetAsString(nrNota);
-    links.Open();
-    for (const char* campo : {"TOT_DESC", "VLR_DESC", "VLR_TOT_NF", "VLR_TOT_PR", "VLR_TOT_SE"})
-        cdsNotas.FieldByName(QLatin1String(campo)).SetAsCurrency(Currency());
-
-    // 9-12. The customer's data.
-    for (const char* campo :
-         {"CODCAD", "NOME", "FANTASIA", "ENDERECO", "BAIRRO", "CIDADE", "UF", "COD_IBGE", "CEP", "ENDCOMPL", "TELEFONE",
-          "CNPJ", "IE", "IM", "SUFRAMA", "NUMERO", "COND_PGTO", "COD_TRANS"})
-        cdsNotas.FieldByName(QLatin1String(campo)).SetValue(cliente.FieldByName(QLatin1String(campo)).Value());
-    cdsNotas.FieldByName(QStringLiteral("QTDE_PARC"))
-        .SetValue(cliente.FieldByName(QStringLiteral("NR_PARCELAS")).Value());
-    cdsNotas.FieldByName(QStringLiteral("NOM_TRANS"))
-        .SetValue(cliente.FieldByName(QStringLiteral("NOME_TRANS")).Value());
-    const QString codigoForm = vFormulario.section(u'-', 0, 0).remove(u' ');
-    cdsNotas.FieldByName(QStringLiteral("STATUS"))
-        .SetAsString(codigoForm == u"NF" ? QStringLiteral("NF") : QStringLiteral("NE"));
-    cdsNotas.FieldByName(QStringLiteral("CFOP")).SetAsString(Texto(cliente, "CFOP"));
-    cdsNotas.FieldByName(QStringLiteral("NAT_OPER"))
-        .SetAsString(operacao.IsEmpty() ? QString() : Texto(operacao, "DESCRICAO"));
-    if (!vIdSerieAtual.trimmed().isEmpty())
-        cdsNotas.FieldByName(QStringLiteral("ID_SERIE")).SetAsString(vIdSerieAtual.trimmed());
-
-    // 13. The items.
-    TClientDataSet& produto = dmRegras->cdsPesqProduto;
-    TClientDataSet& empresa = dmPesquisa->cdsPesqEmpresa;
-    for (const ItemAgrupado& grupo : itens) {
-        const int item = cdsItensNF.RecordCount() + 1;
-        cdsItensNF.Append();
-        produto.Close();
-        produto.Params.ParamByName(QStringLiteral("CODIGO")).SetAsString(grupo.codPro);
-        produto.Open();
-        auto campo = [this](const char* nome) -> platform::data::TField& {
-            return cdsItensNF.FieldByName(QLatin1String(nome));
-        };
-        campo("NR_ITENSNF").SetAsInteger(fCriaNrItensNF());
-        campo("COD_PRO").SetAsString(grupo.codPro);
-        // The validators run in this order; the discount goes first, as its validator computes the total
-        // again from quantity and price: the last total set is the sum of the order lines.
-        campo("VLR_DESC").SetAsCurrency(Currency());
-        campo("PC_UNIT").SetAsCurrency(PrecoMedio(grupo.total, grupo.qtde));
-        campo("QTDE").SetAsCurrency(grupo.qtde);
-        campo("PC_TOTAL").SetAsCurrency(grupo.total);
-        campo("BASE_PROD").SetAsCurrency(grupo.total);
-        for (const auto& [destino, origem] :
-             {std::pair{"UNID", "UNIDADE"}, std::pair{"DESCRICAO", "DESCRICAO"}, std::pair{"CLAS_FISC", "NCM"},
-              std::pair{"ORIGEM", "ORIGEM"}, std::pair{"TIPO_ITEM", "TIPO_PROD"}, std::pair{"MOD_PIS", "MOD_PIS"},
-              std::pair{"MOD_COFIN", "MOD_COFINS"}, std::pair{"CODANP", "CODANP"}})
-            campo(destino).SetValue(produto.FieldByName(QLatin1String(origem)).Value());
-        campo("PESO_BRU").SetAsCurrency(PorUnidade(grupo.qtde, Valor(produto, "PESO_BRUTO")));
-        campo("PESO_LIQ").SetAsCurrency(PorUnidade(grupo.qtde, Valor(produto, "PESO_LIQ")));
-        campo("ITEM").SetAsInteger(item);
-        const QString cfopItem = !grupo.cfop.trimmed().isEmpty() ? grupo.cfop : Texto(produto, "CFOP");
-        campo("CFOP").SetAsString(cfopItem);
-        QString trib = Texto(produto, "TRIB_ICMS");
-        if (trib.trimmed().isEmpty() && !cfopItem.trimmed().isEmpty())
-            trib = fTribIcmsCfop(cfopItem);
-        if (trib.trimmed().isEmpty()) {
-            if (!empresa.Active())
-                empresa.Open();
-            trib = empresa.IsEmpty() ? QString() : Texto(empresa, "CST");
-        }
-        campo("TRIB_ICMS").SetAsString(trib);
-        cdsItensNF.Post();
-    }
-
-    // 14-15. The rest of the header.
-    cdsNotas.Edit();
-    const QString empresaIni = ConfigINI(QStringLiteral("EMPRESA"), QStringLiteral("CODIGO")).trimmed();
-    if (empresaIni.isEmpty())
-        cdsNotas.FieldByName(QStringLiteral("CODEMPRESA")).Clear();
-    else
-        cdsNotas.FieldByName(QStringLiteral("CODEMPRESA")).SetAsString(empresaIni);
-    QDate saida = vDataSaida.date();
-    if (!saida.isValid())
-        saida = fLerConfig(QStringLiteral("SISTEMA"), QStringLiteral("MULTIEMPRESA")) == QLatin1String("SIM")
-                    ? platform::Today().addDays(1)
-                    : vDataFim.date();
-    cdsNotas.FieldByName(QStringLiteral("DATA_SAIDA")).SetAsDateTime(QDateTime(saida, QTime()));
-    cdsNotas.FieldByName(QStringLiteral("OBS"))
-        .SetAsString(QStringLiteral(" LOJA: ") + Texto(cdsNotas, "FANTASIA") + QStringLiteral(" ") +
-                     QStringLiteral(" Nr.Pedido: ") + Texto(cdsNotas, "NR_PEDIDO") +
-                     QStringLiteral(" Pedido Cliente: ") + vPedidoCliente);
-
-    // 16-18. The invoice, the orders and their links: all kept, or none.
     auto& conexao = DmConexao->FBConnection;
+    // From here on numbers are drawn: whatever fails, nothing is kept and the operator learns which.
     const QString falha = QStringLiteral("A nota agrupada %1 (controle %2) não foi gravada e nenhum pedido foi "
                                          "alterado. O controle %2 e os números de item tirados para ela ficam sem uso.")
                               .arg(nrNota, nrInteg);
-    MotivoDaRecusa recusa({&cdsNotas, &cdsItensNF, &cdsItensNf_Aux, &links});
-    conexao.StartTransaction();
     try {
+        links.Close();
+        links.Params.ParamByName(QStringLiteral("NR_NOTA")).SetAsString(nrNota);
+        links.Open();
+        for (const char* campo : {"TOT_DESC", "VLR_DESC", "VLR_TOT_NF", "VLR_TOT_PR", "VLR_TOT_SE"})
+            cdsNotas.FieldByName(QLatin1String(campo)).SetAsCurrency(Currency());
+
+        // 9-12. The customer's data.
+        for (const char* campo :
+             {"CODCAD", "NOME", "FANTASIA", "ENDERECO", "BAIRRO", "CIDADE", "UF", "COD_IBGE", "CEP", "ENDCOMPL",
+              "TELEFONE", "CNPJ", "IE", "IM", "SUFRAMA", "NUMERO", "COND_PGTO", "COD_TRANS"})
+            cdsNotas.FieldByName(QLatin1String(campo)).SetValue(cliente.FieldByName(QLatin1String(campo)).Value());
+        cdsNotas.FieldByName(QStringLiteral("QTDE_PARC"))
+            .SetValue(cliente.FieldByName(QStringLiteral("NR_PARCELAS")).Value());
+        cdsNotas.FieldByName(QStringLiteral("NOM_TRANS"))
+            .SetValue(cliente.FieldByName(QStringLiteral("NOME_TRANS")).Value());
+        const QString codigoForm = vFormulario.section(u'-', 0, 0).remove(u' ');
+        cdsNotas.FieldByName(QStringLiteral("STATUS"))
+            .SetAsString(codigoForm == u"NF" ? QStringLiteral("NF") : QStringLiteral("NE"));
+        cdsNotas.FieldByName(QStringLiteral("CFOP")).SetAsString(Texto(cliente, "CFOP"));
+        cdsNotas.FieldByName(QStringLiteral("NAT_OPER"))
+            .SetAsString(operacao.IsEmpty() ? QString() : Texto(operacao, "DESCRICAO"));
+        if (!vIdSerieAtual.trimmed().isEmpty())
+            cdsNotas.FieldByName(QStringLiteral("ID_SERIE")).SetAsString(vIdSerieAtual.trimmed());
+
+        // 13. The items.
+        TClientDataSet& produto = dmRegras->cdsPesqProduto;
+        TClientDataSet& empresa = dmPesquisa->cdsPesqEmpresa;
+        for (const ItemAgrupado& grupo : itens) {
+            const int item = cdsItensNF.RecordCount() + 1;
+            cdsItensNF.Append();
+            produto.Close();
+            produto.Params.ParamByName(QStringLiteral("CODIGO")).SetAsString(grupo.codPro);
+            produto.Open();
+            auto campo = [this](const char* nome) -> platform::data::TField& {
+                return cdsItensNF.FieldByName(QLatin1String(nome));
+            };
+            campo("NR_ITENSNF").SetAsInteger(fCriaNrItensNF());
+            campo("COD_PRO").SetAsString(grupo.codPro);
+            // The validators run in this order; the discount goes first, as its validator computes the total
+            // again from quantity and price: the last total set is the sum of the order lines.
+            campo("VLR_DESC").SetAsCurrency(Currency());
+            campo("PC_UNIT").SetAsCurrency(PrecoMedio(grupo.total, grupo.qtde));
+            campo("QTDE").SetAsCurrency(grupo.qtde);
+            campo("PC_TOTAL").SetAsCurrency(grupo.total);
+            campo("BASE_PROD").SetAsCurrency(grupo.total);
+            for (const auto& [destino, origem] :
+                 {std::pair{"UNID", "UNIDADE"}, std::pair{"DESCRICAO", "DESCRICAO"}, std::pair{"CLAS_FISC", "NCM"},
+                  std::pair{"ORIGEM", "ORIGEM"}, std::pair{"TIPO_ITEM", "TIPO_PROD"}, std::pair{"MOD_PIS", "MOD_PIS"},
+                  std::pair{"MOD_COFIN", "MOD_COFINS"}, std::pair{"CODANP", "CODANP"}})
+                campo(destino).SetValue(produto.FieldByName(QLatin1String(origem)).Value());
+            campo("PESO_BRU").SetAsCurrency(PorUnidade(grupo.qtde, Valor(produto, "PESO_BRUTO")));
+            campo("PESO_LIQ").SetAsCurrency(PorUnidade(grupo.qtde, Valor(produto, "PESO_LIQ")));
+            campo("ITEM").SetAsInteger(item);
+            const QString cfopItem = !grupo.cfop.trimmed().isEmpty() ? grupo.cfop : Texto(produto, "CFOP");
+            campo("CFOP").SetAsString(cfopItem);
+            QString trib = Texto(produto, "TRIB_ICMS");
+            if (trib.trimmed().isEmpty() && !cfopItem.trimmed().isEmpty())
+                trib = fTribIcmsCfop(cfopItem);
+            if (trib.trimmed().isEmpty()) {
+                if (!empresa.Active())
+                    empresa.Open();
+                trib = empresa.IsEmpty() ? QString() : Texto(empresa, "CST");
+            }
+            campo("TRIB_ICMS").SetAsString(trib);
+            cdsItensNF.Post();
+        }
+
+        // 14-15. The rest of the header.
+        cdsNotas.Edit();
+        const QString empresaIni = ConfigINI(QStringLiteral("EMPRESA"), QStringLiteral("CODIGO")).trimmed();
+        if (empresaIni.isEmpty())
+            cdsNotas.FieldByName(QStringLiteral("CODEMPRESA")).Clear();
+        else
+            cdsNotas.FieldByName(QStringLiteral("CODEMPRESA")).SetAsString(empresaIni);
+        QDate saida = vDataSaida.date();
+        if (!saida.isValid())
+            saida = fLerConfig(QStringLiteral("SISTEMA"), QStringLiteral("MULTIEMPRESA")) == QLatin1String("SIM")
+                        ? platform::Today().addDays(1)
+                        : vDataFim.date();
+        cdsNotas.FieldByName(QStringLiteral("DATA_SAIDA")).SetAsDateTime(QDateTime(saida, QTime()));
+        cdsNotas.FieldByName(QStringLiteral("OBS"))
+            .SetAsString(QStringLiteral(" LOJA: ") + Texto(cdsNotas, "FANTASIA") + QStringLiteral(" ") +
+                         QStringLiteral(" Nr.Pedido: ") + Texto(cdsNotas, "NR_PEDIDO") +
+                         QStringLiteral(" Pedido Cliente: ") + vPedidoCliente);
+
+        // 16-18. The invoice, the orders and their links: all kept, or none.
+        MotivoDaRecusa recusa({&cdsNotas, &cdsItensNF, &cdsItensNf_Aux, &links});
+        conexao.StartTransaction();
         if (!fGravaRegistros(cdsNotas))
             throw platform::Exception(recusa.Motivo());
         const QDateTime hoje(platform::Today(), QTime());
@@ -354,7 +355,8 @@ void TdmNota::ImportarNotaAgrupada(const QDateTime& vDataIni, const QDateTime& v
             throw platform::Exception(recusa.Motivo());
         conexao.Commit();
     } catch (const std::exception& e) {
-        conexao.Rollback();
+        if (conexao.InTransaction())
+            conexao.Rollback();
         for (TClientDataSet* ds : {&cdsNotas, &links})
             ds->Close();
         const QString motivo = platform::errorMessage(e);

@@ -319,6 +319,9 @@ TEST_F(NotaAgrupadaFixture, ASaveThatFailsHalfWayKeepsNothingAndNamesTheNumbersD
         {"an item refused",
          "insert into ITENS_NF (NR_ITENSNF, NR_INTEG) select gen_id(SEQ_NR_ITENSNF, 0) + 2, 'X%1' from RDB$DATABASE",
          "delete from ITENS_NF where NR_INTEG starting with 'X'", "PK_ITENS_NF"},
+        // A weight beyond what an amount can hold, before anything is written.
+        {"an item that cannot be computed", "update PRODUTO set PESO_BRUTO = 99999999999 where CODIGO = '000005'",
+         "update PRODUTO set PESO_BRUTO = 1 where CODIGO = '000005'", "fora do intervalo"},
         // The invoice and the orders are written; the second order's link is refused.
         {"an order link refused", "insert into NOTASAUX (NR_NOTA, NR_PEDIDO) values ('%1', '9002')",
          "delete from NOTASAUX", "PK_NOTASAUX"},
@@ -327,7 +330,7 @@ TEST_F(NotaAgrupadaFixture, ASaveThatFailsHalfWayKeepsNothingAndNamesTheNumbersD
         SCOPED_TRACE(c.nome);
         db.exec(QStringLiteral("delete from ITENS_PD where ID > 9000"));
         db.exec(QStringLiteral("delete from PEDIDO where NR_PEDIDO starting with '900'"));
-        const QString a = pedido(9001, 1, 2, "5102", {{"000001", "2", "5.00"}, {"000005", "1", "4.79"}});
+        const QString a = pedido(9001, 1, 2, "5102", {{"000001", "2", "5.00"}, {"000005", "10000", "47900.00"}});
         const QString b = pedido(9002, 1, 3, "5102", {{"000002", "1", "8.99"}});
         marca({9001, 9002});
         // The invoice will take the next number of its type.
