@@ -295,6 +295,47 @@ TEST_F(ClientDataSetEdit, ApplyWritesInsertsUpdatesAndDeletes) {
     EXPECT_EQ(rows[2][4].toByteArray(), QByteArray("\x00\x01\xff", 3));
 }
 
+// New rows of one apply give values to different columns, and one of them is refused in the middle: each row is
+// written into its own columns, the ones after the refused row too.
+TEST_F(ClientDataSetEdit, NewRowsOfDifferentColumnsInOneApplyEachWriteTheirOwn) {
+    auto c = chain(itemsSql());
+    TClientDataSet& cds = c->cds;
+    cds.Open();
+    struct Linha {
+        int id;
+        const char* nome; // null: left empty
+        const char* tipo;
+    };
+    const Linha linhas[] = {
+        {10, "Dez", "AA"},   {11, nullptr, "BB"},   {12, "Doze", nullptr},  {1, "Repetido", "CC"},
+        {13, "Treze", "DD"}, {14, "Catorze", "EE"}, {15, nullptr, nullptr},
+    };
+    for (const Linha& l : linhas) {
+        cds.Append();
+        cds.FieldByName("ID").SetAsInteger(l.id);
+        if (l.nome)
+            cds.FieldByName("NOME").SetAsString(QString::fromUtf8(l.nome));
+        if (l.tipo)
+            cds.FieldByName("TIPO").SetAsString(QString::fromUtf8(l.tipo));
+        cds.Post();
+    }
+    EXPECT_EQ(cds.ApplyUpdates(-1), 1) << "only the row whose key exists is refused";
+
+    const auto rows = db.rows("select ID, NOME, TIPO from T_ITEM where ID >= 10 or ID = 1 order by ID");
+    ASSERT_EQ(rows.size(), 7);
+    EXPECT_EQ(rows[0][1].toString(), QStringLiteral("Café")) << "the refused row changed nothing";
+    for (size_t i = 1; i < rows.size(); ++i) {
+        const Linha& l = linhas[i < 4 ? i - 1 : i];
+        EXPECT_EQ(rows[i][0].toInt(), l.id);
+        EXPECT_EQ(rows[i][1].isNull(), l.nome == nullptr) << "row " << l.id;
+        EXPECT_EQ(rows[i][2].isNull(), l.tipo == nullptr) << "row " << l.id;
+        if (l.nome)
+            EXPECT_EQ(rows[i][1].toString(), QString::fromUtf8(l.nome));
+        if (l.tipo)
+            EXPECT_EQ(rows[i][2].toString().trimmed(), QString::fromUtf8(l.tipo));
+    }
+}
+
 TEST_F(ClientDataSetEdit, RequiredFieldsAndStatesAreChecked) {
     auto c = chain(itemsSql());
     TClientDataSet& cds = c->cds;

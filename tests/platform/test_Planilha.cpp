@@ -194,6 +194,81 @@ wb.save("longa.xlsx")
     }
 }
 
+// The same values written in the different ways XML allows: entities and character references, rich-text runs,
+// namespace prefixes, empty elements, cells without references, blanks and quotes in tags, a byte order mark;
+// and forms that are read the slow way (line breaks as CR LF, comments, CDATA, processing instructions).
+// Texts with accents and references also stand across the blocks a long part is read in.
+TEST(PlanilhaXlsx, TheWaysXmlAllowsReadTheSame) {
+    TempFolder pasta;
+    ASSERT_TRUE(python(pasta, QStringLiteral(R"(
+import zipfile
+NS = 'xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"'
+def livro(nome, folha, compartilhados=None):
+    with zipfile.ZipFile(nome + ".xlsx", "w", zipfile.ZIP_DEFLATED) as z:
+        z.writestr("xl/workbook.xml", '<workbook %s xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets><sheet name="F" sheetId="1" r:id="rId1"/></sheets></workbook>' % NS)
+        z.writestr("xl/_rels/workbook.xml.rels", '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Target="worksheets/sheet1.xml" Type="x"/></Relationships>')
+        if compartilhados is not None:
+            z.writestr("xl/sharedStrings.xml", compartilhados)
+        z.writestr("xl/worksheets/sheet1.xml", folha)
+def folha(linhas, raiz='worksheet', ns=NS, p=''):
+    return '<%s%s %s><%ssheetData>%s</%ssheetData></%s%s>' % (p, raiz, ns, p, linhas, p, p, raiz)
+livro("entidades", folha('<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" t="&#115;"><v>1</v></c>'
+    '<c r="C1" t="inlineStr"><is><t>Descri&#231;&#xE3;o &amp; &lt;c&#243;digo&gt;</t></is></c></row>'),
+    '<sst %s><si><t>a &amp; b &lt;c&gt; &quot;d&quot; &apos;e&apos; &#65;&#x42;&#x1F600;</t></si>'
+    '<si><r><rPr><b/></rPr><t>duas </t></r><r><t xml:space="preserve">  partes  </t></r><rPh><t>guia</t></rPh></si></sst>' % NS)
+livro("prefixos", folha('<x:row r="1" spans="1:2" x14ac:dyDescent="0.25"><x:c r="A1" t="s"><x:v>0</x:v></x:c>'
+    '<x:c r="B1" t="inlineStr"><x:is><x:r><x:t>em </x:t></x:r><x:r><x:t>linha</x:t></x:r></x:is></x:c></x:row>',
+    ns='xmlns:x="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:mc="http://schemas.openxmlformats.org/markup-compatibility/2006" mc:Ignorable="x14ac" xmlns:x14ac="http://schemas.microsoft.com/office/spreadsheetml/2009/9/ac"', p='x:'),
+    '<s:sst xmlns:s="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><s:si><s:t>compartilhado</s:t></s:si></s:sst>')
+livro("vazios", folha('<row r="1"><c r="A1"/><c r="B1" t="inlineStr"><is><t/></is></c><c r="C1"><v/></c><c r="D1"><v>7</v></c></row>'
+    '<row r="2"/><row><c><v>1</v></c><c t="inlineStr"><is><t>sem referência</t></is></c><c r="E3"><v>5</v></c><c><v>6</v></c></row>'))
+livro("espacos", '\ufeff<?xml version=\'1.0\' encoding=\'utf-8\' standalone=\'yes\'?>\n' + folha(
+    '\n\t<row r = "1" >\n\t\t<c r=\'A1\'  t = "inlineStr" ><is><t xml:space="preserve"> a\tb\n</t></is></c >\n\t</row >\n'))
+livro("lentas", '<?xml version="1.0"?>\r\n<!-- escrita a mao -->\r\n' + folha(
+    '\r\n<row r="1"><c r="A1" t="inlineStr"><is><t>um<!-- nota -->dois</t></is></c>'
+    '<c r="B1" t="inlineStr"><is><t><![CDATA[a <b> & c]]></t></is></c><?marca sim?>'
+    '<c r="C1" t="inlineStr"><is><t>linha 1\r\nlinha 2</t></is></c></row>\r\n'))
+linhas = ''.join('<row r="%d"><c r="A%d" t="inlineStr"><is><t>a&#231;&#xE3;o &amp; ç %d 😀</t></is></c></row>' % (i, i, i) for i in range(1, 4001))
+livro("longa", folha(linhas))
+)")));
+    struct Caso {
+        const char* arquivo;
+        int linha, coluna;
+        const char* esperado;
+    };
+    const Caso casos[] = {
+        {"entidades", 1, 1, "a & b <c> \"d\" 'e' AB😀"},
+        {"entidades", 1, 2, "duas   partes  "},
+        {"entidades", 1, 3, "Descrição & <código>"},
+        {"prefixos", 1, 1, "compartilhado"},
+        {"prefixos", 1, 2, "em linha"},
+        {"vazios", 1, 1, ""},
+        {"vazios", 1, 2, ""},
+        {"vazios", 1, 3, ""},
+        {"vazios", 1, 4, "7"},
+        {"vazios", 3, 1, "1"},
+        {"vazios", 3, 2, "sem referência"},
+        {"vazios", 3, 5, "5"},
+        {"vazios", 3, 6, "6"},
+        {"espacos", 1, 1, " a\tb\n"},
+        {"lentas", 1, 1, "umdois"},
+        {"lentas", 1, 2, "a <b> & c"},
+        {"lentas", 1, 3, "linha 1\nlinha 2"},
+        {"longa", 1, 1, "ação & ç 1 😀"},
+        {"longa", 1234, 1, "ação & ç 1234 😀"},
+        {"longa", 4000, 1, "ação & ç 4000 😀"},
+    };
+    for (const Caso& c : casos) {
+        const Planilha planilha(pasta.filePath(QString::fromUtf8(c.arquivo) + QStringLiteral(".xlsx")));
+        EXPECT_EQ(planilha.Cell(c.linha, c.coluna), QString::fromUtf8(c.esperado))
+            << c.arquivo << ", row " << c.linha << ", column " << c.coluna;
+    }
+    const Planilha longa(pasta.filePath(QStringLiteral("longa.xlsx")));
+    ASSERT_EQ(longa.RowCount(), 4000);
+    for (int linha = 1; linha <= 4000; ++linha)
+        ASSERT_EQ(longa.Cell(linha, 1), QStringLiteral("ação & ç %1 😀").arg(linha)) << "row " << linha;
+}
+
 // Excel 97-2003 files give values without their formats: numbers read as general numbers.
 TEST(PlanilhaXls, ValuesReadAsGeneralNumbers) {
     TempFolder pasta;
@@ -266,5 +341,50 @@ with zipfile.ZipFile("boa.xlsx") as origem, zipfile.ZipFile("xml-quebrado.xlsx",
         const QString m = mensagem(c.arquivo);
         EXPECT_TRUE(m.contains(QString::fromUtf8(c.trecho))) << c.arquivo.toStdString() << ": " << m.toStdString();
         EXPECT_TRUE(m.contains(QFileInfo(c.arquivo).fileName())) << "the message names the file: " << m.toStdString();
+    }
+}
+
+// A part damaged anywhere, also past the first block read of it, says so through the XML reader's own message,
+// named after the part; a part that is not UTF-8 is refused as a whole block, before a cell in that block is read.
+TEST(PlanilhaErros, DamagedXmlSaysWhereWhateverTheBlock) {
+    TempFolder pasta;
+    ASSERT_TRUE(python(pasta, QStringLiteral(R"(
+import zipfile
+NS = b'xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"'
+def livro(nome, folha, compartilhados=b'<sst ' + NS + b'><si><t>um</t></si></sst>'):
+    with zipfile.ZipFile(nome + ".xlsx", "w", zipfile.ZIP_DEFLATED) as z:
+        z.writestr("xl/workbook.xml", '<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets><sheet name="F" sheetId="1" r:id="rId1"/></sheets></workbook>')
+        z.writestr("xl/_rels/workbook.xml.rels", '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Target="worksheets/sheet1.xml" Type="x"/></Relationships>')
+        z.writestr("xl/sharedStrings.xml", compartilhados)
+        z.writestr("xl/worksheets/sheet1.xml", folha)
+def linhas(n, estraga=None):
+    return b''.join((estraga if i == 3000 and estraga else b'<row r="%d"><c r="A%d" t="s"><v>0</v></c></row>' % (i, i)) for i in range(1, n + 1))
+def folha(corpo):
+    return b'<worksheet ' + NS + b'><sheetData>' + corpo + b'</sheetData></worksheet>'
+livro("etiqueta", folha(linhas(5000, b'<row r="3000"><c r="A3000" t="s"><v>0</v></x></row>')))
+livro("utf8", folha(linhas(5000, b'<row r="3000"><c r="A3000" t="inlineStr"><is><t>\xc3\x28</t></is></c></row>')))
+livro("utf8_e_indice", folha(b'<row r="1"><c r="A1" t="s"><v>9</v></c></row><row r="2"><c r="A2" t="inlineStr"><is><t>\xff</t></is></c></row>'))
+livro("indice", folha(b'<row r="1"><c r="A1" t="s"><v>9</v></c></row>'))
+livro("prefixo", folha(linhas(5000, b'<row r="3000"><y:c r="A3000"><y:v>1</y:v></y:c></row>')))
+livro("entidade", folha(linhas(5000, b'<row r="3000"><c r="A3000" t="inlineStr"><is><t>&nada;</t></is></c></row>')))
+livro("repetido", folha(linhas(5000, b'<row r="3000"><c r="A3000" r="B3000"><v>1</v></c></row>')))
+livro("depois_da_raiz", folha(linhas(10)), b'<sst ' + NS + b'><si><t>um</t></si></sst><sst/>')
+livro("cortada", folha(linhas(5000))[:-200])
+)")));
+    struct Caso {
+        const char* arquivo;
+        const char* trecho;
+    };
+    const Caso casos[] = {
+        {"etiqueta", "xl/worksheets/sheet1.xml: "},      {"utf8", "xl/worksheets/sheet1.xml: "},
+        {"utf8_e_indice", "xl/worksheets/sheet1.xml: "}, {"indice", "texto compartilhado 9 inexistente"},
+        {"prefixo", "xl/worksheets/sheet1.xml: "},       {"entidade", "xl/worksheets/sheet1.xml: "},
+        {"repetido", "xl/worksheets/sheet1.xml: "},      {"depois_da_raiz", "xl/sharedStrings.xml: "},
+        {"cortada", "xl/worksheets/sheet1.xml: "},
+    };
+    for (const Caso& c : casos) {
+        const QString m = mensagem(pasta.filePath(QString::fromUtf8(c.arquivo) + QStringLiteral(".xlsx")));
+        EXPECT_TRUE(m.contains(QStringLiteral("está danificada")) && m.contains(QString::fromUtf8(c.trecho)))
+            << c.arquivo << ": " << m.toStdString();
     }
 }

@@ -857,7 +857,9 @@ void TClientDataSet::Post() {
         rebuildView(false);
     }
     if (m_cursor < 0 || m_cursor >= int(m_view.size()) || m_view[size_t(m_cursor)] != posted) {
-        auto it = std::find(m_view.begin(), m_view.end(), posted);
+        // A row appended at the end of the view is found there without a search through the view.
+        auto it = !m_view.empty() && m_view.back() == posted ? m_view.end() - 1
+                                                             : std::find(m_view.begin(), m_view.end(), posted);
         if (it != m_view.end())
             m_cursor = int(it - m_view.begin());
         else

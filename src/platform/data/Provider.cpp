@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
+#include <utility>
 
 namespace platform::data {
 
@@ -125,8 +127,17 @@ int TDataSetProvider::Execute(QString commandText, TParams params) {
 QString TDataSetProvider::TableName(const QString& commandText) const {
     if (!UpdateTableName.isEmpty())
         return UpdateTableName;
-    QString sql =
+    const QString sql =
         !commandText.isEmpty() ? commandText : (m_ownSqlSaved ? m_ownSql : (DataSet ? DataSet->SQL() : QString()));
+    // The name depends on the text alone: an apply asks it once per row of the same statement.
+    if (m_tableOf && m_tableOf->first == sql)
+        return m_tableOf->second;
+    QString table = tableNameOf(sql);
+    m_tableOf = std::pair{sql, table};
+    return table;
+}
+
+QString TDataSetProvider::tableNameOf(const QString& sql) {
     // The first FROM outside parentheses names the table.
     int depth = 0;
     const int n = int(sql.size());
@@ -284,10 +295,11 @@ QVariant bindable(const QVariant& v, const TField& f) {
     return p.BindValue();
 }
 
-// Puts an SQL text with a '?' per value into a statement, the values bound in order.
-void setStatement(TSQLQuery& q, const QString& sql, const std::vector<QVariant>& values) {
-    // Placeholders are numbered as they stand; a '?' inside a quoted name or text is part of it.
+// An SQL text with a '?' per value as a statement with named parameters (":P0", ":P1", ...), and how many.
+// Placeholders are numbered as they stand; a '?' inside a quoted name or text is part of it.
+std::pair<QString, int> namedParams(const QString& sql) {
     QString text;
+    text.reserve(sql.size() + 64);
     int n = 0;
     bool inName = false, inText = false;
     for (QChar c : sql) {
@@ -300,9 +312,30 @@ void setStatement(TSQLQuery& q, const QString& sql, const std::vector<QVariant>&
         else
             text += c;
     }
-    q.SetSQL(text);
+    return {text, n};
+}
+
+// Puts a text made by namedParams into a statement, the values bound in order. byPosition tells whether the
+// statement's parameters are exactly P0, P1, ... in order, as the text last put was checked to have;
+// it is checked again when the text changes.
+void bindStatement(TSQLQuery& q, const QString& text, int n, const std::vector<QVariant>& values, bool& byPosition) {
+    if (q.SQL() != text || text.isEmpty()) {
+        q.SetSQL(text);
+        byPosition = q.Params.Count() == n;
+        for (int i = 0; byPosition && i < n; ++i)
+            byPosition = q.Params[i].Name == QStringLiteral("P%1").arg(i);
+    } else if (q.Active()) {
+        q.Close();
+    }
     for (int i = 0; i < n; ++i)
-        q.Params.ParamByName(QStringLiteral("P%1").arg(i)).SetValue(values[size_t(i)]);
+        (byPosition ? q.Params[i] : q.Params.ParamByName(QStringLiteral("P%1").arg(i))).SetValue(values[size_t(i)]);
+}
+
+// Puts an SQL text with a '?' per value into a statement, the values bound in order.
+void setStatement(TSQLQuery& q, const QString& sql, const std::vector<QVariant>& values) {
+    const auto [text, n] = namedParams(sql);
+    bool byPosition = false;
+    bindStatement(q, text, n, values, byPosition);
 }
 } // namespace
 
@@ -313,19 +346,34 @@ void TDataSetProvider::ApplyDelta(const QString& commandText, const TDeltaRow& d
     std::vector<QVariant> values;
     switch (delta.kind) {
     case TDeltaRow::Insert: {
-        QStringList cols, marks;
+        // The columns with a value; rows of the same columns share one text, made once.
+        InsertShape shape{table, Options, {}, {}, 0};
         for (TField* f : fields) {
             const QVariant& v = (*delta.newValues)[size_t(f->Index())];
             if (isNullValue(v))
                 continue;
-            cols << name(f->OriginField());
-            marks << QStringLiteral("?");
+            shape.columns.push_back(f->OriginField());
             values.push_back(bindable(v, *f));
         }
-        if (cols.isEmpty())
+        if (shape.columns.empty())
             throw EDatabaseError(QStringLiteral("No values to insert into %1").arg(table));
-        sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(name(table), cols.join(u','), marks.join(u','));
-        break;
+        if (!(m_insertShape && m_insertShape->table == shape.table && m_insertShape->options == shape.options &&
+              m_insertShape->columns == shape.columns)) {
+            QStringList cols, marks;
+            for (const QString& c : shape.columns) {
+                cols << name(c);
+                marks << QStringLiteral("?");
+            }
+            std::tie(shape.text, shape.count) = namedParams(
+                QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(name(table), cols.join(u','), marks.join(u',')));
+            m_insertShape = std::move(shape);
+        }
+        if (!m_writer || m_writer->SQLConnection != Connection())
+            m_writer = std::make_unique<TSQLQuery>(Connection());
+        bindStatement(*m_writer, m_insertShape->text, m_insertShape->count, values, m_writerByPosition);
+        // A new row is one row: nothing to count.
+        m_writer->ExecSQLUncounted();
+        return;
     }
     case TDeltaRow::Modify: {
         QStringList sets;
@@ -354,9 +402,9 @@ void TDataSetProvider::ApplyDelta(const QString& commandText, const TDeltaRow& d
     }
     if (!m_writer || m_writer->SQLConnection != Connection())
         m_writer = std::make_unique<TSQLQuery>(Connection());
-    setStatement(*m_writer, sql, values);
-    const int affected = m_writer->ExecSQL();
-    if (delta.kind != TDeltaRow::Insert && affected == 0)
+    const auto [text, n] = namedParams(sql);
+    bindStatement(*m_writer, text, n, values, m_writerByPosition);
+    if (m_writer->ExecSQL() == 0)
         throw EDatabaseError(QStringLiteral("Record not found or changed by another user"));
 }
 
@@ -366,6 +414,7 @@ TDataSetProvider::~TDataSetProvider() = default;
 
 void TDataSetProvider::EndApply() {
     m_writer.reset();
+    m_insertShape.reset();
 }
 
 std::optional<std::vector<QVariant>> TDataSetProvider::FetchCurrent(const QString& commandText,

@@ -79,11 +79,26 @@ private:
     Where whereClause(const QString& table, const TDeltaRow& delta, bool keyOnly);
     std::vector<TField*> writableFields(const QString& table, const TDeltaRow& delta) const;
     QString name(const QString& name) const;
+    static QString tableNameOf(const QString& sql);
+
+    // The text of an INSERT for a table, the options and the columns given values, as last made.
+    struct InsertShape {
+        QString table;
+        unsigned options = 0;
+        QStringList columns;
+        QString text;
+        int count = 0;
+    };
 
     // Writes the change log: rows of the same shape reuse its prepared statement within one apply.
     std::unique_ptr<TSQLQuery> m_writer;
     QString m_ownSql;
     bool m_ownSqlSaved = false;
+    // Whether the writer's parameters are P0, P1, ... in order, for the text it holds.
+    bool m_writerByPosition = false;
+    std::optional<InsertShape> m_insertShape;
+    // The statement text whose table was found last, and the table.
+    mutable std::optional<std::pair<QString, QString>> m_tableOf;
     QHash<QString, QStringList> m_keyCache;
 };
 

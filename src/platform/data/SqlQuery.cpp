@@ -309,15 +309,25 @@ void TSQLQuery::Close() {
 }
 
 int TSQLQuery::ExecSQL() {
+    return exec(true);
+}
+
+void TSQLQuery::ExecSQLUncounted() {
+    exec(false);
+}
+
+int TSQLQuery::exec(bool countRows) {
     Close();
     checkConnection();
     TConnectionUse use(SQLConnection);
     if (SQLConnection->IsFirebird())
-        return execFirebird();
+        return execFirebird(countRows);
     QSqlQuery query(use.Database());
     prepareAndBind(query);
     if (!query.exec())
         raise(query.lastError());
+    if (!countRows)
+        return 0;
     // Only data changes count rows; the drivers complain when asked about others.
     static const QRegularExpression dml(QStringLiteral("^\\s*(insert|update|delete|merge)\\b"),
                                         QRegularExpression::CaseInsensitiveOption);
@@ -330,11 +340,13 @@ void TSQLQuery::ReleasePrepared() {
 }
 
 namespace {
-// Binds the values and runs a prepared statement; answers the rows a data change affected.
-int executa(fb::Statement& statement, fb::Transaction& t, const TParams& params) {
+// Binds the values and runs a prepared statement; answers the rows a data change affected, when asked.
+int executa(fb::Statement& statement, fb::Transaction& t, const TParams& params, bool countRows) {
     for (int i = 0; i < statement.paramCount() && i < params.Count(); ++i)
         statement.bind(i, firebirdValue(params[i]));
     statement.execute(t);
+    if (!countRows)
+        return 0;
     const auto kind = statement.kind();
     const bool change = kind == fb::Statement::Kind::Insert || kind == fb::Statement::Kind::Update ||
                         kind == fb::Statement::Kind::Delete;
@@ -342,7 +354,7 @@ int executa(fb::Statement& statement, fb::Transaction& t, const TParams& params)
 }
 } // namespace
 
-int TSQLQuery::execFirebird() {
+int TSQLQuery::execFirebird(bool countRows) {
     std::unique_ptr<fb::Transaction> own = ownTransaction(*SQLConnection, false);
     if (!own) {
         // The connection's transaction: the same text runs again on the statement already prepared.
@@ -354,13 +366,13 @@ int TSQLQuery::execFirebird() {
             m_fbPrepared = std::move(statement);
             m_fbPreparedText = m_parsed.text;
         }
-        return executa(*m_fbPrepared, t, Params);
+        return executa(*m_fbPrepared, t, Params, countRows);
     }
     int affected = 0;
     try {
         fb::Statement statement(SQLConnection->FbAttachment());
         statement.prepare(*own, m_parsed.text);
-        affected = executa(statement, *own, Params);
+        affected = executa(statement, *own, Params, countRows);
     } catch (...) {
         if (own->active())
             own->rollback();

@@ -50,6 +50,8 @@ public:
     // transaction (StartTransaction) a text run again is not prepared again: the prepared statement stays
     // with the query until ReleasePrepared, another text, or the query goes.
     int ExecSQL();
+    // ExecSQL for a caller that needs no count of the rows affected, which costs the database a question.
+    void ExecSQLUncounted();
     void ReleasePrepared();
 
     // Reading an open select.
@@ -68,7 +70,8 @@ private:
     void prepareAndBind(QSqlQuery& query) const;
     void checkConnection() const;
     void openFirebird();
-    int execFirebird();
+    int exec(bool countRows);
+    int execFirebird(bool countRows);
 
     QString m_sql;
     ParsedSql m_parsed;

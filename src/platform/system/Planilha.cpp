@@ -14,8 +14,12 @@
 #include <zip.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
+#include <optional>
+#include <string>
+#include <unordered_map>
 
 namespace platform::system {
 
@@ -609,18 +613,23 @@ double serialDe(const QDateTime& momento, bool date1904) {
     return dias + momento.time().msecsSinceStartOfDay() / 86400000.0;
 }
 
-// The text section of a format ("@" with its literals); none when the format has no place for text.
-QString textoFormatado(const QString& text, const QString& formatCode) {
+// The tokens of the text section of a format ("@" with its literals); none when the format has no place for
+// text.
+std::optional<std::vector<Token>> secaoDeTexto(const QString& formatCode) {
     const QStringList ss = secoes(formatCode);
-    QString secao;
     if (ss.size() >= 4)
-        secao = ss[3];
-    else if (ss.size() == 1 && ss[0].contains(u'@'))
-        secao = ss[0];
-    else
+        return tokens(ss[3]);
+    if (ss.size() == 1 && ss[0].contains(u'@'))
+        return tokens(ss[0]);
+    return std::nullopt;
+}
+
+// A text through the text section of its format: as it is when the format has none.
+QString textoFormatado(const QString& text, const std::optional<std::vector<Token>>& secao) {
+    if (!secao)
         return text;
     QString out;
-    for (const Token& t : tokens(secao)) {
+    for (const Token& t : *secao) {
         if (t.kind == Token::Text)
             out += text;
         else if (t.kind == Token::Literal || t.kind == Token::Raw)
@@ -635,6 +644,573 @@ bool formatoDeData(const QString& formatCode) {
 }
 
 // ---- .xlsx -------------------------------------------------------------------------------------------------------
+
+// What a reader of a part sees of an element's start.
+class Atributos {
+public:
+    // The value of the attribute of that qualified name ("r", "xml:space"), empty when there is none.
+    virtual QStringView valor(QLatin1StringView nome) const = 0;
+
+protected:
+    ~Atributos() = default;
+};
+
+// Takes the elements (by their local names) and the texts of a part in the order they stand; inicio and fim
+// answer false to stop the reading there.
+class LeitorDeParte {
+public:
+    virtual bool inicio(QStringView nome, const Atributos& atributos) = 0;
+    virtual bool fim(QStringView nome) = 0;
+    virtual void texto(QStringView texto) = 0;
+    // The part is about to be read again from its start: what was taken from it is forgotten.
+    virtual void recomeca() = 0;
+
+protected:
+    ~LeitorDeParte() = default;
+};
+
+// Bytes read from a part at a time.
+constexpr qsizetype Bloco = 64 * 1024;
+
+// A quick reading of a part written as spreadsheet programs write it: UTF-8, elements and attributes with ASCII
+// names (prefixes declared), texts with the five entities and character references. On anything else (a
+// DOCTYPE, CDATA, a comment, a processing instruction past the declaration, a carriage return, another
+// encoding, an unknown entity, a tag that does not close its element, a part cut short...) it gives up, and
+// the part is read again by QXmlStreamReader, whose answer, the values or an error, stands. What the quick
+// reading takes, it hands over as QXmlStreamReader would.
+class Varredura final : private Atributos {
+public:
+    enum class Resultado { Lida, Desistiu };
+
+    Varredura(zip_file_t* arquivo, const std::function<void()>& falhaDeLeitura, LeitorDeParte& leitor)
+        : m_arquivo(arquivo), m_falhaDeLeitura(falhaDeLeitura), m_leitor(leitor) {}
+
+    Resultado executa() {
+        if (disponivel(3) && std::memcmp(dados(), "\xEF\xBB\xBF", 3) == 0)
+            m_pos += 3;
+        if (disponivel(6) && std::memcmp(dados(), "<?xml", 5) == 0 && espaco(dados()[5]) && !declaracao())
+            return Resultado::Desistiu;
+        for (;;) {
+            if (m_pos >= m_dados.size() && !carrega())
+                break;
+            Passo passo;
+            if (dados()[0] == '<') {
+                passo = tag();
+                if (passo == Passo::Falta) {
+                    if (!carrega())
+                        return Resultado::Desistiu;
+                    continue;
+                }
+            } else {
+                const char* inicio = dados();
+                const char* fim = m_dados.constData() + m_dados.size();
+                const auto* menor = static_cast<const char*>(
+                    std::memchr(inicio + m_procurado, '<', size_t(fim - inicio - m_procurado)));
+                if (!menor) {
+                    const qsizetype visto = fim - inicio;
+                    if (carrega()) {
+                        m_procurado = visto;
+                        continue;
+                    }
+                    // the end of the part, which the text runs to; the buffer may have moved
+                    inicio = dados();
+                    menor = m_dados.constData() + m_dados.size();
+                }
+                m_procurado = 0;
+                passo = texto(inicio, menor);
+                m_pos = menor - m_dados.constData();
+            }
+            if (passo == Passo::Desiste)
+                return Resultado::Desistiu;
+            if (passo == Passo::Parou)
+                return Resultado::Lida;
+        }
+        return m_fechou && !m_invalido ? Resultado::Lida : Resultado::Desistiu;
+    }
+
+private:
+    enum class Passo { Ok, Falta, Desiste, Parou };
+
+    struct Atributo {
+        std::string nome;
+        qsizetype inicio = 0, tamanho = 0;
+    };
+
+    static bool espaco(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+    static bool letraDeNome(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
+    static bool caractereDeNome(char c) {
+        return letraDeNome(c) || (c >= '0' && c <= '9') || c == '.' || c == '-' || c == ':';
+    }
+
+    const char* dados() const { return m_dados.constData() + m_pos; }
+
+    // One more block of the part after what is still to be read; false at its end. A block that is not UTF-8
+    // is not taken, and the reading gives up at it: QXmlStreamReader refuses such a block before reading
+    // anything in it.
+    bool carrega() {
+        if (m_fimDosDados)
+            return false;
+        m_dados.remove(0, m_pos);
+        m_validado -= m_pos;
+        m_pos = 0;
+        const qsizetype antes = m_dados.size();
+        m_dados.resize(antes + Bloco);
+        const zip_int64_t n = zip_fread(m_arquivo, m_dados.data() + antes, zip_uint64_t(Bloco));
+        if (n < 0)
+            m_falhaDeLeitura();
+        m_dados.resize(antes + qsizetype(std::max<zip_int64_t>(n, 0)));
+        if (n <= 0)
+            m_fimDosDados = true;
+        const char* validado = m_dados.constData() + m_validado;
+        if (!utf8(validado, m_dados.constData() + m_dados.size()) ||
+            (m_fimDosDados && validado != m_dados.constData() + m_dados.size())) {
+            m_dados.resize(antes);
+            m_fimDosDados = m_invalido = true;
+            return false;
+        }
+        m_validado = validado - m_dados.constData();
+        return n > 0;
+    }
+
+    // Checks the UTF-8 from p on, and leaves p at the end or at a sequence the end cuts short.
+    static bool utf8(const char*& p, const char* fim) {
+        while (p < fim) {
+            const auto b = static_cast<unsigned char>(*p);
+            if (b < 0x80) {
+                ++p;
+                continue;
+            }
+            int mais;
+            unsigned char menor = 0x80, maior = 0xBF; // the second byte's range
+            if (b >= 0xC2 && b <= 0xDF) {
+                mais = 1;
+            } else if (b >= 0xE0 && b <= 0xEF) {
+                mais = 2;
+                if (b == 0xE0)
+                    menor = 0xA0;
+                else if (b == 0xED)
+                    maior = 0x9F;
+            } else if (b >= 0xF0 && b <= 0xF4) {
+                mais = 3;
+                if (b == 0xF0)
+                    menor = 0x90;
+                else if (b == 0xF4)
+                    maior = 0x8F;
+            } else {
+                return false;
+            }
+            for (int i = 1; i <= mais; ++i) {
+                if (p + i == fim)
+                    return true; // cut short: the next block goes on with it
+                const auto c = static_cast<unsigned char>(p[i]);
+                if (i == 1 ? (c < menor || c > maior) : (c & 0xC0) != 0x80)
+                    return false;
+            }
+            p += mais + 1;
+        }
+        return true;
+    }
+
+    bool disponivel(qsizetype n) {
+        while (m_dados.size() - m_pos < n)
+            if (!carrega())
+                return false;
+        return true;
+    }
+
+    // <?xml version="1.0" encoding="UTF-8" standalone="yes"?>, the encoding and standalone optional.
+    bool declaracao() {
+        qsizetype fim;
+        while ((fim = m_dados.indexOf("?>", m_pos)) < 0)
+            if (!carrega())
+                return false;
+        const QByteArray texto = m_dados.mid(m_pos + 5, fim - m_pos - 5);
+        m_pos = fim + 2;
+        static const char* const nomes[] = {"version", "encoding", "standalone"};
+        qsizetype i = 0;
+        int proximo = 0;
+        bool primeiro = true;
+        for (;;) {
+            const qsizetype antes = i;
+            while (i < texto.size() && espaco(texto[i]))
+                ++i;
+            if (i == texto.size())
+                return !primeiro;
+            if (i == antes)
+                return false;
+            const qsizetype igual = texto.indexOf('=', i);
+            if (igual < 0)
+                return false;
+            const QByteArray nome = texto.mid(i, igual - i).trimmed();
+            i = igual + 1;
+            while (i < texto.size() && espaco(texto[i]))
+                ++i;
+            if (i == texto.size() || (texto[i] != '"' && texto[i] != '\''))
+                return false;
+            const qsizetype fecha = texto.indexOf(texto[i], i + 1);
+            if (fecha < 0)
+                return false;
+            const QByteArray valor = texto.mid(i + 1, fecha - i - 1);
+            i = fecha + 1;
+            int qual = proximo;
+            while (qual < 3 && nome != nomes[qual])
+                ++qual;
+            if (qual == 3 || (primeiro && qual != 0))
+                return false;
+            if ((qual == 0 && valor != "1.0") || (qual == 1 && valor.toLower() != "utf-8") ||
+                (qual == 2 && valor != "yes" && valor != "no"))
+                return false;
+            proximo = qual + 1;
+            primeiro = false;
+        }
+    }
+
+    // A name at p: its end, and where the prefix ends (-1 without one).
+    Passo nome(const char*& p, const char* fim, qsizetype& doisPontos) const {
+        const char* inicio = p;
+        doisPontos = -1;
+        if (p == fim)
+            return Passo::Falta;
+        if (!letraDeNome(*p))
+            return Passo::Desiste;
+        for (++p; p < fim && caractereDeNome(*p); ++p) {
+            if (*p != ':')
+                continue;
+            if (doisPontos >= 0 || p + 1 == fim || !letraDeNome(p[1]))
+                return p + 1 == fim ? Passo::Falta : Passo::Desiste;
+            doisPontos = p - inicio;
+        }
+        if (p == fim)
+            return Passo::Falta;
+        if (static_cast<unsigned char>(*p) >= 0x80)
+            return Passo::Desiste;
+        return Passo::Ok;
+    }
+
+    bool declarado(std::string_view prefixo) const {
+        if (prefixo == "xml")
+            return true;
+        for (auto it = m_prefixos.rbegin(); it != m_prefixos.rend(); ++it)
+            if (it->first == prefixo)
+                return true;
+        return false;
+    }
+
+    void saiDoNivel() {
+        while (!m_prefixos.empty() && m_prefixos.back().second >= m_pilha.size())
+            m_prefixos.pop_back();
+    }
+
+    // The local name of a qualified one, as QXmlStreamReader gives it.
+    QStringView local(std::string_view qualificado, qsizetype doisPontos) {
+        m_nome.clear();
+        for (size_t i = size_t(doisPontos + 1); i < qualificado.size(); ++i)
+            m_nome.push_back(char16_t(qualificado[i]));
+        return QStringView(m_nome.data(), qsizetype(m_nome.size()));
+    }
+
+    Passo tag() {
+        const char* const inicio = dados();
+        const char* const fim = m_dados.constData() + m_dados.size();
+        const char* p = inicio + 1;
+        if (p == fim)
+            return Passo::Falta;
+        if (*p == '!' || *p == '?')
+            return Passo::Desiste;
+        const bool deFim = *p == '/';
+        if (deFim)
+            ++p;
+        const char* const comecoDoNome = p;
+        qsizetype doisPontos = -1;
+        if (const Passo passo = nome(p, fim, doisPontos); passo != Passo::Ok)
+            return passo;
+        const std::string_view qualificado(comecoDoNome, size_t(p - comecoDoNome));
+
+        if (deFim) {
+            while (p < fim && espaco(*p))
+                ++p;
+            if (p == fim)
+                return Passo::Falta;
+            if (*p != '>' || m_pilha.empty() || m_pilha.back() != qualificado)
+                return Passo::Desiste;
+            m_pos = p + 1 - m_dados.constData();
+            const QStringView nomeLocal = local(qualificado, doisPontos);
+            m_pilha.pop_back();
+            saiDoNivel();
+            if (m_pilha.empty())
+                m_fechou = true;
+            return m_leitor.fim(nomeLocal) ? Passo::Ok : Passo::Parou;
+        }
+
+        if (m_fechou)
+            return Passo::Desiste; // a second root
+        m_atributos.clear();
+        bool vazio = false;
+        for (;;) {
+            const char* antes = p;
+            while (p < fim && espaco(*p))
+                ++p;
+            if (p == fim)
+                return Passo::Falta;
+            if (*p == '>') {
+                ++p;
+                break;
+            }
+            if (*p == '/') {
+                if (p + 1 == fim)
+                    return Passo::Falta;
+                if (p[1] != '>')
+                    return Passo::Desiste;
+                p += 2;
+                vazio = true;
+                break;
+            }
+            if (p == antes)
+                return Passo::Desiste;
+            const char* comeco = p;
+            qsizetype pontos = -1;
+            if (const Passo passo = nome(p, fim, pontos); passo != Passo::Ok)
+                return passo;
+            Atributo a;
+            a.nome.assign(comeco, size_t(p - comeco));
+            while (p < fim && espaco(*p))
+                ++p;
+            if (p == fim)
+                return Passo::Falta;
+            if (*p++ != '=')
+                return Passo::Desiste;
+            while (p < fim && espaco(*p))
+                ++p;
+            if (p == fim)
+                return Passo::Falta;
+            const char aspas = *p;
+            if (aspas != '"' && aspas != '\'')
+                return Passo::Desiste;
+            const char* valor = ++p;
+            // Tabs and line breaks in a value are turned into blanks by the XML rules: the slow reading does it.
+            for (; p < fim && *p != aspas; ++p)
+                if (*p == '<' || static_cast<unsigned char>(*p) < 0x20)
+                    return Passo::Desiste;
+            if (p == fim)
+                return Passo::Falta;
+            a.inicio = valor - m_dados.constData();
+            a.tamanho = p - valor;
+            ++p;
+            m_atributos.push_back(std::move(a));
+        }
+
+        // Namespace declarations, repeated attributes, prefixes that were never declared.
+        const size_t nivel = m_pilha.size();
+        for (size_t i = 0; i < m_atributos.size(); ++i) {
+            const std::string& n = m_atributos[i].nome;
+            for (size_t j = 0; j < i; ++j) {
+                const std::string& o = m_atributos[j].nome;
+                if (o == n)
+                    return Passo::Desiste;
+                const size_t pn = n.find(':'), po = o.find(':');
+                if (pn != std::string::npos && po != std::string::npos && n.substr(pn) == o.substr(po))
+                    return Passo::Desiste;
+            }
+            if (n.rfind("xmlns:", 0) == 0) {
+                const std::string prefixo = n.substr(6);
+                if (m_atributos[i].tamanho == 0 || prefixo == "xml" || prefixo == "xmlns")
+                    return Passo::Desiste;
+                m_prefixos.emplace_back(prefixo, nivel);
+            }
+        }
+        if (qualificado == "xmlns" || (doisPontos >= 0 && (qualificado.substr(0, size_t(doisPontos)) == "xmlns" ||
+                                                           !declarado(qualificado.substr(0, size_t(doisPontos))))))
+            return Passo::Desiste;
+        m_valores.clear();
+        for (Atributo& a : m_atributos) {
+            const size_t pontos = a.nome.find(':');
+            if (pontos != std::string::npos && a.nome.compare(0, pontos, "xmlns") != 0 &&
+                !declarado(std::string_view(a.nome).substr(0, pontos)))
+                return Passo::Desiste;
+            const char* valor = m_dados.constData() + a.inicio;
+            a.inicio = qsizetype(m_valores.size());
+            if (!decodifica(valor, valor + a.tamanho, m_valores, true))
+                return Passo::Desiste;
+            a.tamanho = qsizetype(m_valores.size()) - a.inicio;
+        }
+
+        m_pos = p - m_dados.constData();
+        m_pilha.emplace_back(qualificado);
+        const QStringView nomeLocal = local(qualificado, doisPontos);
+        if (!m_leitor.inicio(nomeLocal, *this))
+            return Passo::Parou;
+        if (!vazio)
+            return Passo::Ok;
+        m_pilha.pop_back();
+        saiDoNivel();
+        if (m_pilha.empty())
+            m_fechou = true;
+        return m_leitor.fim(nomeLocal) ? Passo::Ok : Passo::Parou;
+    }
+
+    Passo texto(const char* inicio, const char* fim) {
+        if (m_pilha.empty()) {
+            // before or after the root only blanks
+            for (const char* p = inicio; p < fim; ++p)
+                if (!espaco(*p))
+                    return Passo::Desiste;
+            return Passo::Ok;
+        }
+        if (std::string_view(inicio, size_t(fim - inicio)).find("]]>") != std::string_view::npos)
+            return Passo::Desiste;
+        m_texto.clear();
+        if (!decodifica(inicio, fim, m_texto, false))
+            return Passo::Desiste;
+        if (!m_texto.empty())
+            m_leitor.texto(QStringView(m_texto.data(), qsizetype(m_texto.size())));
+        return Passo::Ok;
+    }
+
+    static bool caractereValido(char32_t c) {
+        return c == 0x9 || c == 0xA || (c >= 0x20 && c < 0x80) || (c >= 0xA0 && c <= 0xD7FF) ||
+               (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
+    }
+
+    static void poe(char32_t c, std::u16string& saida) {
+        if (c < 0x10000) {
+            saida.push_back(char16_t(c));
+        } else {
+            saida.push_back(char16_t(0xD800 + ((c - 0x10000) >> 10)));
+            saida.push_back(char16_t(0xDC00 + ((c - 0x10000) & 0x3FF)));
+        }
+    }
+
+    // UTF-8 with entities as UTF-16; false on what the quick reading does not take (in an attribute, also a
+    // tab or a line break given by reference).
+    static bool decodifica(const char* p, const char* fim, std::u16string& saida, bool atributo) {
+        while (p < fim) {
+            const auto b = static_cast<unsigned char>(*p);
+            if (b >= 0x20 && b < 0x80 && b != '&') {
+                saida.push_back(char16_t(b));
+                ++p;
+                continue;
+            }
+            char32_t c = 0;
+            if (b == '&') {
+                const auto* pv = static_cast<const char*>(std::memchr(p, ';', size_t(fim - p)));
+                if (!pv)
+                    return false;
+                const std::string_view ref(p + 1, size_t(pv - p - 1));
+                if (ref == "amp")
+                    c = '&';
+                else if (ref == "lt")
+                    c = '<';
+                else if (ref == "gt")
+                    c = '>';
+                else if (ref == "quot")
+                    c = '"';
+                else if (ref == "apos")
+                    c = '\'';
+                else if (ref.size() >= 2 && ref[0] == '#') {
+                    const bool hexa = ref[1] == 'x';
+                    const std::string_view digitos = ref.substr(hexa ? 2 : 1);
+                    if (digitos.empty())
+                        return false;
+                    for (char d : digitos) {
+                        int v;
+                        if (d >= '0' && d <= '9')
+                            v = d - '0';
+                        else if (hexa && d >= 'a' && d <= 'f')
+                            v = d - 'a' + 10;
+                        else if (hexa && d >= 'A' && d <= 'F')
+                            v = d - 'A' + 10;
+                        else
+                            return false;
+                        c = c * (hexa ? 16 : 10) + char32_t(v);
+                        if (c > 0x10FFFF)
+                            return false;
+                    }
+                } else {
+                    return false;
+                }
+                if (atributo && c < 0x20)
+                    return false;
+                p = pv + 1;
+            } else if (b < 0x80) {
+                c = b; // a control character: checked below
+                ++p;
+            } else {
+                int mais;
+                char32_t minimo;
+                if (b >= 0xC2 && b <= 0xDF) {
+                    mais = 1;
+                    c = b & 0x1F;
+                    minimo = 0x80;
+                } else if (b >= 0xE0 && b <= 0xEF) {
+                    mais = 2;
+                    c = b & 0x0F;
+                    minimo = 0x800;
+                } else if (b >= 0xF0 && b <= 0xF4) {
+                    mais = 3;
+                    c = b & 0x07;
+                    minimo = 0x10000;
+                } else {
+                    return false;
+                }
+                if (fim - p <= mais)
+                    return false;
+                for (int i = 1; i <= mais; ++i) {
+                    const auto cont = static_cast<unsigned char>(p[i]);
+                    if ((cont & 0xC0) != 0x80)
+                        return false;
+                    c = (c << 6) | (cont & 0x3F);
+                }
+                if (c < minimo || (c >= 0xD800 && c <= 0xDFFF))
+                    return false;
+                p += mais + 1;
+            }
+            if (!caractereValido(c))
+                return false;
+            poe(c, saida);
+        }
+        return true;
+    }
+
+    QStringView valor(QLatin1StringView nome) const override {
+        for (const Atributo& a : m_atributos)
+            if (std::string_view(a.nome) == std::string_view(nome.data(), size_t(nome.size())))
+                return a.nome.rfind("xmlns", 0) == 0 && (a.nome.size() == 5 || a.nome[5] == ':')
+                           ? QStringView()
+                           : QStringView(m_valores.data() + a.inicio, a.tamanho);
+        return {};
+    }
+
+    zip_file_t* m_arquivo;
+    const std::function<void()>& m_falhaDeLeitura;
+    LeitorDeParte& m_leitor;
+    QByteArray m_dados;
+    qsizetype m_pos = 0;
+    // Where the bytes not yet checked as UTF-8 start; a block that was not.
+    qsizetype m_validado = 0;
+    bool m_invalido = false;
+    // How much of a text at m_pos was already searched for its end.
+    qsizetype m_procurado = 0;
+    bool m_fimDosDados = false;
+    // The root element was closed.
+    bool m_fechou = false;
+    // The qualified names of the open elements, and the prefixes declared with the level of their element.
+    std::vector<std::string> m_pilha;
+    std::vector<std::pair<std::string, size_t>> m_prefixos;
+    std::vector<Atributo> m_atributos;
+    std::u16string m_valores;
+    std::u16string m_texto;
+    std::u16string m_nome;
+};
+
+// The attributes of QXmlStreamReader's current start element.
+class AtributosDoXml final : public Atributos {
+public:
+    explicit AtributosDoXml(const QXmlStreamReader& xml) : m_atributos(xml.attributes()) {}
+    QStringView valor(QLatin1StringView nome) const override { return m_atributos.value(nome); }
+
+private:
+    QXmlStreamAttributes m_atributos;
+};
 
 // A zip archive read through libzip; its XML parts are parsed in chunks.
 class Zip {
@@ -657,18 +1233,12 @@ public:
     // Hands each token of an XML part to onToken until it answers false or the part ends; false when the
     // part is missing.
     bool parse(const QString& name, const std::function<bool(QXmlStreamReader&)>& onToken) const {
-        const zip_int64_t index = zip_name_locate(m_zip, name.toUtf8().constData(), 0);
-        if (index < 0)
-            return false;
-        zip_file_t* file = zip_fopen_index(m_zip, zip_uint64_t(index), 0);
+        zip_file_t* file = open(name);
         if (!file)
-            danificada(m_fileName, QStringLiteral("a parte %1 não pôde ser aberta").arg(name));
-        struct Fecha {
-            zip_file_t* f;
-            ~Fecha() { zip_fclose(f); }
-        } fecha{file};
+            return false;
+        const Fecha fecha{file};
         QXmlStreamReader xml;
-        QByteArray bloco(64 * 1024, Qt::Uninitialized);
+        QByteArray bloco(Bloco, Qt::Uninitialized);
         bool fimDosDados = false;
         for (;;) {
             xml.readNext();
@@ -676,7 +1246,7 @@ public:
                 if (xml.error() == QXmlStreamReader::PrematureEndOfDocumentError && !fimDosDados) {
                     const zip_int64_t n = zip_fread(file, bloco.data(), zip_uint64_t(bloco.size()));
                     if (n < 0)
-                        danificada(m_fileName, QStringLiteral("a parte %1 não pôde ser lida").arg(name));
+                        unreadable(name);
                     if (n == 0)
                         fimDosDados = true;
                     else
@@ -692,7 +1262,52 @@ public:
         }
     }
 
+    // Hands the elements and texts of an XML part to a reader until it stops or the part ends; false when
+    // the part is missing. The quick reading comes first; where it gives up, QXmlStreamReader reads the part
+    // again.
+    bool read(const QString& name, LeitorDeParte& leitor) const {
+        zip_file_t* file = open(name);
+        if (!file)
+            return false;
+        {
+            const Fecha fecha{file};
+            const std::function<void()> falha = [&] { unreadable(name); };
+            if (Varredura(file, falha, leitor).executa() == Varredura::Resultado::Lida)
+                return true;
+        }
+        leitor.recomeca();
+        return parse(name, [&leitor](QXmlStreamReader& xml) {
+            if (xml.isStartElement())
+                return leitor.inicio(xml.name(), AtributosDoXml(xml));
+            if (xml.isEndElement())
+                return leitor.fim(xml.name());
+            if (xml.isCharacters())
+                leitor.texto(xml.text());
+            return true;
+        });
+    }
+
 private:
+    struct Fecha {
+        zip_file_t* f;
+        ~Fecha() { zip_fclose(f); }
+    };
+
+    // The part opened for reading, or null when the archive has none of that name.
+    zip_file_t* open(const QString& name) const {
+        const zip_int64_t index = zip_name_locate(m_zip, name.toUtf8().constData(), 0);
+        if (index < 0)
+            return nullptr;
+        zip_file_t* file = zip_fopen_index(m_zip, zip_uint64_t(index), 0);
+        if (!file)
+            danificada(m_fileName, QStringLiteral("a parte %1 não pôde ser aberta").arg(name));
+        return file;
+    }
+
+    [[noreturn]] void unreadable(const QString& name) const {
+        danificada(m_fileName, QStringLiteral("a parte %1 não pôde ser lida").arg(name));
+    }
+
     QString m_fileName;
     zip_t* m_zip = nullptr;
 };
@@ -725,6 +1340,221 @@ std::pair<int, int> referencia(QStringView ref) {
     }
     return {linha, coluna};
 }
+
+// QStringView::toInt, without its detour for plain digits.
+int inteiro(QStringView texto) {
+    if (!texto.isEmpty() && texto.size() <= 9) {
+        int n = 0;
+        for (const QChar c : texto) {
+            if (c < u'0' || c > u'9')
+                return texto.toInt();
+            n = n * 10 + (c.unicode() - u'0');
+        }
+        return n;
+    }
+    return texto.toInt();
+}
+
+// Shared strings: the text runs of each item, phonetic guides left out.
+class LeitorDeCompartilhados final : public LeitorDeParte {
+public:
+    explicit LeitorDeCompartilhados(QStringList& compartilhados) : m_compartilhados(compartilhados) {}
+
+    bool inicio(QStringView nome, const Atributos&) override {
+        if (nome == QLatin1String("si"))
+            m_atual.clear();
+        else if (nome == QLatin1String("rPh"))
+            ++m_emFonetica;
+        else if (nome == QLatin1String("t"))
+            m_emT = true;
+        return true;
+    }
+    bool fim(QStringView nome) override {
+        if (nome == QLatin1String("si"))
+            m_compartilhados << m_atual;
+        else if (nome == QLatin1String("rPh"))
+            --m_emFonetica;
+        else if (nome == QLatin1String("t"))
+            m_emT = false;
+        return true;
+    }
+    void texto(QStringView texto) override {
+        if (m_emT && m_emFonetica == 0)
+            m_atual += texto;
+    }
+    void recomeca() override {
+        m_compartilhados.clear();
+        m_atual.clear();
+        m_emT = false;
+        m_emFonetica = 0;
+    }
+
+private:
+    QStringList& m_compartilhados;
+    QString m_atual;
+    bool m_emT = false;
+    int m_emFonetica = 0;
+};
+
+// The cells of the sheet, up to the end of its data, each shown through its style's number format.
+class LeitorDeCelulas final : public LeitorDeParte {
+public:
+    LeitorDeCelulas(const QString& fileName, Planilha& planilha, const QStringList& compartilhados,
+                    std::function<QString(int)> formatoDoEstilo, bool date1904)
+        : m_fileName(fileName), m_planilha(planilha), m_compartilhados(compartilhados),
+          m_formatoDoEstilo(std::move(formatoDoEstilo)), m_date1904(date1904) {}
+
+    bool inicio(QStringView nome, const Atributos& atributos) override {
+        if (nome == QLatin1String("row")) {
+            const QStringView r = atributos.valor(QLatin1StringView("r"));
+            m_linha = r.isEmpty() ? m_linha + 1 : inteiro(r);
+            if (m_linha < 1 || m_linha > MaxRows)
+                danificada(m_fileName, QStringLiteral("linha %1 fora dos limites").arg(r));
+            m_coluna = 0;
+        } else if (nome == QLatin1String("c")) {
+            const QStringView r = atributos.valor(QLatin1StringView("r"));
+            if (r.isEmpty()) {
+                ++m_coluna;
+            } else {
+                const auto [l, c] = referencia(r);
+                if (c == 0)
+                    danificada(m_fileName, QStringLiteral("referência de célula inválida: %1").arg(r));
+                m_coluna = c;
+                if (l > 0)
+                    m_linha = l;
+            }
+            if (m_linha < 1)
+                m_linha = 1;
+            if (m_coluna > MaxColumns)
+                danificada(m_fileName, QStringLiteral("coluna %1 fora dos limites").arg(m_coluna));
+            m_tipo = tipoDe(atributos.valor(QLatin1StringView("t")));
+            m_estilo = inteiro(atributos.valor(QLatin1StringView("s")));
+            m_valor.clear();
+            m_inline.clear();
+        } else if (nome == QLatin1String("v")) {
+            m_emValor = true;
+        } else if (nome == QLatin1String("is")) {
+            m_emInline = true;
+        } else if (nome == QLatin1String("rPh")) {
+            ++m_emFonetica;
+        } else if (nome == QLatin1String("t")) {
+            m_emT = true;
+        }
+        return true;
+    }
+
+    void texto(QStringView texto) override {
+        if (m_emValor)
+            m_valor += texto;
+        else if (m_emInline && m_emT && m_emFonetica == 0)
+            m_inline += texto;
+    }
+
+    bool fim(QStringView nome) override {
+        if (nome == QLatin1String("v")) {
+            m_emValor = false;
+        } else if (nome == QLatin1String("is")) {
+            m_emInline = false;
+        } else if (nome == QLatin1String("rPh")) {
+            --m_emFonetica;
+        } else if (nome == QLatin1String("t")) {
+            m_emT = false;
+        } else if (nome == QLatin1String("c")) {
+            m_planilha.SetCell(m_linha, m_coluna, celula());
+        } else if (nome == QLatin1String("sheetData")) {
+            return false;
+        }
+        return true;
+    }
+
+    void recomeca() override {
+        m_linha = m_coluna = m_estilo = 0;
+        m_tipo = Tipo::Numero;
+        m_valor.clear();
+        m_inline.clear();
+        m_emValor = m_emInline = m_emT = false;
+        m_emFonetica = 0;
+    }
+
+private:
+    // The cell types ("t"); a cell without one, or of a type not known, holds a number.
+    enum class Tipo { Compartilhado, EmLinha, Formula, Logico, Erro, Data, Numero };
+
+    static Tipo tipoDe(QStringView t) {
+        if (t == QLatin1String("s"))
+            return Tipo::Compartilhado;
+        if (t == QLatin1String("inlineStr"))
+            return Tipo::EmLinha;
+        if (t == QLatin1String("str"))
+            return Tipo::Formula;
+        if (t == QLatin1String("b"))
+            return Tipo::Logico;
+        if (t == QLatin1String("e"))
+            return Tipo::Erro;
+        if (t == QLatin1String("d"))
+            return Tipo::Data;
+        return Tipo::Numero;
+    }
+
+    // The text section of the style's format, worked out once per style.
+    const std::optional<std::vector<Token>>& secaoDoEstilo(int estilo) {
+        auto it = m_secoes.find(estilo);
+        if (it == m_secoes.end())
+            it = m_secoes.emplace(estilo, secaoDeTexto(m_formatoDoEstilo(estilo))).first;
+        return it->second;
+    }
+
+    QString celula() {
+        switch (m_tipo) {
+        case Tipo::Compartilhado: {
+            bool ok = false;
+            const int i = m_valor.trimmed().toInt(&ok);
+            if (!ok || i < 0 || i >= m_compartilhados.size())
+                danificada(m_fileName, QStringLiteral("texto compartilhado %1 inexistente").arg(m_valor));
+            return textoFormatado(m_compartilhados[i], secaoDoEstilo(m_estilo));
+        }
+        case Tipo::EmLinha:
+            return textoFormatado(m_inline, secaoDoEstilo(m_estilo));
+        case Tipo::Formula:
+            return textoFormatado(m_valor, secaoDoEstilo(m_estilo));
+        case Tipo::Logico:
+            return m_valor.trimmed() == QLatin1String("1") ? QStringLiteral("VERDADEIRO") : QStringLiteral("FALSO");
+        case Tipo::Erro:
+            return m_valor;
+        case Tipo::Data: {
+            const QDateTime momento = QDateTime::fromString(m_valor.trimmed(), Qt::ISODate);
+            if (!momento.isValid())
+                return m_valor;
+            QString formato = m_formatoDoEstilo(m_estilo);
+            if (!formatoDeData(formato))
+                formato = momento.time() == QTime(0, 0) ? QStringLiteral("dd/mm/yyyy")
+                                                        : QStringLiteral("dd/mm/yyyy hh:mm:ss");
+            return Planilha::FormatNumber(serialDe(momento, m_date1904), formato, m_date1904);
+        }
+        case Tipo::Numero:
+            break;
+        }
+        if (m_valor.trimmed().isEmpty())
+            return {};
+        bool ok = false;
+        const double numero = m_valor.trimmed().toDouble(&ok);
+        if (!ok)
+            danificada(m_fileName, QStringLiteral("número inválido: %1").arg(m_valor));
+        return Planilha::FormatNumber(numero, m_formatoDoEstilo(m_estilo), m_date1904);
+    }
+
+    const QString& m_fileName;
+    Planilha& m_planilha;
+    const QStringList& m_compartilhados;
+    std::function<QString(int)> m_formatoDoEstilo;
+    bool m_date1904;
+    std::unordered_map<int, std::optional<std::vector<Token>>> m_secoes;
+    int m_linha = 0, m_coluna = 0, m_estilo = 0;
+    Tipo m_tipo = Tipo::Numero;
+    QString m_valor, m_inline;
+    bool m_emValor = false, m_emInline = false, m_emT = false;
+    int m_emFonetica = 0;
+};
 
 void lerXlsx(const QString& fileName, Planilha& planilha) {
     const Zip zip(fileName);
@@ -789,134 +1619,13 @@ void lerXlsx(const QString& fileName, Planilha& planilha) {
         return custom != formatos.cend() ? *custom : Planilha::BuiltInFormat(id);
     };
 
-    // Shared strings: the text runs of each item, phonetic guides left out.
     QStringList compartilhados;
     {
-        QString atual;
-        bool emT = false;
-        int emFonetica = 0;
-        zip.parse(QStringLiteral("xl/sharedStrings.xml"), [&](QXmlStreamReader& xml) {
-            if (xml.isStartElement()) {
-                if (xml.name() == QLatin1String("si"))
-                    atual.clear();
-                else if (xml.name() == QLatin1String("rPh"))
-                    ++emFonetica;
-                else if (xml.name() == QLatin1String("t"))
-                    emT = true;
-            } else if (xml.isEndElement()) {
-                if (xml.name() == QLatin1String("si"))
-                    compartilhados << atual;
-                else if (xml.name() == QLatin1String("rPh"))
-                    --emFonetica;
-                else if (xml.name() == QLatin1String("t"))
-                    emT = false;
-            } else if (xml.isCharacters() && emT && emFonetica == 0) {
-                atual += xml.text();
-            }
-            return true;
-        });
+        LeitorDeCompartilhados leitor(compartilhados);
+        zip.read(QStringLiteral("xl/sharedStrings.xml"), leitor);
     }
-
-    // The cells.
-    int linha = 0, coluna = 0, estilo = 0;
-    QString tipo, valor, inline_;
-    bool emValor = false, emInline = false, emT = false;
-    int emFonetica = 0;
-    zip.parse(parte, [&](QXmlStreamReader& xml) {
-        if (xml.isStartElement()) {
-            const auto nome = xml.name();
-            if (nome == QLatin1String("row")) {
-                const QString r = atributo(xml, QLatin1StringView("r"));
-                linha = r.isEmpty() ? linha + 1 : r.toInt();
-                if (linha < 1 || linha > MaxRows)
-                    danificada(fileName, QStringLiteral("linha %1 fora dos limites").arg(r));
-                coluna = 0;
-            } else if (nome == QLatin1String("c")) {
-                const QString r = atributo(xml, QLatin1StringView("r"));
-                if (r.isEmpty()) {
-                    ++coluna;
-                } else {
-                    const auto [l, c] = referencia(r);
-                    if (c == 0)
-                        danificada(fileName, QStringLiteral("referência de célula inválida: %1").arg(r));
-                    coluna = c;
-                    if (l > 0)
-                        linha = l;
-                }
-                if (linha < 1)
-                    linha = 1;
-                if (coluna > MaxColumns)
-                    danificada(fileName, QStringLiteral("coluna %1 fora dos limites").arg(coluna));
-                tipo = atributo(xml, QLatin1StringView("t"));
-                estilo = atributo(xml, QLatin1StringView("s")).toInt();
-                valor.clear();
-                inline_.clear();
-            } else if (nome == QLatin1String("v")) {
-                emValor = true;
-            } else if (nome == QLatin1String("is")) {
-                emInline = true;
-            } else if (nome == QLatin1String("rPh")) {
-                ++emFonetica;
-            } else if (nome == QLatin1String("t")) {
-                emT = true;
-            }
-        } else if (xml.isCharacters()) {
-            if (emValor)
-                valor += xml.text();
-            else if (emInline && emT && emFonetica == 0)
-                inline_ += xml.text();
-        } else if (xml.isEndElement()) {
-            const auto nome = xml.name();
-            if (nome == QLatin1String("v")) {
-                emValor = false;
-            } else if (nome == QLatin1String("is")) {
-                emInline = false;
-            } else if (nome == QLatin1String("rPh")) {
-                --emFonetica;
-            } else if (nome == QLatin1String("t")) {
-                emT = false;
-            } else if (nome == QLatin1String("c")) {
-                QString texto;
-                if (tipo == QLatin1String("s")) {
-                    bool ok = false;
-                    const int i = valor.trimmed().toInt(&ok);
-                    if (!ok || i < 0 || i >= compartilhados.size())
-                        danificada(fileName, QStringLiteral("texto compartilhado %1 inexistente").arg(valor));
-                    texto = textoFormatado(compartilhados[i], formatoDoEstilo(estilo));
-                } else if (tipo == QLatin1String("inlineStr")) {
-                    texto = textoFormatado(inline_, formatoDoEstilo(estilo));
-                } else if (tipo == QLatin1String("str")) {
-                    texto = textoFormatado(valor, formatoDoEstilo(estilo));
-                } else if (tipo == QLatin1String("b")) {
-                    texto =
-                        valor.trimmed() == QLatin1String("1") ? QStringLiteral("VERDADEIRO") : QStringLiteral("FALSO");
-                } else if (tipo == QLatin1String("e")) {
-                    texto = valor;
-                } else if (tipo == QLatin1String("d")) {
-                    const QDateTime momento = QDateTime::fromString(valor.trimmed(), Qt::ISODate);
-                    if (!momento.isValid()) {
-                        texto = valor;
-                    } else {
-                        QString formato = formatoDoEstilo(estilo);
-                        if (!formatoDeData(formato))
-                            formato = momento.time() == QTime(0, 0) ? QStringLiteral("dd/mm/yyyy")
-                                                                    : QStringLiteral("dd/mm/yyyy hh:mm:ss");
-                        texto = Planilha::FormatNumber(serialDe(momento, date1904), formato, date1904);
-                    }
-                } else if (!valor.trimmed().isEmpty()) {
-                    bool ok = false;
-                    const double numero = valor.trimmed().toDouble(&ok);
-                    if (!ok)
-                        danificada(fileName, QStringLiteral("número inválido: %1").arg(valor));
-                    texto = Planilha::FormatNumber(numero, formatoDoEstilo(estilo), date1904);
-                }
-                planilha.SetCell(linha, coluna, texto);
-            } else if (nome == QLatin1String("sheetData")) {
-                return false;
-            }
-        }
-        return true;
-    });
+    LeitorDeCelulas celulas(fileName, planilha, compartilhados, formatoDoEstilo, date1904);
+    zip.read(parte, celulas);
 }
 
 // ---- .xls --------------------------------------------------------------------------------------------------------
