@@ -85,7 +85,12 @@ struct Banco {
         dmCadastro = nullptr;
         cadastro.reset();
     }
-    void esvazia() { executa(QStringLiteral("delete from TAB_CEST")); }
+    // The table is emptied and read through once, so that the old rows' versions are cleared away before the
+    // next measurement instead of during it: both measurements start from a table holding nothing.
+    void esvazia() {
+        executa(QStringLiteral("delete from TAB_CEST"));
+        conta();
+    }
     int conta() {
         fb::Transaction t(direta);
         t.start({true, 0});
