@@ -60,7 +60,8 @@ void TfrStatus::SetText(const QString& text) {
 }
 
 void TfrStatus::SetRange(int max) {
-    ggBar->setRange(0, std::max(max, 0));
+    // Nothing to count still draws an empty gauge at 0%, not the bar's busy animation.
+    ggBar->setRange(0, std::max(max, 1));
     ggBar->setValue(0);
     Atualiza();
 }

@@ -102,9 +102,11 @@ QString excesso(const TClientDataSet& cds, const QString& campo, int coluna, con
         .arg(tamanho);
 }
 
-// The sheet of a load, or none after telling the operator why it cannot be used.
+// The sheet of a load, or none after telling the operator why it cannot be used. A sheet whose first data row
+// (primeiraLinha) has its key (column colunaChave) needs every column of the load; one without data is read as it
+// is, and stores nothing.
 std::unique_ptr<Planilha> abrePlanilha(const platform::TMsgComponent& msg, const QString& arquivo, int colunas,
-                                       const QString& nomeDasColunas) {
+                                       const QString& nomeDasColunas, int primeiraLinha, int colunaChave) {
     std::unique_ptr<Planilha> planilha;
     try {
         planilha = std::make_unique<Planilha>(arquivo);
@@ -112,7 +114,7 @@ std::unique_ptr<Planilha> abrePlanilha(const platform::TMsgComponent& msg, const
         msg.Error(e.Message() + QStringLiteral("\nNada foi importado."));
         return nullptr;
     }
-    if (planilha->ColumnCount() < colunas) {
+    if (planilha->ColumnCount() < colunas && !planilha->Cell(primeiraLinha, colunaChave).trimmed().isEmpty()) {
         msg.Error(QStringLiteral("A planilha %1 não tem as %2 colunas esperadas (%3): tem %4.\nNada foi importado.")
                       .arg(planilha->SheetName())
                       .arg(colunas)
@@ -146,7 +148,7 @@ void importaCest(platform::TOpenDialog& dialogo, const platform::TMsgComponent& 
         msg.Information(QStringLiteral("Selecione a planilha"));
         return;
     }
-    const auto planilha = abrePlanilha(msg, dialogo.FileName, 3, QStringLiteral("código CEST, NCM e descrição"));
+    const auto planilha = abrePlanilha(msg, dialogo.FileName, 3, QStringLiteral("código CEST, NCM e descrição"), 4, 1);
     if (!planilha)
         return;
 
@@ -208,7 +210,7 @@ void importaIbge(platform::TOpenDialog& dialogo, const platform::TMsgComponent& 
         msg.Information(QStringLiteral("selecione a planilha"));
         return;
     }
-    const auto planilha = abrePlanilha(msg, dialogo.FileName, 3, QStringLiteral("UF, código IBGE e município"));
+    const auto planilha = abrePlanilha(msg, dialogo.FileName, 3, QStringLiteral("UF, código IBGE e município"), 3, 2);
     if (!planilha)
         return;
 

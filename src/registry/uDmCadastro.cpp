@@ -206,7 +206,7 @@ QString TdmCadastro::fCadastrar(TClientDataSet& vCds, const QString& vDescricao,
     bool ok = false;
     const int digitos = textoDigitos.trimmed().toInt(&ok);
     if (!ok)
-        throw platform::Exception(QStringLiteral("'%1' não é um número inteiro válido.").arg(textoDigitos));
+        throw platform::EDatabaseError(QStringLiteral("'%1' is not a valid integer value").arg(textoDigitos));
     TCadastro cadastro;
     cadastro.pAbrirCadastro(vCds, QStringLiteral("I"), QStringLiteral("I"), QStringLiteral("-1"));
     const QString codigo = fGeraCodigoPro(QStringLiteral("PR"), digitos);

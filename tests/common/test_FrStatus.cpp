@@ -56,6 +56,10 @@ TEST_F(FrStatusTest, LayoutAsDesigned) {
     EXPECT_EQ(janela.ggBar->value(), 0);
     EXPECT_TRUE(janela.ggBar->isTextVisible());
     EXPECT_EQ(janela.ggBar->text(), QStringLiteral("0%"));
+    // A routine with nothing to count shows an empty gauge.
+    janela.SetRange(0);
+    EXPECT_LT(janela.ggBar->minimum(), janela.ggBar->maximum());
+    EXPECT_EQ(janela.ggBar->text(), QStringLiteral("0%"));
 
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     EXPECT_LE((janela.geometry().center() - area.center()).manhattanLength(), 1);

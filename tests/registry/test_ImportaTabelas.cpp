@@ -215,13 +215,23 @@ TEST_F(ImportaTabelasTest, ACancelledChoiceAsksForTheSheet) {
 
 // A sheet whose first data row is empty stores nothing, quietly; the status window still opens and closes.
 TEST_F(ImportaTabelasTest, ASheetWithoutDataRowsStoresNothing) {
-    arquivo = planilhaCest(QStringLiteral("[None, None, None], ['0100100', '1', 'depois de uma linha vazia']"));
-    dmCadastro->AtualizarTabelaCest();
-    EXPECT_TRUE(cests().isEmpty());
-    EXPECT_TRUE(messages->entries.empty()) << messages->texts().join(u'\n').toStdString();
-    EXPECT_EQ(janelas->abertas, 1);
-    EXPECT_EQ(janelas->fechadas, 1);
-    EXPECT_EQ(janelas->passos, 0);
+    const QString folhas[] = {
+        planilhaCest(QStringLiteral("[None, None, None], ['0100100', '1', 'depois de uma linha vazia']")),
+        // headings in one column only: no data, so no column is missing
+        planilha(QStringLiteral("titulo.xlsx"), QStringLiteral("[['Tabela CEST'], [], ['CEST']]")),
+    };
+    int vezes = 0;
+    for (const QString& folha : folhas) {
+        SCOPED_TRACE(folha.toStdString());
+        arquivo = folha;
+        dmCadastro->AtualizarTabelaCest();
+        ++vezes;
+        EXPECT_TRUE(cests().isEmpty());
+        EXPECT_TRUE(messages->entries.empty()) << messages->texts().join(u'\n').toStdString();
+        EXPECT_EQ(janelas->abertas, vezes);
+        EXPECT_EQ(janelas->fechadas, vezes);
+        EXPECT_EQ(janelas->passos, 0);
+    }
 }
 
 // A code already stored, or met before in the sheet, is left alone and the others are stored.
