@@ -156,7 +156,10 @@ TEST_F(NotaAgrupadaFixture, TheInvoiceTakesTheCustomerTheFormAndTheCallersExitDa
     const QString b = pedido(9002, 1, 10, "5102", {{"000001", "1", "2.50"}});
     nota->vPedidoCliente = QStringLiteral("PC-77");
     marca({9001, 9002});
+    nota->cdsPesqNotas.Open();
+    const int listadas = nota->cdsPesqNotas.RecordCount();
     importa(1, "", 18);
+    EXPECT_EQ(nota->cdsPesqNotas.RecordCount(), listadas + 1) << "the open invoice list shows the new invoice";
 
     const QString nrInteg = ultimaNota();
     const QString nrNota = texto(QStringLiteral("select NR_NOTA from NOTAS where NR_INTEG = '%1'").arg(nrInteg));
