@@ -149,7 +149,7 @@ TEST_F(LookupTest, SearchModesFindWhatTheyShould) {
         d.btnPesquisar->click();
         platform::data::TClientDataSet& cds = dmPesquisa->cdsPesqProduto;
         ASSERT_TRUE(cds.Active());
-        if (!c.codigos.isEmpty() || QByteArray(c.texto).size() > 0 && modo != QLatin1String("codigo")) {
+        if (!c.codigos.isEmpty() || (QByteArray(c.texto).size() > 0 && modo != QLatin1String("codigo"))) {
             QStringList achados;
             for (cds.First(); !cds.Eof(); cds.Next())
                 achados << cds.FieldByName(QStringLiteral("CODIGO")).AsString();

@@ -19,10 +19,12 @@ void expectSame(const QVariant& got, const QVariant& want, const std::string& wh
     EXPECT_EQ(got.isValid(), want.isValid()) << what;
     EXPECT_EQ(got.metaType(), want.metaType()) << what;
     EXPECT_EQ(got, want) << what;
-    if (want.metaType().id() == QMetaType::QString)
+    if (want.metaType().id() == QMetaType::QString) {
         EXPECT_EQ(got.toString().isNull(), want.toString().isNull()) << what;
-    if (want.metaType().id() == QMetaType::QDateTime)
+    }
+    if (want.metaType().id() == QMetaType::QDateTime) {
         EXPECT_EQ(got.toDateTime().timeSpec(), want.toDateTime().timeSpec()) << what;
+    }
 }
 
 } // namespace

@@ -154,8 +154,9 @@ TEST_F(DmRelatoriosTest, EveryReportOpensWithItsStoredTextOverTheDemoData) {
         }
         ASSERT_NO_THROW(cds.Open());
         EXPECT_NE(cds.FindField(QLatin1String(c.campo)), nullptr);
-        if (c.comLinhas)
+        if (c.comLinhas) {
             EXPECT_GT(cds.RecordCount(), 0);
+        }
         cds.Close();
     }
 }
