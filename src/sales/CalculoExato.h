@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <initializer_list>
 #include <limits>
 
 // Exact arithmetic on the scaled Currency integers, shared by the sales calculations: products and quotients
@@ -80,6 +81,20 @@ inline Int128 DivideArredondando(Int128 num, Int128 den) {
     if (2 * r > den || (2 * r == den && q % 2 != 0))
         q += sentido;
     return q;
+}
+
+// a x b to the ten-thousandth, ties to the even neighbour.
+inline platform::Currency Multiplica(platform::Currency a, platform::Currency b) {
+    return ToCurrency(DivideArredondando(Mul(a.Raw(), b.Raw()), Scale4));
+}
+
+// Amounts added up; a total outside the Currency range is an error.
+inline platform::Currency Soma(std::initializer_list<platform::Currency> parcelas) {
+    std::int64_t total = 0;
+    for (platform::Currency p : parcelas)
+        if (__builtin_add_overflow(total, p.Raw(), &total))
+            ForaDoIntervalo();
+    return platform::Currency::FromRaw(total);
 }
 
 // Raw units of one step of n decimals (n >= 0); 1 from four decimals on.

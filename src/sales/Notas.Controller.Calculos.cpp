@@ -129,7 +129,7 @@ Currency TCalculos::CTotalItem(Currency vQtde, Currency vPrecoUnit, Currency vDe
 }
 
 Currency TCalculos::CTotalServico(Currency vQtdeServico, Currency vPrecoServico) const {
-    return ToCurrency(DivideArredondando(Mul(vQtdeServico.Raw(), vPrecoServico.Raw()), Scale4));
+    return Multiplica(vQtdeServico, vPrecoServico);
 }
 
 Currency TCalculos::CTotalPedido(Currency vServicos, Currency vProdutos, Currency vDesconto, Currency vAcrescimo,

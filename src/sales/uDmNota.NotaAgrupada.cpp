@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -35,7 +36,7 @@ struct PedidoMarcado {
 // One product of the invoice: the order lines of one product under one order CFOP, summed.
 struct ItemAgrupado {
     QString codPro;
-    QVariant sequencia;
+    std::optional<int> sequencia; // the product's place in the catalogue
     QString cfop;
     Currency qtde;
     Currency total;
@@ -90,21 +91,9 @@ Currency PrecoMedio(Currency total, Currency qtde) {
     return ToCurrency(DivideArredondando(Mul(total.Raw(), Scale4), qtde.Raw()));
 }
 
-// Quantity times a per-unit amount, to the ten-thousandth (ties to even).
-Currency PorUnidade(Currency qtde, Currency unitario) {
-    using namespace calculo_exato;
-    return ToCurrency(DivideArredondando(Mul(qtde.Raw(), unitario.Raw()), Scale4));
-}
-
 bool AntesNaOrdem(const ItemAgrupado& a, const ItemAgrupado& b) {
     // The product's place in the catalogue first (products without one first), then code and CFOP.
-    const bool aSem = platform::data::isNullValue(a.sequencia);
-    const bool bSem = platform::data::isNullValue(b.sequencia);
-    if (aSem != bSem)
-        return aSem;
-    if (!aSem && a.sequencia.toLongLong() != b.sequencia.toLongLong())
-        return a.sequencia.toLongLong() < b.sequencia.toLongLong();
-    return std::tie(a.codPro, a.cfop) < std::tie(b.codPro, b.cfop);
+    return std::tie(a.sequencia, a.codPro, a.cfop) < std::tie(b.sequencia, b.codPro, b.cfop);
 }
 
 // While it lives, a row the database refuses on a save of these datasets ends the save, and the first refusal's
@@ -177,7 +166,8 @@ void TdmNota::ImportarNotaAgrupada(const QDateTime& vDataIni, const QDateTime& v
     if (!vTipo.isEmpty())
         cdsAux.Params.ParamByName(QStringLiteral("FORMULARIO")).SetAsString(vTipo);
     cdsAux.Open();
-    std::map<std::tuple<QString, qlonglong, QString>, ItemAgrupado> porChave;
+    // By product and order CFOP (a product has one place in the catalogue).
+    std::map<std::pair<QString, QString>, ItemAgrupado> porChave;
     QSet<QString> pedidosComItens;
     for (cdsAux.First(); !cdsAux.Eof(); cdsAux.Next()) {
         const QString nrInteg = Texto(cdsAux, "NR_INTEG");
@@ -187,18 +177,12 @@ void TdmNota::ImportarNotaAgrupada(const QDateTime& vDataIni, const QDateTime& v
         const QString codPro = Texto(cdsAux, "COD_PRO");
         const QString cfop = Texto(cdsAux, "CFOP");
         const auto& sequencia = cdsAux.FieldByName(QStringLiteral("SEQUENCIA"));
-        const QVariant seq = sequencia.IsNull() ? QVariant() : QVariant(qlonglong(sequencia.AsInteger()));
-        ItemAgrupado& item = porChave[{codPro, sequencia.IsNull() ? -1 : seq.toLongLong(), cfop}];
+        ItemAgrupado& item = porChave[{codPro, cfop}];
         item.codPro = codPro;
-        item.sequencia = seq;
+        item.sequencia = sequencia.IsNull() ? std::nullopt : std::optional<int>(sequencia.AsInteger());
         item.cfop = cfop;
-        for (auto [soma, parcela] :
-             {std::pair{&item.qtde, Valor(cdsAux, "QTDE")}, std::pair{&item.total, Valor(cdsAux, "PC_TOTAL")}}) {
-            std::int64_t raw = 0;
-            if (__builtin_add_overflow(soma->Raw(), parcela.Raw(), &raw))
-                calculo_exato::ForaDoIntervalo();
-            *soma = Currency::FromRaw(raw);
-        }
+        item.qtde = calculo_exato::Soma({item.qtde, Valor(cdsAux, "QTDE")});
+        item.total = calculo_exato::Soma({item.total, Valor(cdsAux, "PC_TOTAL")});
     }
     cdsAux.Close();
     std::vector<ItemAgrupado> itens;
@@ -302,8 +286,8 @@ void TdmNota::ImportarNotaAgrupada(const QDateTime& vDataIni, const QDateTime& v
                   std::pair{"ORIGEM", "ORIGEM"}, std::pair{"TIPO_ITEM", "TIPO_PROD"}, std::pair{"MOD_PIS", "MOD_PIS"},
                   std::pair{"MOD_COFIN", "MOD_COFINS"}, std::pair{"CODANP", "CODANP"}})
                 campo(destino).SetValue(produto.FieldByName(QLatin1String(origem)).Value());
-            campo("PESO_BRU").SetAsCurrency(PorUnidade(grupo.qtde, Valor(produto, "PESO_BRUTO")));
-            campo("PESO_LIQ").SetAsCurrency(PorUnidade(grupo.qtde, Valor(produto, "PESO_LIQ")));
+            campo("PESO_BRU").SetAsCurrency(calculo_exato::Multiplica(grupo.qtde, Valor(produto, "PESO_BRUTO")));
+            campo("PESO_LIQ").SetAsCurrency(calculo_exato::Multiplica(grupo.qtde, Valor(produto, "PESO_LIQ")));
             campo("ITEM").SetAsInteger(item);
             const QString cfopItem = !grupo.cfop.trimmed().isEmpty() ? grupo.cfop : Texto(produto, "CFOP");
             campo("CFOP").SetAsString(cfopItem);

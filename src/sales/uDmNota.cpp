@@ -5,6 +5,7 @@
 #include "platform/core/Clock.h"
 #include "platform/core/Errors.h"
 #include "receivables/uDmRegras.h"
+#include "sales/CalculoExato.h"
 #include "sales/Notas.Controller.Calculos.h"
 
 #include <QList>
@@ -17,6 +18,7 @@
 
 TdmNota* dmNota = nullptr;
 
+using calculo_exato::Soma;
 using platform::Currency;
 using platform::data::TClientDataSet;
 using platform::data::TDataSetState;
@@ -36,15 +38,6 @@ void Define(TClientDataSet& ds, const char* campo, Currency valor) {
 
 bool EmEdicao(const TClientDataSet& ds) {
     return ds.State() == TDataSetState::dsEdit || ds.State() == TDataSetState::dsInsert;
-}
-
-// Amounts added up; a total outside the Currency range is an error.
-Currency Soma(std::initializer_list<Currency> parcelas) {
-    std::int64_t total = 0;
-    for (Currency p : parcelas)
-        if (__builtin_add_overflow(total, p.Raw(), &total))
-            throw platform::Exception(QStringLiteral("Valor fora do intervalo permitido para moeda."));
-    return Currency::FromRaw(total);
 }
 
 // An item sum copied to the header: above 0 it stands, anything else (0, negative, no rows) gives 0.
