@@ -251,9 +251,7 @@ void TdmNota::ImportarNotaAgrupada(const QDateTime& vDataIni, const QDateTime& v
             .SetValue(cliente.FieldByName(QStringLiteral("NR_PARCELAS")).Value());
         cdsNotas.FieldByName(QStringLiteral("NOM_TRANS"))
             .SetValue(cliente.FieldByName(QStringLiteral("NOME_TRANS")).Value());
-        const QString codigoForm = vFormulario.section(u'-', 0, 0).remove(u' ');
-        cdsNotas.FieldByName(QStringLiteral("STATUS"))
-            .SetAsString(codigoForm == u"NF" ? QStringLiteral("NF") : QStringLiteral("NE"));
+        // STATUS: DadosNota set it from the form already, by the same rule.
         cdsNotas.FieldByName(QStringLiteral("CFOP")).SetAsString(Texto(cliente, "CFOP"));
         cdsNotas.FieldByName(QStringLiteral("NAT_OPER"))
             .SetAsString(operacao.IsEmpty() ? QString() : Texto(operacao, "DESCRICAO"));

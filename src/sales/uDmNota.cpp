@@ -571,7 +571,7 @@ void TdmNota::DadosNota(const QString& vTipNF) {
     };
     texto("NR_INTEG", fCriaNrInteg());
     cdsNotas.FieldByName(QStringLiteral("DATA_EMI")).SetAsDateTime(QDateTime(platform::Today(), QTime()));
-    const QString codigo = vTipNF.section(u'-', 0, 0).trimmed();
+    const QString codigo = vTipNF.section(u'-', 0, 0).remove(u' ');
     const QString status = codigo == u"NF" ? QStringLiteral("NF") : QStringLiteral("NE");
     texto("STATUS", status);
     texto("TIPO_NF", status);

@@ -148,9 +148,9 @@ public:
     // ---- a new invoice from sales orders ----
 
     // Fills the identity of the invoice row being created: NR_INTEG, DATA_EMI (today), STATUS and TIPO_NF ("NF" for
-    // the form code "NF", "NE" otherwise; the code is vTipNF before its first "-"), NR_NOTA (the type's next
-    // number), TIPO_FRETE (from CONFIG NOTAS / TPFRETE), E_S "S" and DATA_SAIDA (tomorrow). An order link list that
-    // is not open is opened empty.
+    // the form code "NF", "NE" otherwise; the code is vTipNF before its first "-", blanks removed), NR_NOTA (the type's
+    // next number), TIPO_FRETE (from CONFIG NOTAS / TPFRETE), E_S "S" and DATA_SAIDA (tomorrow). An order link list
+    // that is not open is opened empty.
     void DadosNota(const QString& vTipNF);
     // Writes an invoice onto its order: TIPO_NF "NF", NR_NOTA (when given), DT_NOTA and VR_ACRESCIMO (cut to the
     // cent). The order is found by its key vNrInteg when given, else by its number vNrPedido.

@@ -783,6 +783,7 @@ TEST_F(NotaFixture, ANewInvoiceGetsItsIdentity) {
         {"NF - NOTA FISCAL", "EMITENTE", "NF", "0 - EMITENTE"},
         {"NE - NOTA DE ENTREGA", "DESTINATARIO", "NE", "1 - DESTINATÁRIO"},
         {" NF-", "OUTRO", "NF", ""},
+        {"N F - NOTA FISCAL", "EMITENTE", "NF", "0 - EMITENTE"}, // blanks inside the code too
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.formulario);
