@@ -608,6 +608,12 @@ CREATE TABLE NOTAS (
     CONSTRAINT PK_NOTAS PRIMARY KEY (NR_INTEG)
 );
 CREATE INDEX IDX_NOTAS_NR_NOTA ON NOTAS (TIPO_NF, NR_NOTA);
+/* An invoice number is stored once per type, company and series: a second
+   workstation that drew the same number is refused and draws again. Missing
+   company or series count as 0; blanks and leading zeros do not count. */
+CREATE UNIQUE INDEX UNQ_NOTAS_NUMERO ON NOTAS COMPUTED BY (
+    TIPO_NF || '/' || COALESCE(CODEMPRESA, 0) || '/' || COALESCE(ID_SERIE, 0) || '/' ||
+    TRIM(LEADING '0' FROM TRIM(NR_NOTA)));
 CREATE INDEX IDX_NOTAS_CODCAD ON NOTAS (CODCAD);
 
 /* Electronic transport manifests: STATUS 'AB' while open; DATA_BX the

@@ -7,6 +7,10 @@
 #include "platform/data/SqlQuery.h"
 #include "receivables/RECEBER.controller.DiaCreditoCobranca.h"
 #include "receivables/RECEBER.model.DiaCreditoCobranca.h"
+#include "receivables/uDmRegras.h"
+
+#include <QSet>
+#include <QStringList>
 
 #include <mutex>
 #include <thread>
@@ -30,13 +34,126 @@ void TAjuste::RealizarAjustes() {
     TClientDataSet& pendentes = dmAjustes->cdsPesqAjustes;
     pendentes.Close();
     pendentes.Open();
-    if (pendentes.IsEmpty())
-        return;
     // The list is read once; marks made while it runs do not change it.
     pendentes.First();
     while (!pendentes.Eof()) {
         FazerAjuste(pendentes.FieldByName(QStringLiteral("ID")).AsInteger());
         pendentes.Next();
+    }
+    GaranteNumeroNotaUnico();
+}
+
+// ---- the unique invoice number -------------------------------------------------------------------------------------
+
+const QString TAjuste::IndiceNumeroNota = QStringLiteral("UNQ_NOTAS_NUMERO");
+
+bool TAjuste::NumeroNotaRepetido(const QString& erro) {
+    return erro.contains(IndiceNumeroNota, Qt::CaseInsensitive);
+}
+
+namespace {
+
+// Firebird: missing company or series count as 0; blanks and leading zeros of the number do not count.
+const QString ChaveNumeroFirebird =
+    QStringLiteral("TIPO_NF || '/' || COALESCE(CODEMPRESA, 0) || '/' || COALESCE(ID_SERIE, 0) || '/' || "
+                   "TRIM(LEADING '0' FROM TRIM(NR_NOTA))");
+
+// What one kind of server needs: whether the index is there, the numbers stored twice, and the index.
+struct NumeroNotaSql {
+    QString existe; // columns T (the table is there) and N (the index is)
+    QString repetidos;
+    QString cria;
+};
+
+NumeroNotaSql numeroNotaSql(bool firebird) {
+    if (firebird)
+        return {
+            QStringLiteral("select (select count(*) from RDB$RELATIONS where RDB$RELATION_NAME = 'NOTAS') as T, "
+                           "(select count(*) from RDB$INDICES where RDB$INDEX_NAME = 'UNQ_NOTAS_NUMERO') as N "
+                           "from RDB$DATABASE"),
+            QStringLiteral("select TIPO_NF, CODEMPRESA, ID_SERIE, max(NR_NOTA) as NR_NOTA, count(*) as N from NOTAS "
+                           "where TIPO_NF is not null and NR_NOTA is not null group by ") +
+                ChaveNumeroFirebird + QStringLiteral(", TIPO_NF, CODEMPRESA, ID_SERIE having count(*) > 1"),
+            QStringLiteral("CREATE UNIQUE INDEX UNQ_NOTAS_NUMERO ON NOTAS COMPUTED BY (") + ChaveNumeroFirebird +
+                QStringLiteral(")")};
+    // SQL Server's unique indexes take missing values as equal and ignore trailing blanks.
+    return {QStringLiteral("select (select count(*) from sys.tables where name = 'NOTAS') as T, (select count(*) "
+                           "from sys.indexes where name = 'UNQ_NOTAS_NUMERO' and object_id = object_id('NOTAS')) as N"),
+            QStringLiteral("select TIPO_NF, CODEMPRESA, ID_SERIE, NR_NOTA, count(*) as N from NOTAS where TIPO_NF is "
+                           "not null and NR_NOTA is not null group by TIPO_NF, CODEMPRESA, ID_SERIE, NR_NOTA "
+                           "having count(*) > 1"),
+            QStringLiteral("CREATE UNIQUE INDEX UNQ_NOTAS_NUMERO ON NOTAS (TIPO_NF, CODEMPRESA, ID_SERIE, NR_NOTA) "
+                           "WHERE TIPO_NF IS NOT NULL AND NR_NOTA IS NOT NULL")};
+}
+
+// The databases this run of the program has seen with the index, gave it, or told about.
+QSet<QString>& numeroNotaResolvido() {
+    static QSet<QString> bancos;
+    return bancos;
+}
+
+void aviso(const QString& texto) {
+    if (dmRegras)
+        dmRegras->msg.Warning(texto);
+    else
+        platform::messages().Msg(platform::MsgStyle::Warning, texto);
+}
+
+// How many repeated numbers the message names; the rest are counted.
+constexpr int RepetidosNaMensagem = 10;
+
+} // namespace
+
+void TAjuste::GaranteNumeroNotaUnico() {
+    auto& conexao = DmConexao->FBConnection;
+    const QString banco = conexao.DriverName + u'|' + conexao.Params.Values(QStringLiteral("HostName")) + u'|' +
+                          conexao.Params.Values(QStringLiteral("Database"));
+    if (numeroNotaResolvido().contains(banco))
+        return;
+    const NumeroNotaSql sql = numeroNotaSql(conexao.IsFirebird());
+    TClientDataSet& cds = dmAjustes->cdsAux;
+    try {
+        Abre(cds, sql.existe);
+        const bool semNotas = cds.FieldByName(QStringLiteral("T")).AsInteger() == 0;
+        const bool existe = cds.FieldByName(QStringLiteral("N")).AsInteger() > 0;
+        cds.Close();
+        if (!semNotas && !existe) {
+            Abre(cds, sql.repetidos);
+            QStringList repetidos;
+            int total = 0;
+            for (cds.First(); !cds.Eof(); cds.Next()) {
+                if (++total > RepetidosNaMensagem)
+                    continue;
+                auto texto = [&cds](const char* campo) {
+                    const auto& f = cds.FieldByName(QLatin1String(campo));
+                    return f.IsNull() ? QStringLiteral("-") : f.AsString().trimmed();
+                };
+                repetidos << QStringLiteral("%1 %2 (empresa %3, série %4): %5 notas")
+                                 .arg(texto("TIPO_NF"), texto("NR_NOTA"), texto("CODEMPRESA"), texto("ID_SERIE"),
+                                      texto("N"));
+            }
+            cds.Close();
+            if (total > 0) {
+                numeroNotaResolvido().insert(banco);
+                if (total > RepetidosNaMensagem)
+                    repetidos << QStringLiteral("e mais %1 números.").arg(total - RepetidosNaMensagem);
+                aviso(QStringLiteral("Há notas gravadas com o mesmo número, tipo, empresa e série:\n") +
+                      repetidos.join(u'\n') +
+                      QStringLiteral("\nEnquanto elas não forem corrigidas, o banco de dados não pode impedir que duas "
+                                     "estações gravem notas com o mesmo número."));
+                return;
+            }
+            Executa(cds, sql.cria);
+        }
+        numeroNotaResolvido().insert(banco);
+    } catch (const platform::EConnectionLost&) {
+        throw; // the opening fails as any lost link does; the next one tries again
+    } catch (const std::exception& e) {
+        cds.Close();
+        numeroNotaResolvido().insert(banco);
+        aviso(QStringLiteral("Não foi possível proteger a numeração das notas contra números "
+                             "repetidos:  ") +
+              platform::errorMessage(e));
     }
 }
 

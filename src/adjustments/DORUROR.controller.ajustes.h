@@ -24,6 +24,17 @@ public:
     // Adjustment 3: PRODUTO.STATUS recreated as two fixed characters.
     void ExcluiCampoStatus();
 
+    // Not listed in AJUSTE: after the listed ones, at every connection until it has done its work once for the
+    // database in this run of the program. Gives NOTAS its unique index of invoice numbers (one number per type,
+    // company and series) when the stored invoices allow it. When numbers are stored twice already it names them
+    // (once) and leaves the table as it is. It never fails the connection: a failure is reported and the program
+    // goes on without the index, as before it.
+    void GaranteNumeroNotaUnico();
+    // The index's name, and whether a refusal of the database comes from it (another workstation stored the
+    // number first).
+    static const QString IndiceNumeroNota;
+    static bool NumeroNotaRepetido(const QString& erro);
+
     // Run on demand. Each holds the connection open for its whole run: if
     // opening it carries out pending adjustments, they finish before the
     // routine touches the datasets it shares with them.

@@ -1,5 +1,6 @@
 #include "common/uBiblioteca.h"
 
+#include "connection/uConfigINI.h"
 #include "connection/uDmConexao.h"
 #include "platform/core/Errors.h"
 #include "platform/core/MessageService.h"
@@ -11,7 +12,7 @@ using platform::data::TDataSetChain;
 
 platform::data::TDataSetChain* ChainAux = nullptr;
 platform::data::TDataSetChain* ChainAux2 = nullptr;
-int vCodEmpresaAtual = 1;
+std::optional<int> vCodEmpresaAtual;
 QString vIdSerieAtual;
 
 namespace {
@@ -169,10 +170,30 @@ QString fGeraCodigoPro(const QString& vTipo, int vTamanho) {
     }
 }
 
+int fCodEmpresaAtual() {
+    if (!vCodEmpresaAtual) {
+        const QString texto = ConfigINI(QStringLiteral("EMPRESA"), QStringLiteral("CODIGO")).trimmed();
+        bool ok = texto.isEmpty();
+        const int codigo = ok ? 1 : texto.toInt(&ok);
+        if (!ok || codigo <= 0)
+            throw platform::Exception(
+                QStringLiteral("O código da empresa em config.ini ([EMPRESA] CODIGO) não é válido: \"%1\".")
+                    .arg(texto));
+        vCodEmpresaAtual = codigo;
+    }
+    return *vCodEmpresaAtual;
+}
+
 QString fGeraNrNota(const QString& vTipoNF) {
     platform::data::TSQLQuery& q = dmRegras->qryNrNota;
     q.SQLConnection = &DmConexao->FBConnection;
-    QString sql = QStringLiteral("select max(nr_nota) as NrNota from Notas where tipo_nf = :TIPO");
+    // The number as a number: as texts, "1000000" sorts below "999999".
+    QString sql = q.SQLConnection->IsFirebird()
+                      ? QStringLiteral("select max(cast(trim(nr_nota) as bigint)) as NrNota from Notas "
+                                       "where tipo_nf = :TIPO and trim(nr_nota) similar to '[0-9]{1,18}'")
+                      : QStringLiteral("select max(case when ltrim(rtrim(nr_nota)) not like '%[^0-9]%' and "
+                                       "len(ltrim(rtrim(nr_nota))) between 1 and 18 then cast(ltrim(rtrim(nr_nota)) "
+                                       "as bigint) end) as NrNota from Notas where tipo_nf = :TIPO");
     const bool multiEmpresa =
         fLerConfig(QStringLiteral("SISTEMA"), QStringLiteral("MULTIEMPRESA")) == QLatin1String("SIM");
     if (multiEmpresa)
@@ -183,7 +204,7 @@ QString fGeraNrNota(const QString& vTipoNF) {
     q.SetSQL(sql);
     q.Params.ParamByName(QStringLiteral("TIPO")).SetAsString(vTipoNF);
     if (multiEmpresa)
-        q.Params.ParamByName(QStringLiteral("EMPRESA")).SetAsInteger(vCodEmpresaAtual);
+        q.Params.ParamByName(QStringLiteral("EMPRESA")).SetAsInteger(fCodEmpresaAtual());
     if (comSerie)
         q.Params.ParamByName(QStringLiteral("SERIE")).SetAsString(vIdSerieAtual.trimmed());
     q.Open();

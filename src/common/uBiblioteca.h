@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 using platform::data::TClientDataSet;
 
@@ -44,9 +45,15 @@ public:
 
 // ---- numbers ---------------------------------------------------------------------
 
-// The current company and invoice series for invoice numbers.
-extern int vCodEmpresaAtual;
+// The current company and invoice series for invoice numbers. The company is the installation's
+// (config.ini [EMPRESA] CODIGO), read on first use; until a caller sets it, fCodEmpresaAtual reads it.
+extern std::optional<int> vCodEmpresaAtual;
 extern QString vIdSerieAtual;
+
+// The one company code of the program: the one invoice numbers are drawn for and the one a new invoice
+// stores. config.ini [EMPRESA] CODIGO, read once; 1 when it is absent or empty. A value that is not a
+// positive whole number is an error (and is read again next time).
+int fCodEmpresaAtual();
 
 // The number padded on the left with "0" to the width; a longer number stays whole.
 QString fZeroEsquerda(qlonglong numero, int largura);
@@ -55,7 +62,8 @@ QString fZeroEsquerda(qlonglong numero, int largura);
 int fGeraCodigo(const QString& vTabela, const QString& vCampo);
 // Next product code of a type, zero-padded to the width; empty after an error.
 QString fGeraCodigoPro(const QString& vTipo, int vTamanho);
-// Next invoice number of an invoice type, zero-padded to 6.
+// Next invoice number of an invoice type, zero-padded to 6: the largest stored number (compared as a
+// number; texts that are no number are left out) plus 1.
 QString fGeraNrNota(const QString& vTipoNF);
 // Next integration number from the database's procedure, zero-padded to 10.
 QString fCriaNrInteg();

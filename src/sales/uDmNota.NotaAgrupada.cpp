@@ -1,8 +1,8 @@
 // One invoice for several sales orders of a customer: the orders a host marked in the order list are merged
 // product by product into a new invoice, stored with the invoice data on each order and the order links.
 #include "sales/uDmNota.h"
+#include "adjustments/DORUROR.controller.ajustes.h"
 #include "common/uBiblioteca.h"
-#include "connection/uConfigINI.h"
 #include "connection/uDmConexao.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Errors.h"
@@ -24,6 +24,9 @@ using platform::Currency;
 using platform::data::TClientDataSet;
 
 namespace {
+
+// How often an invoice takes the next number after other workstations stored the one it drew.
+constexpr int TentativasNumeroNota = 20;
 
 // Orders of this fiscal operation are bonus shipments, left out of an invoice when the configuration says so.
 const QString CfopBonificacao = QStringLiteral("5.949");
@@ -118,6 +121,7 @@ public:
     MotivoDaRecusa(const MotivoDaRecusa&) = delete;
     MotivoDaRecusa& operator=(const MotivoDaRecusa&) = delete;
     const QString& Motivo() const { return m_motivo; }
+    void Limpa() { m_motivo.clear(); }
 
 private:
     std::vector<std::pair<TClientDataSet*, decltype(TClientDataSet::OnReconcileError)>> m_anteriores;
@@ -126,8 +130,8 @@ private:
 
 } // namespace
 
-void TdmNota::ImportarNotaAgrupada(const QDateTime& vDataIni, const QDateTime& vDataFim, const QDateTime& vDataSaida,
-                                   const QString& vCodCli, const QString& vTipo, const QString& vFormulario) {
+QString TdmNota::ImportarNotaAgrupada(const QDateTime& vDataIni, const QDateTime& vDataFim, const QDateTime& vDataSaida,
+                                      const QString& vCodCli, const QString& vTipo, const QString& vFormulario) {
     FiltroDesligadoAoSair filtro(cdsPesqPedido);
     bool clienteValido = false;
     const int codCli = vCodCli.trimmed().toInt(&clienteValido);
@@ -223,25 +227,24 @@ void TdmNota::ImportarNotaAgrupada(const QDateTime& vDataIni, const QDateTime& v
     operacao.Params.ParamByName(QStringLiteral("CODIGO")).SetAsString(cfop);
     operacao.Open();
 
+    // The company the invoice is numbered for and stored under.
+    const int codEmpresa = fCodEmpresaAtual();
+
     // 4-7. The new invoice and its identity.
     AbreNota(QString());
     cdsNotas.Edit();
     DadosNota(vFormulario);
-    const QString nrNota = Texto(cdsNotas, "NR_NOTA");
+    QString nrNota = Texto(cdsNotas, "NR_NOTA");
     const QString nrInteg = Texto(cdsNotas, "NR_INTEG");
     TClientDataSet& links = dmRegras->cdsNotasAux;
     auto& conexao = DmConexao->FBConnection;
     // From here on numbers are drawn: whatever fails, nothing is kept and the operator learns which.
-    const QString falha = QStringLiteral("A nota agrupada %1 (controle %2) não foi gravada e nenhum pedido foi "
-                                         "alterado. O controle %2 e os números de item tirados para ela ficam sem uso.")
-                              .arg(nrNota, nrInteg);
+    auto falha = [&nrNota, &nrInteg] {
+        return QStringLiteral("A nota agrupada %1 (controle %2) não foi gravada e nenhum pedido foi alterado. O "
+                              "controle %2 e os números de item tirados para ela ficam sem uso.")
+            .arg(nrNota, nrInteg);
+    };
     try {
-        links.Close();
-        links.Params.ParamByName(QStringLiteral("NR_NOTA")).SetAsString(nrNota);
-        links.Open();
-        for (const char* campo : {"TOT_DESC", "VLR_DESC", "VLR_TOT_NF", "VLR_TOT_PR", "VLR_TOT_SE"})
-            cdsNotas.FieldByName(QLatin1String(campo)).SetAsCurrency(Currency());
-
         // 9-12. The customer's data.
         for (const char* campo :
              {"CODCAD", "NOME", "FANTASIA", "ENDERECO", "BAIRRO", "CIDADE", "UF", "COD_IBGE", "CEP", "ENDCOMPL",
@@ -303,11 +306,8 @@ void TdmNota::ImportarNotaAgrupada(const QDateTime& vDataIni, const QDateTime& v
 
         // 14-15. The rest of the header.
         cdsNotas.Edit();
-        const QString empresaIni = ConfigINI(QStringLiteral("EMPRESA"), QStringLiteral("CODIGO")).trimmed();
-        if (empresaIni.isEmpty())
-            cdsNotas.FieldByName(QStringLiteral("CODEMPRESA")).Clear();
-        else
-            cdsNotas.FieldByName(QStringLiteral("CODEMPRESA")).SetAsString(empresaIni);
+        // The company the number was drawn for.
+        cdsNotas.FieldByName(QStringLiteral("CODEMPRESA")).SetAsInteger(codEmpresa);
         QDate saida = vDataSaida.date();
         if (!saida.isValid())
             saida = fLerConfig(QStringLiteral("SISTEMA"), QStringLiteral("MULTIEMPRESA")) == QLatin1String("SIM")
@@ -321,9 +321,22 @@ void TdmNota::ImportarNotaAgrupada(const QDateTime& vDataIni, const QDateTime& v
 
         // 16-18. The invoice, the orders and their links: all kept, or none.
         MotivoDaRecusa recusa({&cdsNotas, &cdsItensNF, &cdsItensNf_Aux, &links});
-        conexao.StartTransaction();
-        if (!fGravaRegistros(cdsNotas))
-            throw platform::Exception(recusa.Motivo());
+        cdsNotas.Post();
+        for (int tentativa = 1;; ++tentativa) {
+            conexao.StartTransaction();
+            recusa.Limpa();
+            if (cdsNotas.ApplyUpdates(0) == 0)
+                break;
+            conexao.Rollback();
+            if (!TAjuste::NumeroNotaRepetido(recusa.Motivo()) || tentativa == TentativasNumeroNota)
+                throw platform::Exception(recusa.Motivo());
+            // Another workstation stored this number first: the next one, on the invoice still in memory.
+            nrNota = fGeraNrNota(Texto(cdsNotas, "TIPO_NF"));
+            cdsNotas.Edit();
+            cdsNotas.FieldByName(QStringLiteral("NR_NOTA")).SetAsString(nrNota);
+            cdsNotas.Post();
+        }
+        cdsNotas.Close();
         const QDateTime hoje(platform::Today(), QTime());
         for (const PedidoMarcado& p : faturados) {
             InsereDadosNFPedido(nrNota, p.nrPedido, hoje, Currency(), p.nrInteg);
@@ -342,7 +355,7 @@ void TdmNota::ImportarNotaAgrupada(const QDateTime& vDataIni, const QDateTime& v
         for (TClientDataSet* ds : {&cdsNotas, &links})
             ds->Close();
         const QString motivo = platform::errorMessage(e);
-        const QString mensagem = motivo.isEmpty() ? falha : falha + QStringLiteral("\n") + motivo;
+        const QString mensagem = motivo.isEmpty() ? falha() : falha() + QStringLiteral("\n") + motivo;
         if (dynamic_cast<const platform::EConnectionLost*>(&e))
             throw platform::EConnectionLost(mensagem);
         throw platform::Exception(mensagem);
@@ -351,4 +364,5 @@ void TdmNota::ImportarNotaAgrupada(const QDateTime& vDataIni, const QDateTime& v
     // 19.
     if (cdsPesqNotas.Active())
         cdsPesqNotas.Refresh();
+    return nrNota;
 }

@@ -163,9 +163,10 @@ public:
     // vFormulario, exit date vDataSaida), the invoice data on each order whose items entered it and the order
     // links are stored in one transaction: when any of it fails nothing is kept and the error names the numbers
     // drawn for the invoice. With no marked order of the customer, or nothing to invoice in them, nothing is
-    // created and the error says so. The order list's filter is off afterwards.
-    void ImportarNotaAgrupada(const QDateTime& vDataIni, const QDateTime& vDataFim, const QDateTime& vDataSaida,
-                              const QString& vCodCli, const QString& vTipo, const QString& vFormulario);
+    // created and the error says so. The order list's filter is off afterwards. The invoice's number is drawn
+    // again when another workstation stored it first; the number stored is answered.
+    QString ImportarNotaAgrupada(const QDateTime& vDataIni, const QDateTime& vDataFim, const QDateTime& vDataSaida,
+                                 const QString& vCodCli, const QString& vTipo, const QString& vFormulario);
 
 private:
     void LigaEventos();

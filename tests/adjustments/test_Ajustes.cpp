@@ -179,3 +179,40 @@ TEST_F(AjustesTest, RouteAlreadyIntegerChangesNoSchema) {
     EXPECT_EQ(realizado(2).toString(), QStringLiteral("S"));
     EXPECT_FALSE(existeIndice()) << "the migration did not run again";
 }
+
+// The unique index of invoice numbers: an older database without it gets it at its connection when no number is
+// stored twice; with numbers stored twice the connection goes on, the operator reads which (once), and the table
+// stays as it is.
+TEST_F(AjustesTest, InvoiceNumbersGetTheirUniqueIndexWhenTheStoredInvoicesAllowIt) {
+    auto indice = [this] {
+        return db.scalar("select count(*) from rdb$indices where rdb$index_name = 'UNQ_NOTAS_NUMERO'").toInt();
+    };
+    ASSERT_EQ(indice(), 1) << "a new database has it";
+    db.exec("drop index UNQ_NOTAS_NUMERO");
+    db.exec("insert into NOTAS (NR_INTEG, NR_NOTA, TIPO_NF, CODEMPRESA, ID_SERIE) values ('9001', ' 01', 'NF', 1, 1)");
+    db.exec("insert into NOTAS (NR_INTEG, NR_NOTA, TIPO_NF, CODEMPRESA) values ('9002', '000001', 'NF', 1)");
+    db.exec("insert into NOTAS (NR_INTEG, NR_NOTA, TIPO_NF, CODEMPRESA) values ('9003', '1', 'NF', 1)");
+
+    ASSERT_TRUE(conecta());
+    EXPECT_EQ(indice(), 0);
+    ASSERT_EQ(messages->entries.size(), 1u);
+    EXPECT_EQ(messages->entries[0].style, platform::MsgStyle::Warning);
+    const std::string aviso = messages->entries[0].text.toStdString();
+    EXPECT_NE(aviso.find("NF 000001 (empresa 1, série 1): 2 notas"), std::string::npos) << aviso;
+    EXPECT_NE(aviso.find("NF 1 (empresa 1, série -): 2 notas"), std::string::npos) << aviso;
+    ASSERT_TRUE(conecta());
+    EXPECT_EQ(messages->entries.size(), 1u) << "told once";
+
+    // Another database of the same program, its repeated numbers mended.
+    FirebirdDatabase outro;
+    outro.exec("drop index UNQ_NOTAS_NUMERO");
+    outro.exec("insert into NOTAS (NR_INTEG, NR_NOTA, TIPO_NF, CODEMPRESA) values ('9002', '000001', 'NF', 1)");
+    outro.exec("insert into NOTAS (NR_INTEG, NR_NOTA, TIPO_NF, CODEMPRESA) values ('9003', '000001', 'NE', 1)");
+    ASSERT_TRUE(DmConexao->ConectaLocal(outro.path()));
+    DmConexao->FBConnection.Close();
+    EXPECT_EQ(messages->entries.size(), 1u);
+    EXPECT_EQ(outro.scalar("select count(*) from rdb$indices where rdb$index_name = 'UNQ_NOTAS_NUMERO'").toInt(), 1);
+    EXPECT_ANY_THROW(
+        outro.exec("insert into NOTAS (NR_INTEG, NR_NOTA, TIPO_NF, CODEMPRESA) values ('9004', ' 1', 'NF', 1)"));
+    outro.exec("insert into NOTAS (NR_INTEG, NR_NOTA, TIPO_NF, CODEMPRESA) values ('9004', '000001', 'NF', 2)");
+}

@@ -1,6 +1,8 @@
 #include "ModulesFixture.h"
 
 #include "common/uBiblioteca.h"
+#include "connection/uConfigINI.h"
+#include "platform/core/Errors.h"
 
 #include "TempFolder.h"
 #include <QProcess>
@@ -10,9 +12,13 @@ using platform::MsgStyle;
 
 class GeradoresTest : public LocalModulesFixture {
 protected:
+    void SetUp() override {
+        LocalModulesFixture::SetUp();
+        vCodEmpresaAtual = 1;
+    }
     void TearDown() override {
         vIdSerieAtual.clear();
-        vCodEmpresaAtual = 1;
+        vCodEmpresaAtual.reset();
         LocalModulesFixture::TearDown();
     }
 };
@@ -100,6 +106,49 @@ TEST_F(GeradoresTest, InvoiceNumbersByTypeCompanyAndSeries) {
     vIdSerieAtual = QStringLiteral("2");
     EXPECT_EQ(fGeraNrNota("NF"), QStringLiteral("000001")) << "no NF in series 2";
     EXPECT_EQ(fGeraNrNota("NE"), QStringLiteral("000901"));
+}
+
+// Numbers are compared as numbers (as texts "1000000" sorts below "999999"); a text that is no number takes no
+// part. The company is the installation's, read once from config.ini.
+TEST_F(GeradoresTest, InvoiceNumbersCompareAsNumbersForTheInstallationsCompany) {
+    db.exec("delete from NOTAS");
+    GravaINI(QStringLiteral("EMPRESA"), QStringLiteral("CODIGO"), QStringLiteral(" 2 "));
+    vCodEmpresaAtual.reset();
+    struct Caso {
+        const char* nrNota;
+        int empresa;
+        const char* proxima;
+    } casos[] = {
+        {"999999", 2, "1000000"},  {"1000000", 2, "1000001"}, {"S/N", 2, "1000001"},
+        {"0999998", 2, "1000001"}, {"7000000", 1, "1000001"},
+    };
+    int chave = 0;
+    for (const Caso& c : casos) {
+        db.exec(QStringLiteral("insert into NOTAS (NR_INTEG, NR_NOTA, TIPO_NF, CODEMPRESA) values ('%1', '%2', 'NF', "
+                               "%3)")
+                    .arg(++chave)
+                    .arg(QLatin1String(c.nrNota))
+                    .arg(c.empresa));
+        EXPECT_EQ(fGeraNrNota("NF"), QLatin1String(c.proxima)) << c.nrNota;
+    }
+    EXPECT_EQ(vCodEmpresaAtual, 2);
+    GravaINI(QStringLiteral("EMPRESA"), QStringLiteral("CODIGO"), QStringLiteral("1"));
+    EXPECT_EQ(fGeraNrNota("NF"), QStringLiteral("1000001")) << "read once";
+
+    // A code that is no company is an error naming the setting, and is read again next time.
+    for (const char* codigo : {"abc", "0", "-3", "1.5"}) {
+        GravaINI(QStringLiteral("EMPRESA"), QStringLiteral("CODIGO"), QLatin1String(codigo));
+        vCodEmpresaAtual.reset();
+        try {
+            fGeraNrNota("NF");
+            ADD_FAILURE() << codigo;
+        } catch (const platform::Exception& e) {
+            EXPECT_TRUE(e.Message().contains(QStringLiteral("[EMPRESA] CODIGO"))) << e.Message().toStdString();
+        }
+        EXPECT_FALSE(vCodEmpresaAtual.has_value());
+    }
+    GravaINI(QStringLiteral("EMPRESA"), QStringLiteral("CODIGO"), QString());
+    EXPECT_EQ(fCodEmpresaAtual(), 1) << "none named: company 1";
 }
 
 TEST_F(GeradoresTest, StoredProcedureNumbers) {

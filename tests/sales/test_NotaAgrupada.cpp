@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QProcess>
+#include <QSet>
+
 #include <memory>
 #include <vector>
 
@@ -30,9 +33,11 @@ protected:
         nota = std::make_unique<TdmNota>();
         dmNota = nota.get();
         GravaINI(QStringLiteral("EMPRESA"), QStringLiteral("CODIGO"), QStringLiteral("1"));
+        vCodEmpresaAtual.reset();
         configura("VENDAS", "BONIFICACAO", "NAO");
     }
     void TearDown() override {
+        vCodEmpresaAtual.reset();
         dmNota = nullptr;
         nota.reset();
         PesquisaFixture::TearDown();
@@ -79,10 +84,11 @@ protected:
         }
     }
 
-    void importa(int codCli, const char* tipo = "", int diaSaida = 18) {
-        nota->ImportarNotaAgrupada(QDateTime(QDate(2026, 12, 1), QTime()), QDateTime(QDate(2026, 12, 15), QTime()),
-                                   QDateTime(QDate(2026, 12, diaSaida), QTime()), QString::number(codCli),
-                                   QLatin1String(tipo), QStringLiteral("NF - NOTA FISCAL"));
+    QString importa(int codCli, const char* tipo = "", int diaSaida = 18) {
+        return nota->ImportarNotaAgrupada(QDateTime(QDate(2026, 12, 1), QTime()),
+                                          QDateTime(QDate(2026, 12, 15), QTime()),
+                                          QDateTime(QDate(2026, 12, diaSaida), QTime()), QString::number(codCli),
+                                          QLatin1String(tipo), QStringLiteral("NF - NOTA FISCAL"));
     }
 
     QString texto(const QString& sql) { return db.scalar(sql).toString(); }
@@ -374,3 +380,119 @@ TEST_F(NotaAgrupadaFixture, ASaveThatFailsHalfWayKeepsNothingAndNamesTheNumbersD
 }
 
 } // namespace
+
+// The company named in config.ini is the one the numbers are drawn for and the one the invoices are stored under,
+// so each new invoice takes the next number of that company.
+TEST_F(NotaAgrupadaFixture, NumbersAdvanceForTheInstallationsCompany) {
+    configura("SISTEMA", "MULTIEMPRESA", "SIM");
+    GravaINI(QStringLiteral("EMPRESA"), QStringLiteral("CODIGO"), QStringLiteral("2"));
+    QStringList numeros;
+    for (int nr : {9001, 9002, 9003}) {
+        pedido(nr, 1, 2, "5102", {{"000001", "1", "2.50"}});
+        marca({nr});
+        numeros << importa(1);
+    }
+    EXPECT_EQ(numeros, (QStringList{QStringLiteral("000001"), QStringLiteral("000002"), QStringLiteral("000003")}));
+    EXPECT_EQ(texto(QStringLiteral("select list(NR_NOTA || ':' || CODEMPRESA, ' ') from (select * from NOTAS where "
+                                   "CODEMPRESA = 2 order by NR_NOTA)")),
+              QStringLiteral("000001:2 000002:2 000003:2"));
+}
+
+// Another workstation stores the number this invoice drew while its items are made (here: the item-number procedure
+// stores it on a transaction of its own). The database refuses the second invoice with that number, and the invoice
+// is stored under the next one, which is the number answered, written on the order and linked.
+TEST_F(NotaAgrupadaFixture, ANumberAnotherWorkstationStoredFirstIsDrawnAgain) {
+    db.exec(QStringLiteral(
+        "create or alter procedure CRIANRITENSNF returns (VNRITENSNF integer) as begin "
+        "if (not exists(select 1 from NOTAS where NR_INTEG = '0000000000')) then "
+        "insert into NOTAS (NR_INTEG, NR_NOTA, TIPO_NF, CODEMPRESA) select '0000000000', lpad(max(cast(NR_NOTA as "
+        "integer)) + 1, 6, '0'), 'NF', 1 from NOTAS where TIPO_NF = 'NF' and CODEMPRESA = 1; "
+        "VNRITENSNF = next value for SEQ_NR_ITENSNF; end"));
+    const QString chave = pedido(9001, 1, 2, "5102", {{"000001", "2", "5.00"}, {"000002", "1", "8.99"}});
+    marca({9001});
+    const QString nrNota = importa(1);
+
+    const QString rival = texto(QStringLiteral("select NR_NOTA from NOTAS where NR_INTEG = '0000000000'"));
+    ASSERT_FALSE(rival.isEmpty());
+    EXPECT_EQ(nrNota.toInt(), rival.toInt() + 1);
+    const QString nrInteg = ultimaNota();
+    EXPECT_EQ(texto(QStringLiteral("select NR_NOTA from NOTAS where NR_INTEG = '%1'").arg(nrInteg)), nrNota);
+    EXPECT_EQ(itens(nrInteg).size(), 2) << "the items came along";
+    EXPECT_EQ(situacao(chave), QStringLiteral("NF/") + nrNota);
+    EXPECT_EQ(texto(QStringLiteral("select NR_NOTA from NOTASAUX where NR_PEDIDO = '9001'")), nrNota);
+    EXPECT_EQ(conta(QStringLiteral("select count(*) from (select NR_NOTA from NOTAS group by TIPO_NF, CODEMPRESA, "
+                                   "NR_NOTA having count(*) > 1)")),
+              0);
+}
+
+// Two workstations on one server make 50 grouped invoices each at the same moment, for the same company: every
+// invoice gets a number of its own, the number each workstation answered is the one stored, and every order link
+// names exactly one invoice.
+class NotaAgrupadaServidorTest : public ModulesFixture {};
+
+TEST_F(NotaAgrupadaServidorTest, TwoWorkstationsMakingInvoicesAtOnceNeverShareANumber) {
+    GravaINI(QStringLiteral("EMPRESA"), QStringLiteral("CODIGO"), QStringLiteral("1"));
+    const struct {
+        int pedido;
+        int cliente;
+    } estacoes[] = {{9101, 1}, {9102, 2}};
+    for (const auto& e : estacoes) {
+        db.exec(QStringLiteral("insert into PEDIDO (NR_INTEG, NR_PEDIDO, COD_CLI, DATA_EMI, CFOP, FORMULARIO, TIPO_NF) "
+                               "values ('00000%1', '%1', %2, '2026-12-05', '5102', 'PEDIDO', 'PD')")
+                    .arg(e.pedido)
+                    .arg(e.cliente));
+        db.exec(QStringLiteral("insert into ITENS_PD (ID, NR_INTEG, ITEM, COD_PRO, QTDE, PC_TOTAL, CFOP) values (%1, "
+                               "'00000%1', 1, '000001', 2, 5.00, '5102')")
+                    .arg(e.pedido));
+    }
+    const QStringList antes = [this] {
+        QStringList r;
+        for (const QVariantList& l : db.rows(QStringLiteral("select NR_INTEG from NOTAS")))
+            r << l.value(0).toString();
+        return r;
+    }();
+
+    constexpr int Cada = 50;
+    QStringList mostrados;
+    {
+        FirebirdServer server;
+        ASSERT_TRUE(server.started()) << server.error().toStdString();
+        const QString banco = server.databaseName(db.path());
+        // The adjustments run once before the workstations start.
+        ASSERT_TRUE(DmConexao->ConectaLocal(banco));
+        DmConexao->FBConnection.Close();
+        std::vector<std::unique_ptr<QProcess>> processos;
+        for (const auto& e : estacoes) {
+            auto p = std::make_unique<QProcess>();
+            p->start(QStringLiteral(PIXADRO_CRIA_NOTAS), {banco, exe.folder(), QString::number(Cada),
+                                                          QString::number(e.pedido), QString::number(e.cliente)});
+            processos.push_back(std::move(p));
+        }
+        for (auto& p : processos) {
+            ASSERT_TRUE(p->waitForFinished(240000));
+            ASSERT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
+            mostrados += QString::fromLatin1(p->readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        }
+    }
+
+    ASSERT_EQ(mostrados.size(), 2 * Cada);
+    QSet<QString> guardados;
+    int novas = 0;
+    for (const QVariantList& l : db.rows(QStringLiteral("select NR_INTEG, NR_NOTA, TIPO_NF, CODEMPRESA from NOTAS"))) {
+        if (antes.contains(l.value(0).toString()))
+            continue;
+        ++novas;
+        guardados.insert(l.value(1).toString());
+        EXPECT_EQ(l.value(2).toString(), QStringLiteral("NF"));
+        EXPECT_EQ(l.value(3).toInt(), 1);
+    }
+    EXPECT_EQ(novas, 2 * Cada);
+    EXPECT_EQ(guardados.size(), 2 * Cada) << "a number was stored twice";
+    EXPECT_EQ(guardados, QSet<QString>(mostrados.begin(), mostrados.end()))
+        << "the numbers answered are the ones stored";
+    const auto links = db.rows(QStringLiteral("select x.NR_NOTA, (select count(*) from NOTAS n where n.NR_NOTA = "
+                                              "x.NR_NOTA) from NOTASAUX x where x.NR_PEDIDO in ('9101', '9102')"));
+    EXPECT_EQ(links.size(), 2 * Cada);
+    for (const QVariantList& l : links)
+        EXPECT_EQ(l.value(1).toInt(), 1) << l.value(0).toString().toStdString();
+}
