@@ -143,7 +143,8 @@ QString excesso(const TClientDataSet& cds, const QString& campo, int coluna, con
 
 // The sheet of a load, or none after telling the operator why it cannot be used. A sheet whose first data row
 // (primeiraLinha) has its key (column colunaChave) needs every column of the load; one without data is read as it
-// is, and stores nothing.
+// is, and stores nothing. A cell of the data rows whose text may not be what the sheet shows (a number or a
+// date of an .xls file, whose format is not known) is never stored in its place: the load is refused.
 std::unique_ptr<Planilha> abrePlanilha(const platform::TMsgComponent& msg, const QString& arquivo, int colunas,
                                        const QString& nomeDasColunas, int primeiraLinha, int colunaChave) {
     std::unique_ptr<Planilha> planilha;
@@ -161,6 +162,16 @@ std::unique_ptr<Planilha> abrePlanilha(const platform::TMsgComponent& msg, const
                       .arg(planilha->ColumnCount()));
         return nullptr;
     }
+    for (int linha = primeiraLinha; !planilha->Cell(linha, colunaChave).trimmed().isEmpty(); ++linha)
+        for (int coluna = 1; coluna <= colunas; ++coluna)
+            if (!planilha->AsShown(linha, coluna)) {
+                msg.Error(QStringLiteral("A célula %1 da planilha %2 tem um número ou uma data cujo formato não pode "
+                                         "ser lido em arquivos .xls (Excel 97-2003): o valor importado poderia ser "
+                                         "diferente do que a planilha mostra. Salve a planilha no formato .xlsx e "
+                                         "importe de novo.\nNada foi importado.")
+                              .arg(Planilha::CellName(linha, coluna), planilha->SheetName()));
+                return nullptr;
+            }
     return planilha;
 }
 
