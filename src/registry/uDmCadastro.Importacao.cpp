@@ -6,10 +6,12 @@
 #include "platform/core/StatusWindow.h"
 #include "platform/system/Planilha.h"
 
+#include <QHash>
 #include <QSet>
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 #include <tuple>
 #include <vector>
 
@@ -29,6 +31,13 @@ struct Recusa {
     QString motivo;
 };
 
+// The row the database refused: its sheet row, its key ("CEST 0100100") and the database's reason.
+struct RecusaNoBanco {
+    int linha;
+    QString registro;
+    QString motivo;
+};
+
 // The status window of a load, closed whatever way the load ends.
 class Medidor {
 public:
@@ -45,13 +54,13 @@ private:
     std::unique_ptr<platform::StatusWindow> m_janela;
 };
 
-// Rows appended to a dataset are discarded when the load is left by an exception: nothing stays half-made
-// for the next routine that writes through it.
+// Rows appended to a dataset are discarded when the load is left by an exception, or when storing them failed
+// (the dataset then stays open): nothing stays half-made for the next routine that writes through it.
 class DescartaSeFalhar {
 public:
     explicit DescartaSeFalhar(TClientDataSet& cds) : m_cds(cds) {}
     ~DescartaSeFalhar() {
-        if (m_ativo && m_cds.Active()) {
+        if (m_cds.Active()) {
             try {
                 if (m_cds.State() != platform::data::TDataSetState::dsBrowse)
                     m_cds.Cancel();
@@ -63,11 +72,41 @@ public:
     }
     DescartaSeFalhar(const DescartaSeFalhar&) = delete;
     DescartaSeFalhar& operator=(const DescartaSeFalhar&) = delete;
-    void Concluido() { m_ativo = false; }
 
 private:
     TClientDataSet& m_cds;
-    bool m_ativo = true;
+};
+
+// While it lives, the first row the database refuses on a save of the dataset ends the save and is kept with
+// its reason, by its sheet row (found through the key field); the dataset's own handler comes back afterwards.
+// A failure that is no refusal (a lost connection) raises and leaves nothing here.
+class RecusaDoBanco {
+public:
+    RecusaDoBanco(TClientDataSet& cds, const QString& campoChave, const QString& nomeDaChave)
+        : m_cds(cds), m_anterior(cds.OnReconcileError) {
+        cds.OnReconcileError = [this, campoChave,
+                                nomeDaChave](TClientDataSet& ds, const platform::data::EReconcileError& e,
+                                             platform::data::TUpdateKind, platform::data::TReconcileAction& acao) {
+            if (!m_recusa) {
+                const QString valor = ds.FieldByName(campoChave).AsString();
+                m_recusa = RecusaNoBanco{m_linhas.value(valor), nomeDaChave + u' ' + valor, e.Message().trimmed()};
+            }
+            acao = platform::data::TReconcileAction::raAbort;
+        };
+    }
+    ~RecusaDoBanco() { m_cds.OnReconcileError = std::move(m_anterior); }
+    RecusaDoBanco(const RecusaDoBanco&) = delete;
+    RecusaDoBanco& operator=(const RecusaDoBanco&) = delete;
+
+    // The sheet row of a key appended to the dataset (each key is appended once).
+    void Linha(const QString& valorDaChave, int linha) { m_linhas.insert(valorDaChave, linha); }
+    const std::optional<RecusaNoBanco>& Recusada() const { return m_recusa; }
+
+private:
+    TClientDataSet& m_cds;
+    decltype(TClientDataSet::OnReconcileError) m_anterior;
+    QHash<QString, int> m_linhas;
+    std::optional<RecusaNoBanco> m_recusa;
 };
 
 // Characters as the database counts them (code points).
@@ -104,7 +143,8 @@ QString excesso(const TClientDataSet& cds, const QString& campo, int coluna, con
 
 // The sheet of a load, or none after telling the operator why it cannot be used. A sheet whose first data row
 // (primeiraLinha) has its key (column colunaChave) needs every column of the load; one without data is read as it
-// is, and stores nothing.
+// is, and stores nothing. A cell of the data rows whose text may not be what the sheet shows (a number or a
+// date of an .xls file, whose format is not known) is never stored in its place: the load is refused.
 std::unique_ptr<Planilha> abrePlanilha(const platform::TMsgComponent& msg, const QString& arquivo, int colunas,
                                        const QString& nomeDasColunas, int primeiraLinha, int colunaChave) {
     std::unique_ptr<Planilha> planilha;
@@ -122,18 +162,42 @@ std::unique_ptr<Planilha> abrePlanilha(const platform::TMsgComponent& msg, const
                       .arg(planilha->ColumnCount()));
         return nullptr;
     }
+    for (int linha = primeiraLinha; !planilha->Cell(linha, colunaChave).trimmed().isEmpty(); ++linha)
+        for (int coluna = 1; coluna <= colunas; ++coluna)
+            if (!planilha->AsShown(linha, coluna)) {
+                msg.Error(QStringLiteral("A célula %1 da planilha %2 tem um número ou uma data cujo formato não pode "
+                                         "ser lido em arquivos .xls (Excel 97-2003): o valor importado poderia ser "
+                                         "diferente do que a planilha mostra. Salve a planilha no formato .xlsx e "
+                                         "importe de novo.\nNada foi importado.")
+                              .arg(Planilha::CellName(linha, coluna), planilha->SheetName()));
+                return nullptr;
+            }
     return planilha;
 }
 
-// After storing: the rows left out, when there were any, in one message.
-void relataRecusas(const platform::TMsgComponent& msg, const std::vector<Recusa>& recusas, int incluidas, bool gravou) {
-    if (recusas.empty())
-        return;
+// After storing: the rows left out, when there were any, in one message. When the database refused a row
+// (recusada), nothing was stored, and the message is an error that says so. A save that failed otherwise was
+// reported by the storing routine.
+void relataRecusas(const platform::TMsgComponent& msg, const std::vector<Recusa>& recusas, int incluidas, bool gravou,
+                   const std::optional<RecusaNoBanco>& recusada) {
     QStringList linhas;
     for (size_t i = 0; i < recusas.size() && i < size_t(RecusasListadas); ++i)
         linhas << QStringLiteral("Linha %1: %2.").arg(recusas[i].linha).arg(recusas[i].motivo);
     if (recusas.size() > size_t(RecusasListadas))
         linhas << QStringLiteral("... e mais %1 linha(s).").arg(recusas.size() - size_t(RecusasListadas));
+    if (recusada) {
+        QString texto = QStringLiteral("O banco de dados recusou a linha %1 da planilha (%2):\n%3")
+                            .arg(recusada->linha)
+                            .arg(recusada->registro, recusada->motivo);
+        if (!recusas.empty())
+            texto += QStringLiteral("\nOutras %1 linha(s) já tinham ficado de fora:\n%2")
+                         .arg(recusas.size())
+                         .arg(linhas.join(u'\n'));
+        msg.Error(texto + QStringLiteral("\nNada foi importado."));
+        return;
+    }
+    if (recusas.empty())
+        return;
     const QString resultado = gravou ? QStringLiteral("As outras %1 linha(s) novas foram gravadas.").arg(incluidas)
                                      : QStringLiteral("As outras linhas também não foram gravadas.");
     msg.Warning(QStringLiteral("%1 linha(s) da planilha não foram importadas:\n%2\n%3")
@@ -167,6 +231,7 @@ void importaCest(platform::TOpenDialog& dialogo, const platform::TMsgComponent& 
     auto& fNcm = aux.FieldByName(QStringLiteral("NCM"));
     auto& fDescricao = aux.FieldByName(QStringLiteral("DESCRICAO"));
 
+    RecusaDoBanco recusaDoBanco(aux, QStringLiteral("CEST"), QStringLiteral("CEST"));
     Medidor medidor;
     std::vector<Recusa> recusas;
     int incluidas = 0;
@@ -192,14 +257,14 @@ void importaCest(platform::TOpenDialog& dialogo, const platform::TMsgComponent& 
                 fDescricao.SetAsString(descricao);
                 aux.Post();
                 existentes.insert(chave(cest));
+                recusaDoBanco.Linha(cest, linha);
                 ++incluidas;
             }
         }
         medidor.Passo();
     }
-    descarta.Concluido();
     const bool gravou = TCadastro().fGravaRegistros(aux);
-    relataRecusas(msg, recusas, incluidas, gravou);
+    relataRecusas(msg, recusas, incluidas, gravou, recusaDoBanco.Recusada());
 }
 
 // Municipalities: from row 3, state, IBGE code and name in columns 1 to 3, up to the first row without a code.
@@ -235,6 +300,7 @@ void importaIbge(platform::TOpenDialog& dialogo, const platform::TMsgComponent& 
     auto& fCidade = cidades.FieldByName(QStringLiteral("CIDADE"));
     auto& fUf = cidades.FieldByName(QStringLiteral("UF"));
 
+    RecusaDoBanco recusaDoBanco(cidades, QStringLiteral("COD_IBGE"), QStringLiteral("código IBGE"));
     Medidor medidor;
     std::vector<Recusa> recusas;
     // The first free id, asked once: nothing is stored before the end, so it stays the same for every row.
@@ -268,14 +334,14 @@ void importaIbge(platform::TOpenDialog& dialogo, const platform::TMsgComponent& 
                 fUf.SetAsString(uf);
                 cidades.Post();
                 existentes.insert(codigo);
+                recusaDoBanco.Linha(codigo, linha);
                 ++n;
             }
         }
         medidor.Passo();
     }
-    descarta.Concluido();
     const bool gravou = TCadastro().fGravaRegistros(cidades);
-    relataRecusas(msg, recusas, n, gravou);
+    relataRecusas(msg, recusas, n, gravou, recusaDoBanco.Recusada());
 }
 
 } // namespace

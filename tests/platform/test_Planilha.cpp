@@ -124,9 +124,11 @@ wb.save("cells.xlsx")
         {9, 1, "VERDADEIRO"}, {10, 1, "São José"},  {10, 2, "São José"},  {12, 3, "7"},
         {11, 1, ""},          {20, 1, ""},          {1, 50, ""},          {0, 1, ""},
     };
-    for (const Caso& c : casos)
+    for (const Caso& c : casos) {
         EXPECT_EQ(planilha.Cell(c.linha, c.coluna), QString::fromUtf8(c.esperado))
             << "row " << c.linha << ", column " << c.coluna;
+        EXPECT_TRUE(planilha.AsShown(c.linha, c.coluna)) << "row " << c.linha << ", column " << c.coluna;
+    }
     EXPECT_EQ(planilha.RowCount(), 12) << "a cell with a format and no value is no part of the used range";
     EXPECT_EQ(planilha.ColumnCount(), 3);
     EXPECT_EQ(planilha.SheetName(), QStringLiteral("Tabela"));
@@ -269,8 +271,9 @@ livro("longa", folha(linhas))
         ASSERT_EQ(longa.Cell(linha, 1), QStringLiteral("ação & ç %1 😀").arg(linha)) << "row " << linha;
 }
 
-// Excel 97-2003 files give values without their formats: numbers read as general numbers.
-TEST(PlanilhaXls, ValuesReadAsGeneralNumbers) {
+// Excel 97-2003 files give values without their formats: numbers read as general numbers and dates in the
+// default formats, and neither is taken for what the sheet shows; texts are.
+TEST(PlanilhaXls, ValuesReadWithoutTheirFormatsAreNotAsShown) {
     TempFolder pasta;
     ASSERT_TRUE(python(pasta, QStringLiteral(R"(
 import datetime, xlwt
@@ -282,19 +285,46 @@ ws.write(2, 0, 2.5, xlwt.easyxf(num_format_str="0.00"))
 ws.write(3, 0, 42)
 ws.write(4, 0, datetime.date(2024, 3, 5), xlwt.easyxf(num_format_str="dd/mm/yyyy"))
 ws.write(5, 2, "São José")
+ws.write(6, 0, 1197120, xlwt.easyxf(num_format_str="00.000.00"))
+ws.write(7, 0, datetime.datetime(2024, 3, 5, 14, 30), xlwt.easyxf(num_format_str="dd/mm/yyyy hh:mm"))
+ws.write(8, 0, -3.75)
 wb.add_sheet("Outra").write(0, 0, "não é lida")
 wb.save("antiga.xls")
 )")));
     const Planilha planilha(pasta.filePath(QStringLiteral("antiga.xls")));
     EXPECT_EQ(planilha.SheetName(), QStringLiteral("Antiga"));
-    EXPECT_EQ(planilha.Cell(1, 1), QStringLiteral("0012345"));
-    EXPECT_EQ(planilha.Cell(2, 1), QStringLiteral("123")) << "the format's zeros are not known";
-    EXPECT_EQ(planilha.Cell(3, 1), QStringLiteral("2,5"));
-    EXPECT_EQ(planilha.Cell(4, 1), QStringLiteral("42"));
-    EXPECT_EQ(planilha.Cell(5, 1), QStringLiteral("05/03/2024"));
-    EXPECT_EQ(planilha.Cell(6, 3), QStringLiteral("São José"));
-    EXPECT_EQ(planilha.RowCount(), 6);
+    struct Caso {
+        int linha, coluna;
+        const char* texto;
+        bool comoMostrado;
+    };
+    const Caso casos[] = {
+        {1, 1, "0012345", true},     {2, 1, "123", false},
+        {3, 1, "2,5", false},        {4, 1, "42", false},
+        {5, 1, "05/03/2024", false}, {6, 3, "São José", true},
+        {7, 1, "1197120", false},    {8, 1, "05/03/2024 14:30:00", false},
+        {9, 1, "-3,75", false},      {6, 1, "", true},
+    };
+    for (const Caso& c : casos) {
+        EXPECT_EQ(planilha.Cell(c.linha, c.coluna), QString::fromUtf8(c.texto))
+            << "row " << c.linha << ", column " << c.coluna;
+        EXPECT_EQ(planilha.AsShown(c.linha, c.coluna), c.comoMostrado) << "row " << c.linha << ", column " << c.coluna;
+    }
+    EXPECT_EQ(planilha.RowCount(), 9);
     EXPECT_EQ(planilha.ColumnCount(), 3);
+}
+
+// Cell references as a spreadsheet program writes them.
+TEST(PlanilhaNomes, CellsAreNamedByColumnLettersAndRow) {
+    struct Caso {
+        int linha, coluna;
+        const char* nome;
+    };
+    const Caso casos[] = {{1, 1, "A1"},     {3, 2, "B3"},     {10, 26, "Z10"},
+                          {10, 27, "AA10"}, {1, 52, "AZ1"},   {1, 53, "BA1"},
+                          {1, 702, "ZZ1"},  {1, 703, "AAA1"}, {1048576, 16384, "XFD1048576"}};
+    for (const Caso& c : casos)
+        EXPECT_EQ(Planilha::CellName(c.linha, c.coluna), QString::fromLatin1(c.nome));
 }
 
 // Files that cannot be read say why, in Portuguese.

@@ -23,6 +23,8 @@ struct Janelas {
     std::vector<int> faixas;
     int passos = 0;
     int falhaNoPasso = 0; // 0: never
+    int agirNoPasso = 0;  // 0: never
+    std::function<void()> acao;
 };
 
 class JanelaDeTeste final : public platform::StatusWindow {
@@ -36,6 +38,8 @@ public:
     void SetRange(int max) override { m_j->faixas.push_back(max); }
     void Step(int n) override {
         m_j->passos += n;
+        if (m_j->passos == m_j->agirNoPasso && m_j->acao)
+            m_j->acao();
         if (m_j->passos == m_j->falhaNoPasso)
             throw std::runtime_error("a janela falhou");
     }
@@ -77,23 +81,37 @@ protected:
         LocalModulesFixture::TearDown();
     }
 
-    // Writes a workbook with openpyxl: `linhas` is a Python list of rows from row 1, each a list of values;
-    // F(value, "format") gives a cell a number format, None leaves it blank.
+    // Writes a workbook with openpyxl, or with xlwt when the name ends in .xls: `linhas` is a Python list of rows
+    // from row 1, each a list of values; F(value, "format") gives a cell a number format, None leaves it blank.
     QString planilha(const QString& nome, const QString& linhas) {
         const QString script = QStringLiteral(R"(
-import openpyxl
+import openpyxl, xlwt
 class F:
     def __init__(self, valor, formato):
         self.valor, self.formato = valor, formato
-wb = openpyxl.Workbook()
-ws = wb.active
+nome = %2
+if nome.endswith('.xls'):
+    wb = xlwt.Workbook(encoding='utf-8')
+    ws = wb.add_sheet('Planilha1')
+    def escreve(r, c, valor, formato=None):
+        if formato:
+            ws.write(r - 1, c - 1, valor, xlwt.easyxf(num_format_str=formato))
+        else:
+            ws.write(r - 1, c - 1, valor)
+else:
+    wb = openpyxl.Workbook()
+    ws = wb.active
+    def escreve(r, c, valor, formato=None):
+        celula = ws.cell(r, c, valor)
+        if formato:
+            celula.number_format = formato
 for r, linha in enumerate(%1, 1):
     for c, valor in enumerate(linha, 1):
         if isinstance(valor, F):
-            ws.cell(r, c, valor.valor).number_format = valor.formato
+            escreve(r, c, valor.valor, valor.formato)
         elif valor is not None:
-            ws.cell(r, c, valor)
-wb.save(%2)
+            escreve(r, c, valor)
+wb.save(nome)
 )")
                                    .arg(linhas, QStringLiteral("\"") + nome + QStringLiteral("\""));
         const QString gerador = pasta.write(QStringLiteral("gera.py"), script.toUtf8());
@@ -105,14 +123,12 @@ wb.save(%2)
     }
 
     // A CEST sheet: three heading rows, then the rows given (Python lists).
-    QString planilhaCest(const QString& linhas) {
-        return planilha(QStringLiteral("cest.xlsx"),
-                        QStringLiteral("[['Tabela CEST'], [], ['CEST', 'NCM', 'Descrição']] + [%1]").arg(linhas));
+    QString planilhaCest(const QString& linhas, const QString& nome = QStringLiteral("cest.xlsx")) {
+        return planilha(nome, QStringLiteral("[['Tabela CEST'], [], ['CEST', 'NCM', 'Descrição']] + [%1]").arg(linhas));
     }
     // An IBGE sheet: two heading rows, then the rows given.
-    QString planilhaIbge(const QString& linhas) {
-        return planilha(QStringLiteral("ibge.xlsx"),
-                        QStringLiteral("[['Municípios'], ['UF', 'Código', 'Município']] + [%1]").arg(linhas));
+    QString planilhaIbge(const QString& linhas, const QString& nome = QStringLiteral("ibge.xlsx")) {
+        return planilha(nome, QStringLiteral("[['Municípios'], ['UF', 'Código', 'Município']] + [%1]").arg(linhas));
     }
 
     QList<QVariantList> cests() const { return db.rows("select CEST, NCM, DESCRICAO from TAB_CEST order by CEST"); }
@@ -311,6 +327,144 @@ TEST_F(ImportaTabelasTest, UnusableFilesAreRefusedWithAClearMessage) {
     EXPECT_TRUE(cests().isEmpty());
     EXPECT_TRUE(cidades().isEmpty());
     EXPECT_EQ(janelas->abertas, janelas->fechadas);
+}
+
+// A row the database refuses (here through a check on the table) leaves everything out: the operator is told
+// which row was refused and why, together with the rows left out before, and that nothing was imported.
+TEST_F(ImportaTabelasTest, ARowTheDatabaseRefusesIsNamedAndNothingIsImported) {
+    db.exec("alter table TAB_CEST add constraint CK_TAB_CEST_NCM check (NCM similar to '[0-9]{8}')");
+    db.exec("alter table CIDADES add constraint CK_CIDADES_COD_IBGE check (char_length(COD_IBGE) = 7)");
+    db.exec("insert into CIDADES (ID, COD_IBGE, CIDADE, UF) values (1, '3550308', 'SAO PAULO', 'SP')");
+    struct Caso {
+        const char* nome;
+        std::function<void()> executa;
+        std::function<QString()> folha;
+        std::vector<const char*> trechos;
+    };
+    const Caso casos[] = {
+        {"CEST",
+         [] { dmCadastro->AtualizarTabelaCest(); },
+         [this] {
+             return planilhaCest(QStringLiteral(R"(
+                ['01.001.00', '22011000', 'Água mineral natural'],
+                ['01.002.00', '22021000', 'Água mineral gaseificada'],
+                ['01.003.00', '2201.10.00', 'Refrigerantes'],
+                ['01.004.00', '22030000', 'Cerveja'])"));
+         },
+         {"O banco de dados recusou a linha 6 da planilha (CEST 01.003.00):\n", "CK_TAB_CEST_NCM"}},
+        {"IBGE, after a row too long",
+         [] { dmCadastroGeral->AtualizarTabelaIbge(); },
+         [this] {
+             return planilhaIbge(QStringLiteral(R"(
+                ['SC', '4205407', 'Florianópolis'],
+                ['Santa Catarina', '4202404', 'Blumenau'],
+                ['SC', '420910', 'Joinville'],
+                ['SP', '3550308', 'São Paulo'],
+                ['PR', '4106902', 'Curitiba'])"));
+         },
+         {"O banco de dados recusou a linha 5 da planilha (código IBGE 420910):\n", "CK_CIDADES_COD_IBGE",
+          "\nOutras 1 linha(s) já tinham ficado de fora:\nLinha 4: coluna 1 (UF) tem 14 caracteres"}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        messages->entries.clear();
+        arquivo = c.folha();
+        c.executa();
+        const auto erros = mensagens(MsgStyle::Error);
+        ASSERT_EQ(messages->entries.size(), 1u) << messages->texts().join(u'\n').toStdString();
+        ASSERT_EQ(erros.size(), 1u);
+        for (const char* trecho : c.trechos)
+            EXPECT_TRUE(erros[0].text.contains(QString::fromUtf8(trecho))) << erros[0].text.toStdString();
+        EXPECT_TRUE(erros[0].text.endsWith(QStringLiteral("\nNada foi importado."))) << erros[0].text.toStdString();
+    }
+    EXPECT_TRUE(cests().isEmpty());
+    EXPECT_EQ(cidades(), QList<QVariantList>{L({1, "3550308", "SAO PAULO", "SP"})});
+    EXPECT_EQ(janelas->abertas, 2);
+    EXPECT_EQ(janelas->fechadas, 2);
+}
+
+// A connection lost while storing is a failure, told as such by the storing routine, and no refused row; the
+// rows read are discarded, so nothing is stored later through the same dataset.
+TEST_F(ImportaTabelasTest, ALostConnectionIsAFailureAndNoRefusedRow) {
+    FirebirdServer servidor;
+    ASSERT_TRUE(servidor.started()) << servidor.error().toStdString();
+    ASSERT_TRUE(DmConexao->ConectaLocal(servidor.databaseName(db.path())));
+    arquivo = planilhaCest(
+        QStringLiteral("['01.001.00', '22011000', 'Água mineral'], ['01.002.00', '22021000', 'Água gaseificada']"));
+    janelas->agirNoPasso = 2;
+    janelas->acao = [&servidor] { servidor.kill(); };
+    dmCadastro->AtualizarTabelaCest();
+    ASSERT_EQ(messages->entries.size(), 1u) << messages->texts().join(u'\n').toStdString();
+    EXPECT_TRUE(messages->entries[0].plain);
+    EXPECT_TRUE(messages->entries[0].text.startsWith(QStringLiteral("Erro na função [fGravaRegistros]: ")))
+        << messages->entries[0].text.toStdString();
+    EXPECT_FALSE(messages->entries[0].text.contains(QStringLiteral("recusou")));
+    EXPECT_EQ(janelas->fechadas, 1);
+    EXPECT_EQ(dmCadastro->cdsAuxCadastro.ChangeCount(), 0);
+    DmConexao->FBConnection.Close();
+    EXPECT_TRUE(cests().isEmpty());
+}
+
+// An .xls file gives the values of numbers and dates but not their formats: a code shown "11.971.20" through
+// "00.000.00" would be stored as 1197120. A load whose data rows hold such a cell is refused, naming the first
+// one; one whose data rows hold texts loads as shown, whatever lies past its end.
+TEST_F(ImportaTabelasTest, XlsCellsWhoseFormatIsNotKnownAreNeverStored) {
+    struct Caso {
+        const char* nome;
+        std::function<void()> executa;
+        std::function<QString()> folha;
+        const char* celula; // nullptr: loads
+    };
+    const Caso casos[] = {
+        {"CEST codes formatted 00.000.00", [] { dmCadastro->AtualizarTabelaCest(); },
+         [this] {
+             return planilhaCest(QStringLiteral(R"(
+                ['01.001.00', '22011000', 'Água mineral'],
+                [F(1197120, '00.000.00'), '84715010', 'Computadores'],
+                [F(222700, '00.000.00'), '22021000', 'Refrigerantes'])"),
+                                 QStringLiteral("cest.xls"));
+         },
+         "A5"},
+        {"an NCM formatted 00000000", [] { dmCadastroGeral->AtualizarTabelaCest(); },
+         [this] {
+             return planilhaCest(QStringLiteral("['01.001.00', F(2011000, '00000000'), 'Água mineral']"),
+                                 QStringLiteral("cest.xls"));
+         },
+         "B4"},
+        {"IBGE codes formatted 0000000", [] { dmCadastro->AtualizarTabelaIbge(); },
+         [this] {
+             return planilhaIbge(QStringLiteral("['SC', F(4205407, '0000000'), 'Florianópolis']"),
+                                 QStringLiteral("ibge.xls"));
+         },
+         "B3"},
+        {"texts", [] { dmCadastroGeral->AtualizarTabelaIbge(); },
+         [this] {
+             return planilhaIbge(
+                 QStringLiteral(
+                     "['SC', '4205407', 'Florianópolis'], ['XX', None, F(42, '000')], ['SC', 4209102, 'Joinville']"),
+                 QStringLiteral("textos.xls"));
+         },
+         nullptr},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        messages->entries.clear();
+        arquivo = c.folha();
+        c.executa();
+        if (!c.celula) {
+            EXPECT_TRUE(messages->entries.empty()) << messages->texts().join(u'\n').toStdString();
+            continue;
+        }
+        const auto erros = mensagens(MsgStyle::Error);
+        ASSERT_EQ(messages->entries.size(), 1u) << messages->texts().join(u'\n').toStdString();
+        ASSERT_EQ(erros.size(), 1u);
+        EXPECT_TRUE(erros[0].text.startsWith(
+            QStringLiteral("A célula %1 da planilha Planilha1 tem um número").arg(QString::fromLatin1(c.celula))))
+            << erros[0].text.toStdString();
+        EXPECT_TRUE(erros[0].text.endsWith(QStringLiteral("\nNada foi importado."))) << erros[0].text.toStdString();
+    }
+    EXPECT_TRUE(cests().isEmpty());
+    EXPECT_EQ(cidades(), QList<QVariantList>{L({1, "4205407", "FLORIANOPOLIS", "SC"})});
 }
 
 // An exception in the middle of a load reaches the caller: the status window is closed and the rows read

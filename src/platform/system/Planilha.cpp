@@ -614,6 +614,14 @@ double serialDe(const QDateTime& momento, bool date1904) {
     return dias + momento.time().msecsSinceStartOfDay() / 86400000.0;
 }
 
+// A moment whose date format is not known, in the default formats: dd/mm/yyyy, with hh:mm:ss after it when
+// comHora.
+QString dataSemFormato(const QDateTime& momento, bool comHora, bool date1904) {
+    return Planilha::FormatNumber(serialDe(momento, date1904),
+                                  comHora ? QStringLiteral("dd/mm/yyyy hh:mm:ss") : QStringLiteral("dd/mm/yyyy"),
+                                  date1904);
+}
+
 // The tokens of the text section of a format ("@" with its literals); none when the format has no place for
 // text.
 std::optional<std::vector<Token>> secaoDeTexto(const QString& formatCode) {
@@ -974,10 +982,9 @@ private:
             const QDateTime momento = QDateTime::fromString(m_valor.trimmed(), Qt::ISODate);
             if (!momento.isValid())
                 return m_valor;
-            QString formato = m_formatoDoEstilo(m_estilo);
+            const QString formato = m_formatoDoEstilo(m_estilo);
             if (!formatoDeData(formato))
-                formato = momento.time() == QTime(0, 0) ? QStringLiteral("dd/mm/yyyy")
-                                                        : QStringLiteral("dd/mm/yyyy hh:mm:ss");
+                return dataSemFormato(momento, momento.time() != QTime(0, 0), m_date1904);
             return Planilha::FormatNumber(serialDe(momento, m_date1904), formato, m_date1904);
         }
         case Tipo::Numero:
@@ -1079,13 +1086,13 @@ void lerXlsx(const QString& fileName, Planilha& planilha) {
 
 // ---- .xls --------------------------------------------------------------------------------------------------------
 
-QString dataIso(const char* texto) {
+// FreeXL's text of a date ("yyyy-mm-dd") or a date and time ("yyyy-mm-dd hh:mm:ss") in the default formats;
+// FreeXL works out the day from the workbook's day 0 itself.
+QString dataDoXls(const char* texto, bool comHora) {
     const QString s = QString::fromUtf8(texto);
-    const QDateTime momento = QDateTime::fromString(s, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    if (momento.isValid())
-        return momento.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
-    const QDate data = QDate::fromString(s, QStringLiteral("yyyy-MM-dd"));
-    return data.isValid() ? data.toString(QStringLiteral("dd/MM/yyyy")) : s;
+    const QDateTime momento = comHora ? QDateTime::fromString(s, QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                                      : QDateTime(QDate::fromString(s, QStringLiteral("yyyy-MM-dd")), QTime(0, 0));
+    return momento.isValid() ? dataSemFormato(momento, comHora, false) : s;
 }
 
 void lerXls(const QString& fileName, Planilha& planilha) {
@@ -1117,27 +1124,33 @@ void lerXls(const QString& fileName, Planilha& planilha) {
             if (freexl_get_cell_value(handle, l, c, &celula) != FREEXL_OK)
                 danificada(fileName,
                            QStringLiteral("a célula da linha %1, coluna %2 não pôde ser lida").arg(l + 1).arg(c + 1));
+            // Numbers, dates and times are shown through a format FreeXL does not give.
             QString texto;
+            bool comoMostrado = false;
             switch (celula.type) {
             case FREEXL_CELL_INT:
-                texto = QString::number(celula.value.int_value);
+                texto = Planilha::FormatNumber(celula.value.int_value, QString());
                 break;
             case FREEXL_CELL_DOUBLE:
                 texto = Planilha::FormatNumber(celula.value.double_value, QString());
                 break;
             case FREEXL_CELL_TEXT:
             case FREEXL_CELL_SST_TEXT:
+                texto = QString::fromUtf8(celula.value.text_value);
+                comoMostrado = true;
+                break;
             case FREEXL_CELL_TIME:
                 texto = QString::fromUtf8(celula.value.text_value);
                 break;
             case FREEXL_CELL_DATE:
             case FREEXL_CELL_DATETIME:
-                texto = dataIso(celula.value.text_value);
+                texto = dataDoXls(celula.value.text_value, celula.type == FREEXL_CELL_DATETIME);
                 break;
             default:
+                comoMostrado = true;
                 break;
             }
-            planilha.SetCell(int(l) + 1, int(c) + 1, texto);
+            planilha.SetCell(int(l) + 1, int(c) + 1, texto, comoMostrado);
         }
 }
 
@@ -1251,9 +1264,13 @@ Planilha::Planilha(const QString& fileName) {
         naoEPlanilha(fileName);
 }
 
-void Planilha::SetCell(int row, int column, const QString& text) {
+void Planilha::SetCell(int row, int column, const QString& text, bool asShown) {
     if (row < 1 || column < 1 || text.isEmpty())
         return;
+    if (asShown)
+        m_notAsShown.erase(qint64(row) * 65536 + column);
+    else
+        m_notAsShown.insert(qint64(row) * 65536 + column);
     if (size_t(row) > m_rows.size())
         m_rows.resize(size_t(row));
     auto& linha = m_rows[size_t(row) - 1];
@@ -1269,6 +1286,17 @@ QString Planilha::Cell(int row, int column) const {
         return {};
     const auto& linha = m_rows[size_t(row) - 1];
     return size_t(column) <= linha.size() ? linha[size_t(column) - 1] : QString();
+}
+
+bool Planilha::AsShown(int row, int column) const {
+    return !m_notAsShown.contains(qint64(row) * 65536 + column);
+}
+
+QString Planilha::CellName(int row, int column) {
+    QString letras;
+    for (int c = column; c > 0; c = (c - 1) / 26)
+        letras.prepend(QChar(u'A' + (c - 1) % 26));
+    return letras + QString::number(row);
 }
 
 } // namespace platform::system

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <unordered_set>
 #include <vector>
 
 namespace platform::system {
@@ -35,10 +36,11 @@ public:
 // - text as stored (a text section with "@" adds its literals).
 // The sheet's XML is read in chunks, never whole; the cells are kept as text.
 //
-// .xls (Excel 97-2003) through FreeXL, which gives values and not formats: a number is shown as a general
-// number, so what a format would add is lost (a code "0001234" formatted "0000000" reads "1234", "2,50"
-// reads "2,5"); a cell FreeXL recognises as a date shows dd/mm/yyyy (hh:mm:ss with a time). Texts and
-// integers read as shown.
+// .xls (Excel 97-2003) through FreeXL, which gives values and not formats: it tells a number from a date or
+// a time, and no more. A number is answered as a general number and a date as dd/mm/yyyy (hh:mm:ss with a
+// time of day), the way a .xlsx cell without a format reads; a format the sheet shows them through is not
+// known (a code "0001234" formatted "0000000" reads "1234", "11.971.20" formatted "00.000.00" reads
+// "1197120"), so these cells are not AsShown. Texts read as shown.
 class Planilha {
 public:
     // Reads the file; raises EPlanilha (in Portuguese) when it is missing, is not a spreadsheet, is damaged,
@@ -53,6 +55,11 @@ public:
     int ColumnCount() const { return m_columnCount; }
     // The name of the worksheet read.
     const QString& SheetName() const { return m_sheetName; }
+    // Whether the text answered for a cell is the one the sheet shows; false only for an .xls number, date or
+    // time (above). A blank cell is shown as it is.
+    bool AsShown(int row, int column) const;
+    // A cell's reference as a spreadsheet program names it: column letters, then row ("B3", "AA10").
+    static QString CellName(int row, int column);
 
     // A number as the format code shows it (the rules above); date1904 for workbooks whose day 0 is
     // 1904-01-01. An empty code or "General" is the general number.
@@ -60,8 +67,8 @@ public:
     // The code of a built-in number format id (0 to 49), empty for an id without one.
     static QString BuiltInFormat(int id);
 
-    // Used while reading.
-    void SetCell(int row, int column, const QString& text);
+    // Used while reading; asShown false for a text the sheet may show otherwise.
+    void SetCell(int row, int column, const QString& text, bool asShown = true);
     void SetSheetName(const QString& name) { m_sheetName = name; }
 
 private:
@@ -69,6 +76,8 @@ private:
     int m_rowCount = 0;
     int m_columnCount = 0;
     QString m_sheetName;
+    // Cells whose text may not be the one shown, by row * 65536 + column.
+    std::unordered_set<qint64> m_notAsShown;
 };
 
 } // namespace platform::system
