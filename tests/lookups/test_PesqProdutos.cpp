@@ -291,6 +291,28 @@ TEST_F(LookupTest, AnOrdersPriceTableGivesItsProductsAtItsPrices) {
     EXPECT_TRUE(messages->entries.empty()) << messages->texts().join('\n').toStdString();
 }
 
+// Choosing a product from an order's price table: the table's price, and the product's own other values.
+TEST_F(LookupTest, AProductChosenFromAnOrdersPriceTableIsRead) {
+    db.exec("update CONFIG set VALOR = 'SIM' where SESSAO = 'PRODUTOS' and CONTEUDO = 'TABPRECOPEDIDO'");
+    quandoModal([](QWidget* w) {
+        auto* d = qobject_cast<TfrPesqProdutos*>(w);
+        ASSERT_NE(d, nullptr);
+        d->edtTabela->setText(QStringLiteral("1-PD"));
+        d->edtConteudo->setText(QStringLiteral("REFRI"));
+        ASSERT_EQ(dmPesquisa->cdsPesqProduto.RecordCount(), 1);
+        QTest::keyClick(d->EvDBGrid3D1, Qt::Key_Return);
+    });
+    tSelPesq sel;
+    EXPECT_NO_THROW(sel.SelProduto(dmPesquisa->cdsPesqProduto, TfrPesqProdutos::staticMetaObject, nullptr, QString()));
+    EXPECT_EQ(sel.xCodPro, QStringLiteral("000002"));
+    EXPECT_EQ(sel.xDescPro, QStringLiteral("REFRIGERANTE GUARANÁ 2L"));
+    EXPECT_EQ(sel.xPcUnit, platform::Currency::FromRaw(81900)) << "the table's price";
+    EXPECT_EQ(sel.fPcAtacado, platform::Currency::FromRaw(82700));
+    EXPECT_EQ(sel.xSaldoProd, platform::Currency::FromInt(96));
+    EXPECT_EQ(sel.xMarca, QStringLiteral("TUPÃ"));
+    EXPECT_TRUE(messages->entries.empty()) << messages->texts().join('\n').toStdString();
+}
+
 // The selector's operations without the product dialog: registry names and manufacturer references.
 TEST_F(LookupTest, RegistryNamesAndManufacturerReferences) {
     const auto nome = [](int codigo) {
