@@ -130,10 +130,11 @@ TEST_F(LookupTest, SearchModesFindWhatTheyShould) {
         {"parte", "ÓLEO%SOJA", {"000008"}},
         {"codigo", "0000", {}}, // many: checked by count below
         {"barra", "  7891234001429 ", {"000006"}},
-        {"fabricante", "FAB-9", {"000020"}}, // inactive, found by the manufacturer's reference
-        {"parte", "100%", {}},               // a percent sign splits; "100" is in no description
-        {"parte", "' OR 1=1 --", {}},        // found literally: no such description
-        {"parte", "_", {}},                  // a wildcard of the database is a plain character here
+        {"barra", "\0357891234001429\r\n", {"000006"}}, // a scanner's group separator (octal 035) and line end
+        {"fabricante", "FAB-9", {"000020"}},            // inactive, found by the manufacturer's reference
+        {"parte", "100%", {}},                          // a percent sign splits; "100" is in no description
+        {"parte", "' OR 1=1 --", {}},                   // found literally: no such description
+        {"parte", "_", {}},                             // a wildcard of the database is a plain character here
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(std::string(c.modo) + " " + c.texto);
