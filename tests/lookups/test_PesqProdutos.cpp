@@ -331,6 +331,17 @@ TEST_F(LookupTest, RegistryNamesAndManufacturerReferences) {
         EXPECT_EQ(sel.FBuscaNomeCadastro(1, c.tipo), c.acha ? primeiro : QString());
         EXPECT_EQ(sel.xNomeCLi, c.acha ? primeiro : QString());
     }
+    // A type longer than the column fails in the database: reported, and the name comes back empty.
+    {
+        tSelPesq sel;
+        EXPECT_EQ(sel.FBuscaNomeCadastro(1, QStringLiteral("TIPO LONGO DEMAIS")), QString());
+        ASSERT_EQ(messages->entries.size(), 1u);
+        EXPECT_TRUE(messages->entries[0].plain);
+        EXPECT_TRUE(messages->entries[0].text.startsWith(QStringLiteral("Erro na função [fBuscaNomeCadastro]:  ")))
+            << messages->entries[0].text.toStdString();
+        EXPECT_GT(messages->entries[0].text.size(), QStringLiteral("Erro na função [fBuscaNomeCadastro]:  ").size());
+        messages->entries.clear();
+    }
 
     db.exec("insert into FABRICANTES (ID, COD_PRO, NOME_PRO, NUMERO, MARCA, PRECO, CUSTO, SALDO) values "
             "(9100, '000005', 'AÇÚCAR', 'REF-1', 'DOCE', 4.5, 3.25, 7)");
