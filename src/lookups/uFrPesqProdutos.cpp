@@ -7,6 +7,7 @@
 #include "lookups/uFrColunas.h"
 #include "lookups/uFrComentatios.h"
 #include "platform/core/Errors.h"
+#include "platform/core/TextHelpers.h"
 #include "platform/widgets/Application.h"
 #include "receivables/uDmRegras.h"
 #include "registry/uDmPesquisa.h"
@@ -249,7 +250,7 @@ void TfrPesqProdutos::acPesquisa() {
                 ordem = QStringLiteral("a.DESCRICAO");
             } else if (!texto.isEmpty() && rbCdBarra->isChecked()) {
                 condicoes << fCondicaoPadrao(QStringLiteral("a.COD_BARRA"), QStringLiteral("CONTEUDO"));
-                valores.push_back({QStringLiteral("CONTEUDO"), fPadraoComeca(texto.trimmed())});
+                valores.push_back({QStringLiteral("CONTEUDO"), fPadraoComeca(platform::Trim(texto))});
                 ordem = QStringLiteral("a.COD_BARRA");
             }
             sql += (porTabela ? QStringLiteral(" and ") : QStringLiteral("where ")) +

@@ -188,7 +188,7 @@ QString tSelPesq::FBuscaNomeCadastro(int vCodigo, const QString& vTipo) {
         cds.Close();
         return xNomeCLi;
     } catch (const std::exception& e) {
-        platform::messages().ShowMessage(QStringLiteral("Erro na função [FBuscaNomeCadastro]:  ") +
+        platform::messages().ShowMessage(QStringLiteral("Erro na função [fBuscaNomeCadastro]:  ") +
                                          platform::errorMessage(e));
         return QString();
     }

@@ -333,7 +333,8 @@ QString tSqlPesquisa::fBuscaProdutoTabela(const QString& vTabela) {
         "a.NR_INTEG, a.INTEGRA_ET, a.TIPO_ALIQ, a.COMISSAO, a.PESO_BRUTO, a.perc_icms, a.nr_serie, a.marg_contr, "
         "a.status, a.validade, a.preco_promo, a.validade_promo, a.retorno, a.PESO_LIQ, a.IPI, a.MOD_PIS, "
         "a.MOD_COFINS, a.ALIQ_CRED, a.CFOP, a.saldo_pd, a.saldo_pc, a.perc_subs, a.saldo_inv, a.reserva, a.ativo, "
-        "a.codanp, a.cest, a.perc_desc, a.obs from PRODUTO a left join PRECOPROD b on a.codigo = b.cod_PRO "
+        "a.codanp, a.cest, a.perc_desc, a.obs, a.PRECO_ATACADO from PRODUTO a left join PRECOPROD b on a.codigo = "
+        "b.cod_PRO "
         "where b.ID_TABPRECO = :ID_TABPRECO and a.ativo = 'S'");
 }
 

@@ -94,8 +94,8 @@ public:
     // The company record: company data, tax rates, electronic-invoice settings, print layout, mail settings.
     // Leaves gSql untouched.
     QString CarregaSqlEmpresa(int vCodEmp);
-    // Active products with their price in one price table (parameter ID_TABPRECO). The text ends with the
-    // activity condition and has no ORDER BY: further conditions begin with "and".
+    // Active products with their price in one price table (parameter ID_TABPRECO) and their own wholesale price.
+    // The text ends with the activity condition and has no ORDER BY: further conditions begin with "and".
     QString fBuscaProdutoTabela(const QString& vTabela);
 
     QString SqlAtualizaLoteProduto();

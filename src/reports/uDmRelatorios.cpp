@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
+#include <map>
 #include <optional>
 
 TdmRelatorios* dmRelatorios = nullptr;
@@ -88,20 +90,33 @@ void recriar(TClientDataSet& cds) {
     cds.EmptyDataSet();
 }
 
-// Quantity-weighted average of two averages, rounded to the four decimals of the type.
-Currency mediaPonderada(Currency media1, Currency qtde1, Currency media2, Currency qtde2) {
-    const long double total = qtde1.ToLongDouble() + qtde2.ToLongDouble();
-    if (total <= 0)
-        return media2;
-    return Currency::FromLongDouble(
-        (media1.ToLongDouble() * qtde1.ToLongDouble() + media2.ToLongDouble() * qtde2.ToLongDouble()) / total);
+// num / den to the ten-thousandth, ties to the even neighbour, on the exact integers; den is above zero.
+// A quotient out of the Currency range is an error.
+Currency quociente(__int128 num, __int128 den) {
+    __int128 q = num / den;
+    __int128 r = num % den;
+    if (r < 0)
+        r = -r;
+    if (2 * r > den || (2 * r == den && q % 2 != 0))
+        q += num < 0 ? -1 : 1;
+    if (q > std::numeric_limits<std::int64_t>::max() || q < std::numeric_limits<std::int64_t>::min())
+        throw platform::Exception(QStringLiteral("Valor fora do intervalo permitido para moeda."));
+    return Currency::FromRaw(static_cast<std::int64_t>(q));
 }
 
-// sum(pc_total) / sum(qtde) from the two exact sums.
+// Quantity-weighted average of two averages.
+Currency mediaPonderada(Currency media1, Currency qtde1, Currency media2, Currency qtde2) {
+    const __int128 total = __int128(qtde1.Raw()) + qtde2.Raw();
+    if (total <= 0)
+        return media2;
+    return quociente(__int128(media1.Raw()) * qtde1.Raw() + __int128(media2.Raw()) * qtde2.Raw(), total);
+}
+
+// Value over quantity, divided once.
 Currency media(Currency valor, Currency qtde) {
-    if (qtde.Raw() == 0)
+    if (qtde.Raw() <= 0)
         return Currency();
-    return Currency::FromLongDouble(valor.ToLongDouble() / qtde.ToLongDouble());
+    return quociente(__int128(valor.Raw()) * Currency::Scale, qtde.Raw());
 }
 
 // "0.00" with the program's decimal separator; halves away from zero.
@@ -449,16 +464,32 @@ void TdmRelatorios::pMontarRelQuebras(const QDate& vDataIni, const QDate& vDataF
             "and :DATA_FIM"),
         QStringLiteral(" group by b.cod_pro, a.cod_cli, c.fantasia, b.descricao having sum(b.qtde) > 0"), vDataIni,
         vDataFim, cliente);
+    // A customer and product may come in several groups (one per description); its average is its whole value
+    // over its whole quantity, taken once from the exact sums whatever the order of the groups.
+    struct Somas {
+        Currency valor, qtde;
+    };
+    std::map<std::pair<int, QString>, Somas> somas;
     for (cdsAux.First(); !cdsAux.Eof(); cdsAux.Next()) {
+        const QString codCli = cdsAux.FieldByName(QStringLiteral("cod_cli")).AsString();
+        const QString codPro = cdsAux.FieldByName(QStringLiteral("cod_pro")).AsString();
+        const Currency valor = cdsAux.FieldByName(QStringLiteral("VALORTOTAL")).AsCurrency();
         const Currency total = cdsAux.FieldByName(QStringLiteral("TOTAL")).AsCurrency();
-        PreencheQuebra(cdsAux.FieldByName(QStringLiteral("cod_cli")).AsString(),
-                       cdsAux.FieldByName(QStringLiteral("fantasia")).AsString(),
-                       cdsAux.FieldByName(QStringLiteral("cod_pro")).AsString(),
+        PreencheQuebra(codCli, cdsAux.FieldByName(QStringLiteral("fantasia")).AsString(), codPro,
                        cdsAux.FieldByName(QStringLiteral("descricao")).AsString(), total, Currency(),
-                       cdsAux.FieldByName(QStringLiteral("corte")).AsCurrency(),
-                       media(cdsAux.FieldByName(QStringLiteral("VALORTOTAL")).AsCurrency(), total));
+                       cdsAux.FieldByName(QStringLiteral("corte")).AsCurrency(), media(valor, total));
+        Somas& s = somas[{inteiro(codCli), codPro}];
+        s.valor += valor;
+        s.qtde += total;
     }
     cdsAux.Close();
+    for (const auto& [chave, s] : somas) {
+        if (!cdsRelQuebra.Locate(QStringLiteral("cod_cli;cod_pro"), QVariantList{chave.first, chave.second}))
+            continue;
+        cdsRelQuebra.Edit();
+        cdsRelQuebra.FieldByName(QStringLiteral("media")).SetAsCurrency(media(s.valor, s.qtde));
+        cdsRelQuebra.Post();
+    }
 
     // Returns per customer and product.
     abrePasse(cdsAux2,
@@ -496,9 +527,8 @@ void TdmRelatorios::PreencheQuebra(const QString& vCodCli, const QString& vNome,
         q.Edit();
         const Currency totalAntes = campo("qtdeTotal").AsCurrency();
         if (vQtdeTotal > Currency()) {
-            if (vMedia > Currency())
-                campo("media").SetAsCurrency(
-                    mediaPonderada(campo("media").AsCurrency(), totalAntes, vMedia, vQtdeTotal));
+            // An unpriced quantity weighs on the average too, so that the order of the calls does not matter.
+            campo("media").SetAsCurrency(mediaPonderada(campo("media").AsCurrency(), totalAntes, vMedia, vQtdeTotal));
             campo("qtdeTotal").SetAsCurrency(totalAntes + vQtdeTotal);
         } else if (vMedia > Currency()) {
             campo("media").SetAsCurrency(vMedia);

@@ -130,10 +130,11 @@ TEST_F(LookupTest, SearchModesFindWhatTheyShould) {
         {"parte", "ÓLEO%SOJA", {"000008"}},
         {"codigo", "0000", {}}, // many: checked by count below
         {"barra", "  7891234001429 ", {"000006"}},
-        {"fabricante", "FAB-9", {"000020"}}, // inactive, found by the manufacturer's reference
-        {"parte", "100%", {}},               // a percent sign splits; "100" is in no description
-        {"parte", "' OR 1=1 --", {}},        // found literally: no such description
-        {"parte", "_", {}},                  // a wildcard of the database is a plain character here
+        {"barra", "\0357891234001429\r\n", {"000006"}}, // a scanner's group separator (octal 035) and line end
+        {"fabricante", "FAB-9", {"000020"}},            // inactive, found by the manufacturer's reference
+        {"parte", "100%", {}},                          // a percent sign splits; "100" is in no description
+        {"parte", "' OR 1=1 --", {}},                   // found literally: no such description
+        {"parte", "_", {}},                             // a wildcard of the database is a plain character here
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(std::string(c.modo) + " " + c.texto);
@@ -291,6 +292,28 @@ TEST_F(LookupTest, AnOrdersPriceTableGivesItsProductsAtItsPrices) {
     EXPECT_TRUE(messages->entries.empty()) << messages->texts().join('\n').toStdString();
 }
 
+// Choosing a product from an order's price table: the table's price, and the product's own other values.
+TEST_F(LookupTest, AProductChosenFromAnOrdersPriceTableIsRead) {
+    db.exec("update CONFIG set VALOR = 'SIM' where SESSAO = 'PRODUTOS' and CONTEUDO = 'TABPRECOPEDIDO'");
+    quandoModal([](QWidget* w) {
+        auto* d = qobject_cast<TfrPesqProdutos*>(w);
+        ASSERT_NE(d, nullptr);
+        d->edtTabela->setText(QStringLiteral("1-PD"));
+        d->edtConteudo->setText(QStringLiteral("REFRI"));
+        ASSERT_EQ(dmPesquisa->cdsPesqProduto.RecordCount(), 1);
+        QTest::keyClick(d->EvDBGrid3D1, Qt::Key_Return);
+    });
+    tSelPesq sel;
+    EXPECT_NO_THROW(sel.SelProduto(dmPesquisa->cdsPesqProduto, TfrPesqProdutos::staticMetaObject, nullptr, QString()));
+    EXPECT_EQ(sel.xCodPro, QStringLiteral("000002"));
+    EXPECT_EQ(sel.xDescPro, QStringLiteral("REFRIGERANTE GUARANÁ 2L"));
+    EXPECT_EQ(sel.xPcUnit, platform::Currency::FromRaw(81900)) << "the table's price";
+    EXPECT_EQ(sel.fPcAtacado, platform::Currency::FromRaw(82700));
+    EXPECT_EQ(sel.xSaldoProd, platform::Currency::FromInt(96));
+    EXPECT_EQ(sel.xMarca, QStringLiteral("TUPÃ"));
+    EXPECT_TRUE(messages->entries.empty()) << messages->texts().join('\n').toStdString();
+}
+
 // The selector's operations without the product dialog: registry names and manufacturer references.
 TEST_F(LookupTest, RegistryNamesAndManufacturerReferences) {
     const auto nome = [](int codigo) {
@@ -307,6 +330,17 @@ TEST_F(LookupTest, RegistryNamesAndManufacturerReferences) {
         tSelPesq sel;
         EXPECT_EQ(sel.FBuscaNomeCadastro(1, c.tipo), c.acha ? primeiro : QString());
         EXPECT_EQ(sel.xNomeCLi, c.acha ? primeiro : QString());
+    }
+    // A type longer than the column fails in the database: reported, and the name comes back empty.
+    {
+        tSelPesq sel;
+        EXPECT_EQ(sel.FBuscaNomeCadastro(1, QStringLiteral("TIPO LONGO DEMAIS")), QString());
+        ASSERT_EQ(messages->entries.size(), 1u);
+        EXPECT_TRUE(messages->entries[0].plain);
+        EXPECT_TRUE(messages->entries[0].text.startsWith(QStringLiteral("Erro na função [fBuscaNomeCadastro]:  ")))
+            << messages->entries[0].text.toStdString();
+        EXPECT_GT(messages->entries[0].text.size(), QStringLiteral("Erro na função [fBuscaNomeCadastro]:  ").size());
+        messages->entries.clear();
     }
 
     db.exec("insert into FABRICANTES (ID, COD_PRO, NOME_PRO, NUMERO, MARCA, PRECO, CUSTO, SALDO) values "

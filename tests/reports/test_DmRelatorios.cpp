@@ -251,6 +251,45 @@ TEST_F(DmRelatoriosTest, LossesOfAPeriodSumDeliveriesCutsAndReturnsPerCustomerAn
     EXPECT_EQ(q.FieldByName("nome").AsString(), QStringLiteral("LANCHONETE CORAÇÃO"));
 }
 
+// A customer and product sold under several descriptions: the average is the whole value over the whole quantity,
+// divided once and rounded once to the ten-thousandth (ties to even), whatever order the groups come in.
+TEST_F(DmRelatoriosTest, LossAverageIsTheWholeValueOverTheWholeQuantityInAnyOrder) {
+    struct Caso {
+        const char* produto;
+        QList<QStringList> itens; // description, delivered, line total; one description group each
+        const char* media;
+    } casos[] = {
+        // A priced group, then one whose lines are all unpriced: 10.00 / 5.
+        {"000010", {{"CEBOLA", "3", "10"}, {"CEBOLA GRANEL", "2", "0"}}, "2"},
+        // The same two groups the other way round.
+        {"000011", {{"ALHO A", "2", "0"}, {"ALHO B", "3", "10"}}, "2"},
+        // 0.68 / 7 = 0.09714...; averaging the rounded 0.1117 and 0.01 by quantity gives 0.0972.
+        {"000012", {{"SAL A", "6", "0.67"}, {"SAL B", "1", "0.01"}}, "0.0971"},
+        // 3.01 / 200 = 0.01505 exactly: the tie goes to the even neighbour.
+        {"000013", {{"PIMENTA", "200", "3.01"}}, "0.015"},
+        // Every line unpriced: no value to share.
+        {"000014", {{"BRINDE A", "1", "0"}, {"BRINDE B", "4", "0"}}, "0"},
+    };
+    int n = 0;
+    for (const Caso& c : casos)
+        for (const QStringList& i : c.itens)
+            pedido(QStringLiteral("00000075%1").arg(++n, 2, 10, QChar(u'0')), 3, "2025-02-10",
+                   {{QString::fromLatin1(c.produto), i[0], i[1], i[1], i[2]}});
+
+    relatorios->pMontarRelQuebras(QDate(2025, 2, 1), QDate(2025, 2, 28), QStringLiteral("3"), QString(), false);
+    auto r = linhas();
+    ASSERT_EQ(r.size(), std::size(casos));
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.produto);
+        const Quebra& q = r[QStringLiteral("3/") + QString::fromLatin1(c.produto)];
+        Currency total;
+        for (const QStringList& i : c.itens)
+            total += C(i[1].toLatin1().constData());
+        EXPECT_EQ(q.total, total);
+        EXPECT_EQ(q.media, C(c.media));
+    }
+}
+
 TEST_F(DmRelatoriosTest, LossLinesAreFilledAndAddedUpByCustomerAndProduct) {
     relatorios->pMontarRelQuebras(QDate(2030, 1, 1), QDate(2030, 1, 1), QString(), QString(), false);
     TClientDataSet& q = relatorios->cdsRelQuebra;
@@ -271,6 +310,14 @@ TEST_F(DmRelatoriosTest, LossLinesAreFilledAndAddedUpByCustomerAndProduct) {
     EXPECT_EQ(r["7/000002"].corte, C("3"));
     EXPECT_EQ(r["7/000002"].quebra, C("3.5"));
     EXPECT_EQ(r["7/000003"].media, C("7"));
+    // An unpriced quantity weighs on the average whichever comes first.
+    relatorios->PreencheQuebra("7", "BEBIDAS", "000004", "SUCO", C("10"), C("0"), C("0"), C("2"));
+    relatorios->PreencheQuebra("7", "BEBIDAS", "000004", "SUCO", C("30"), C("0"), C("0"), C("0"));
+    relatorios->PreencheQuebra("7", "BEBIDAS", "000005", "SUCO", C("30"), C("0"), C("0"), C("0"));
+    relatorios->PreencheQuebra("7", "BEBIDAS", "000005", "SUCO", C("10"), C("0"), C("0"), C("2"));
+    r = linhas();
+    EXPECT_EQ(r["7/000004"].media, C("0.5"));
+    EXPECT_EQ(r["7/000005"].media, C("0.5"));
     // A customer code that is no number is refused, and nothing is added.
     EXPECT_THROW(relatorios->PreencheQuebra("7A", "X", "000002", "X", C("1"), C("0"), C("0"), C("1")),
                  platform::EDatabaseError);
