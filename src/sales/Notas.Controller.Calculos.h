@@ -116,8 +116,8 @@ public:
     // supervisor's authorisation ("ADM"): refused gives 0. A limit that is not a number raises.
     Currency CTotalDsconto(Currency vBaseDesconto, Currency vPerc) const;
     // Discount percentage for an amount: 0 when vValorDesconto = 0, else vValorDesconto x 100 / vValorTotal to
-    // the cent (half to even on the exact value), checked against the limit as above. vValorTotal = 0 with a
-    // discount is an error.
+    // the cent (half to even on the exact value), checked against the limit as above; the limit is read, and must
+    // be a number, even for no discount. vValorTotal = 0 with a discount is an error.
     Currency CPercenualDesconto(Currency vValorTotal, Currency vValorDesconto) const;
     // Rewrites VLR_DESC of every row whose PC_TOTAL > 0 as r4(VLR_DESC / PC_TOTAL), posting each row, from the
     // first row to the last; other rows are left alone.
