@@ -25,9 +25,8 @@ Currency LimiteDesconto() {
     return fLerConfigNumero(QStringLiteral("VENDAS"), QStringLiteral("LIMITE_DESC"));
 }
 
-// Whether a percentage may be given: within the limit, or a supervisor authorised it.
-bool PercentualPermitido(Currency vPerc) {
-    const Currency limite = LimiteDesconto();
+// Whether a percentage may be given under a limit (0 or less means none): within it, or a supervisor authorised it.
+bool PercentualPermitido(Currency vPerc, Currency limite) {
     if (limite > Currency() && vPerc > limite)
         return fPedeAutorizacao(QStringLiteral("ADM"));
     return true;
@@ -54,19 +53,22 @@ Currency fLerConfigNumero(const QString& vSessao, const QString& vConteudo) {
 }
 
 Currency TCalculos::CTotalDsconto(Currency vBaseDesconto, Currency vPerc) const {
+    const Currency limite = LimiteDesconto();
     // vPerc x vBase / 100 is raw x raw / 10^6 ten-thousandths; to the cent straight from the exact product.
     const Int128 centavos = DivideArredondando(Mul(vPerc.Raw(), vBaseDesconto.Raw()), Mul(Scale6, Centavo));
     const Currency valor = ToCurrency(Mul(centavos, Centavo));
-    return PercentualPermitido(vPerc) ? valor : Currency();
+    return PercentualPermitido(vPerc, limite) ? valor : Currency();
 }
 
 Currency TCalculos::CPercenualDesconto(Currency vValorTotal, Currency vValorDesconto) const {
+    // The limit is read first, whatever the discount: a missing or malformed one raises even for no discount.
+    const Currency limite = LimiteDesconto();
     if (vValorDesconto == Currency())
         return Currency();
     // vDesconto x 100 / vTotal in cents of a percent: raw x 10^4 / raw.
     const Int128 centavos = DivideArredondando(Mul(vValorDesconto.Raw(), Scale4), vValorTotal.Raw());
     const Currency percentual = ToCurrency(Mul(centavos, Centavo));
-    return PercentualPermitido(percentual) ? percentual : Currency();
+    return PercentualPermitido(percentual, limite) ? percentual : Currency();
 }
 
 void TCalculos::fDescontoUnitario(TClientDataSet& vCdsItens) const {

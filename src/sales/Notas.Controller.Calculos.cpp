@@ -107,6 +107,48 @@ std::vector<Int128> Rateia(Int128 valor, const std::vector<Int128>& pesos, Int12
     return partes;
 }
 
+// Whether every row's share of a discount lies between 0 and the row's own amount (in 10^-8), on the discount's
+// side: a row without a positive amount takes nothing.
+bool RateioSensato(Currency desconto, const std::vector<Int128>& montantes, const std::vector<Int128>& partes) {
+    const int sinal = desconto < Currency() ? -1 : 1;
+    for (size_t i = 0; i < partes.size(); ++i) {
+        const Int128 parte = sinal * partes[i];
+        const Int128 teto = montantes[i] > 0 ? montantes[i] : 0;
+        if (parte < 0 || Mul(parte, Scale4) > teto)
+            return false;
+    }
+    return true;
+}
+
+// Whether a total of PC_TOTAL (in 10^-8) is the rows' amounts, each stored to the cent: within half a cent a row.
+bool TotalConfere(Int128 total, Int128 montantes, size_t linhas) {
+    const Int128 diferenca = total > montantes ? total - montantes : montantes - total;
+    return diferenca <= Int128(linhas) * 50 * Scale4;
+}
+
+// A discount spread in proportion to the rows' positive amounts (in 10^-8) without any row going past its own
+// amount; a negative discount is spread the same way with the signs turned. A discount the rows cannot take raises.
+std::vector<Int128> RateioLimitado(Currency desconto, const std::vector<Int128>& montantes) {
+    const Int128 valor = desconto < Currency() ? -Int128(desconto.Raw()) : Int128(desconto.Raw());
+    std::vector<Int128> pesos;
+    std::vector<Int128> limites;
+    Int128 total = 0;
+    Int128 capacidade = 0;
+    for (Int128 m : montantes) {
+        pesos.push_back(m > 0 ? m : 0);
+        total += pesos.back();
+        limites.push_back(pesos.back() / Scale4);
+        capacidade += limites.back();
+    }
+    if (valor > capacidade)
+        throw platform::Exception(QStringLiteral("O desconto a ratear é maior que o total dos itens."));
+    std::vector<Int128> partes = Rateia(valor, pesos, total, limites);
+    if (desconto < Currency())
+        for (Int128& p : partes)
+            p = -p;
+    return partes;
+}
+
 } // namespace
 
 Currency fArredondaAbnt(Currency x) {
@@ -278,38 +320,40 @@ void TCalculos::CRateitoDesconto(const QString& vTabela, const QString& vNr_inte
     if (!TabelasItens().contains(tabela))
         throw platform::Exception(
             QStringLiteral("Tabela de itens não permitida no rateio do desconto: %1.").arg(vTabela));
-    if (vDesconto < Currency())
-        throw platform::Exception(QStringLiteral("O desconto a ratear não pode ser negativo."));
-    if (vTotPR == Currency())
+    const bool totalDaTabela = vTotPR == Currency();
+    if (totalDaTabela)
         vTotPR = TotalComDesconto(tabela, vNr_integ);
     if (vTotPR == Currency() || ClientDataSet.IsEmpty())
         return;
 
-    // Amounts in 10^-8 (quantity x unit price); a row without a positive amount takes no discount.
+    // Amount of each row, quantity x unit price, in 10^-8.
     std::vector<Int128> montantes;
-    Int128 total = 0;
+    Int128 soma = 0;
     ClientDataSet.First();
     while (!ClientDataSet.Eof()) {
         const Int128 qtde = ClientDataSet.FieldByName(QStringLiteral("QTDE")).AsCurrency().Raw();
         const Int128 unitario = ClientDataSet.FieldByName(QStringLiteral("PC_UNIT")).AsCurrency().Raw();
-        const Int128 montante = Mul(qtde, unitario);
-        montantes.push_back(montante > 0 ? montante : 0);
-        total += montantes.back();
-        if (total < 0)
+        montantes.push_back(Mul(qtde, unitario));
+        if (__builtin_add_overflow(soma, montantes.back(), &soma))
             ForaDoIntervalo();
         ClientDataSet.Next();
     }
 
-    // Each row's limit: its amount cut to ten-thousandths.
-    std::vector<Int128> limites;
-    Int128 capacidade = 0;
-    for (Int128 m : montantes) {
-        limites.push_back(m / Scale4);
-        capacidade += limites.back();
+    // k = vDesconto / vTotPR to four decimals; each row takes its amount x k cut to the cent (the exact product,
+    // in 10^-12), and the last row also takes what the cuts left over, or gives back what they took beyond it.
+    const Int128 k = DivideArredondando(Mul(vDesconto.Raw(), Scale4), vTotPR.Raw());
+    const Int128 centavo = Unidade(2);
+    std::vector<Int128> partes;
+    Int128 somaPartes = 0;
+    for (Int128 montante : montantes) {
+        partes.push_back(Mul(montante, k) / Pow10(10) * centavo);
+        somaPartes += partes.back();
     }
-    if (vDesconto.Raw() > capacidade)
-        throw platform::Exception(QStringLiteral("O desconto a ratear é maior que o total dos itens."));
-    const std::vector<Int128> partes = Rateia(vDesconto.Raw(), montantes, total, limites);
+    partes.back() += Int128(vDesconto.Raw()) - somaPartes;
+
+    if (!RateioSensato(vDesconto, montantes, partes) ||
+        (totalDaTabela && !TotalConfere(Int128(vTotPR.Raw()) * Scale4, soma, montantes.size())))
+        partes = RateioLimitado(vDesconto, montantes);
 
     size_t i = 0;
     ClientDataSet.First();

@@ -98,10 +98,14 @@ public:
     // writing and posting VLR_DESC from the first row to the last. vTabela names the item table and must be one of
     // TabelasItens(); vTotPR = 0 reads the sum of PC_TOTAL of its rows with NR_INTEG = vNr_integ and
     // APL_DESC = 'S' (through dmRegras->qryRateio); a total still 0, or an empty dataset, leaves everything
-    // untouched. The amount of a row is QTDE x r4(PC_UNIT); the shares and their total come from these amounts
-    // only: a row gets fTruncaTexto(2, amount x vDesconto / total), and what is left goes to the last row, then to
-    // the rows before it, never past a row's amount. The rows' discounts add up exactly to vDesconto; a negative
-    // discount, or one larger than the rows can take, raises platform::Exception before any row is written.
+    // untouched. With k = vDesconto / vTotPR to four decimals (ties to even), each row gets
+    // fTruncaTexto(2, QTDE x r4(PC_UNIT) x k) on the exact product, and the last row also what the rows' shares
+    // fall short of vDesconto (or loses what they go past it); the shares add up exactly to vDesconto, which may be
+    // negative. When that would leave a row's share outside 0 .. its own amount QTDE x r4(PC_UNIT) (on the
+    // discount's side), or a total read from the table is not the rows' amounts (each to the cent, within half a
+    // cent a row), the discount is spread over the rows' positive amounts instead: each share cut to the cent,
+    // what is left on the last row, then on the rows before it, never past a row's amount. A discount larger than
+    // the rows can take then raises platform::Exception before any row is written.
     void CRateitoDesconto(const QString& vTabela, const QString& vNr_integ, Currency vDesconto,
                           platform::data::TClientDataSet& ClientDataSet, Currency vTotPR) const;
     // The item tables CRateitoDesconto accepts.
@@ -116,8 +120,8 @@ public:
     // supervisor's authorisation ("ADM"): refused gives 0. A limit that is not a number raises.
     Currency CTotalDsconto(Currency vBaseDesconto, Currency vPerc) const;
     // Discount percentage for an amount: 0 when vValorDesconto = 0, else vValorDesconto x 100 / vValorTotal to
-    // the cent (half to even on the exact value), checked against the limit as above. vValorTotal = 0 with a
-    // discount is an error.
+    // the cent (half to even on the exact value), checked against the limit as above; the limit is read, and must
+    // be a number, even for no discount. vValorTotal = 0 with a discount is an error.
     Currency CPercenualDesconto(Currency vValorTotal, Currency vValorDesconto) const;
     // Rewrites VLR_DESC of every row whose PC_TOTAL > 0 as r4(VLR_DESC / PC_TOTAL), posting each row, from the
     // first row to the last; other rows are left alone.

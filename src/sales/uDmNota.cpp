@@ -18,6 +18,7 @@
 
 TdmNota* dmNota = nullptr;
 
+using calculo_exato::Multiplica;
 using calculo_exato::Soma;
 using platform::Currency;
 using platform::data::TClientDataSet;
@@ -405,11 +406,14 @@ void TdmNota::cdsNotasVLR_FRETEValidate(TField& Sender) {
 void TdmNota::cdsNotasVLR_DESCValidate(TField& Sender) {
     TClientDataSet& itens = cdsItensNF;
     itens.CheckBrowseMode();
-    // The items as they stand in memory, saved or not.
+    // The basis of the spread: quantity x unit price of the items as they stand in memory, saved or not (PC_TOTAL
+    // is already net of the discounts being replaced).
     Currency totalItens;
-    for (itens.First(); !itens.Eof(); itens.Next())
-        if (Valor(itens, "PC_TOTAL") > Currency())
-            totalItens = Soma({totalItens, Valor(itens, "PC_TOTAL")});
+    for (itens.First(); !itens.Eof(); itens.Next()) {
+        const Currency montante = Multiplica(Valor(itens, "QTDE"), Valor(itens, "PC_UNIT"));
+        if (montante > Currency())
+            totalItens = Soma({totalItens, montante});
+    }
     if (totalItens == Currency()) {
         if (Sender.AsCurrency() != Currency())
             throw platform::Exception(QStringLiteral("Não há itens com valor para ratear o desconto."));

@@ -193,12 +193,14 @@ TEST_F(CalculosPedidoTest, LimitThatIsNotANumberRaises) {
         messages->entries.clear();
         EXPECT_THROW(calc.CTotalDsconto(C("100"), C("1")), platform::Exception);
         EXPECT_THROW(calc.CPercenualDesconto(C("100"), C("1")), platform::Exception);
-        // No discount needs no limit.
-        EXPECT_EQ(calc.CPercenualDesconto(C("100"), Currency()), Currency());
+        // The limit is read even when there is no discount to check against it.
+        EXPECT_THROW(calc.CPercenualDesconto(C("100"), Currency()), platform::Exception);
         if (!valor) {
-            ASSERT_EQ(messages->entries.size(), 2u);
-            EXPECT_EQ(messages->entries[0].style, platform::MsgStyle::Warning);
-            EXPECT_TRUE(messages->entries[0].text.contains(QStringLiteral("VENDAS - LIMITE_DESC")));
+            ASSERT_EQ(messages->entries.size(), 3u);
+            for (const auto& m : messages->entries) {
+                EXPECT_EQ(m.style, platform::MsgStyle::Warning);
+                EXPECT_TRUE(m.text.contains(QStringLiteral("VENDAS - LIMITE_DESC")));
+            }
         } else {
             EXPECT_TRUE(messages->entries.empty());
         }
