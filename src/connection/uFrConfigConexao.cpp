@@ -406,8 +406,11 @@ void TfrConfigConexao::btnConectarClick() {
             wConectado = true;
             accept();
         } else {
-            messages().Msg(MsgStyle::Warning,
-                           QStringLiteral("Não foi possível conectar ao servidor WEB. Verifique as configurações."));
+            QString aviso = QStringLiteral("Não foi possível conectar ao servidor WEB. Verifique as configurações.");
+            // A setting the connection cannot carry was refused without trying: say which and why.
+            if (!DmConexao->MotivoRecusa.isEmpty())
+                aviso += QStringLiteral("\n\n") + DmConexao->MotivoRecusa;
+            messages().Msg(MsgStyle::Warning, aviso);
             wConectado = false;
         }
         return;
