@@ -255,8 +255,9 @@ void TfrConfigConexao::showEvent(QShowEvent* event) {
 }
 
 void TfrConfigConexao::done(int result) {
-    // Every way of closing ends here: the buttons, Esc and the window's close button.
-    if (isVisible())
+    // Every way of closing ends here: the buttons, Esc and the window's close button. After a polite
+    // stop the program is ending: the connection is not tried again.
+    if (isVisible() && !platform::widgets::TApplication::StopRequested())
         FormClose();
     QDialog::done(result);
 }
