@@ -47,8 +47,18 @@ QString conexao(const char* chave) {
     return ConfigINI(QStringLiteral("CONEXAO"), QString::fromLatin1(chave));
 }
 
+// A polite stop during the gate: nothing more is shown, tried or asked; the gate answers false.
+struct ParadaSolicitada {};
+
+void pararSeSolicitado() {
+    if (platform::widgets::TApplication::StopRequested())
+        throw ParadaSolicitada{};
+}
+
 void mensagem(const QString& texto) {
+    pararSeSolicitado();
     dmRegras->msg.Error(texto);
+    pararSeSolicitado();
 }
 
 // Whether config.ini holds a SENHA at all, read as it is stored.
@@ -63,9 +73,13 @@ bool senhaGuardada() {
 }
 
 // Shows a fresh configuration dialog modally and answers whether it connected.
-bool mostrarDialogo() {
+bool mostrarDialogo(TfrConfigConexao** mostrado = nullptr) {
+    pararSeSolicitado();
     TfrConfigConexao* dialogo = TAplicacao::Instancia()->CriarDialogoConexao();
+    if (mostrado)
+        *mostrado = dialogo;
     dialogo->exec();
+    pararSeSolicitado();
     return dialogo->wConectado;
 }
 
@@ -138,7 +152,10 @@ void TAplicacao::LiberarDialogoConexao(TfrConfigConexao* dialogo) {
         frConfigConexao = nullptr;
 }
 
-bool fIniciaConexao() {
+namespace {
+
+bool iniciaConexao() {
+    pararSeSolicitado();
     bool result = false;
 
     if (conexao("TIPO").isEmpty()) {
@@ -186,9 +203,8 @@ bool fIniciaConexao() {
             } else {
                 mensagem(QStringLiteral("Não foi possível estabelecer uma conexão com o Servidor local. Verifique sua "
                                         "conexão."));
-                TfrConfigConexao* dialogo = TAplicacao::Instancia()->CriarDialogoConexao();
-                dialogo->exec();
-                if (dialogo->wConectado) {
+                TfrConfigConexao* dialogo = nullptr;
+                if (mostrarDialogo(&dialogo)) {
                     TAplicacao::Instancia()->LiberarDialogoConexao(dialogo);
                     result = true;
                 }
@@ -203,6 +219,16 @@ bool fIniciaConexao() {
 
     vTipoConexao = conexao("TIPO");
     return result;
+}
+
+} // namespace
+
+bool fIniciaConexao() {
+    try {
+        return iniciaConexao();
+    } catch (const ParadaSolicitada&) {
+        return false;
+    }
 }
 
 int ExecutarPrograma(int& argc, char** argv) {
@@ -222,9 +248,11 @@ int ExecutarPrograma(int& argc, char** argv) {
 }
 
 int ExecutarSequencia(TAplicacao& aplicacao) {
+    using platform::widgets::TApplication;
+    // Before anything can attach: the Firebird client claims the stop signals at its first attachment
+    // and hands them on to the handler it finds. They are taken back after each opening.
+    TApplication::InstallStopSignals();
     aplicacao.CriarModulos();
-    // The embedded engine claims the stop signals when it attaches: take them back after each opening.
-    platform::widgets::TApplication::InstallStopSignals();
     auto aposConectar = DmConexao->FBConnection.AfterConnect;
     DmConexao->FBConnection.AfterConnect = [aposConectar](platform::data::TSQLConnection& c) {
         platform::widgets::TApplication::InstallStopSignals();
@@ -236,11 +264,14 @@ int ExecutarSequencia(TAplicacao& aplicacao) {
     try {
         liberado = fIniciaConexao();
     } catch (const std::exception& e) {
+        // A stop while it was opening: just end.
+        if (TApplication::StopRequested())
+            return 0;
         // The opening of step 4 failed: show why and end without the main window.
-        platform::widgets::TApplication::ShowException(e);
+        TApplication::ShowException(e);
         return 1;
     }
-    if (!liberado) {
+    if (!liberado || TApplication::StopRequested()) {
         platform::widgets::TApplication::Terminate();
         return 0;
     }

@@ -59,7 +59,8 @@ private:
     std::vector<std::unique_ptr<TfrConfigConexao>> m_dialogos;
 };
 
-// The connection gate: answers true when the program may run.
+// The connection gate: answers true when the program may run. After a polite stop (see
+// TApplication::InstallStopSignals) it shows, tries and asks nothing more and answers false.
 bool fIniciaConexao();
 
 // The program: creates everything, runs the gate and, when it lets the program
@@ -68,5 +69,5 @@ int ExecutarPrograma(int& argc, char** argv);
 // The same once the application object and its message service are in place: creates the modules in
 // aplicacao, runs the gate and, when it lets the program through, shows the main window and runs the
 // event loop. A failed opening of the gate's last step is shown and ends it with 1; a gate that answers
-// false ends it with 0 without the loop or the main window.
+// false, or a polite stop at any moment before the loop, ends it with 0 without the loop or the main window.
 int ExecutarSequencia(TAplicacao& aplicacao);

@@ -46,6 +46,7 @@ void TDmConexao::usarDriverFirebird() {
 }
 
 bool TDmConexao::ConectaLocal(const QString& vCaminho) {
+    DmConexao->MotivoRecusa.clear();
     if (vCaminho.isEmpty())
         return false;
     try {
@@ -67,6 +68,7 @@ bool TDmConexao::ConectaLocal(const QString& vCaminho) {
 bool TDmConexao::ConectaServer(const QString& vHost, const QString& vDataBase, const QString& vNomeUser,
                                const QString& vGetDriver, const QString& vSenha) {
     Q_UNUSED(vGetDriver);
+    DmConexao->MotivoRecusa.clear();
     if (vHost.isEmpty() || vNomeUser.isEmpty() || vSenha.isEmpty())
         return false;
     try {
@@ -84,6 +86,9 @@ bool TDmConexao::ConectaServer(const QString& vHost, const QString& vDataBase, c
         else
             c.Open();
         return true;
+    } catch (const platform::data::EConnectionSettingRefused& e) {
+        DmConexao->MotivoRecusa = e.Message();
+        return false;
     } catch (...) {
         return false;
     }

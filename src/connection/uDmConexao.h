@@ -21,6 +21,10 @@ public:
     // accepted for callers that pass it and has no effect.
     bool ConectaServer(const QString& vHost, const QString& vDataBase, const QString& vNomeUser,
                        const QString& vGetDriver, const QString& vSenha);
+    // Why the last ConectaLocal or ConectaServer answered false without trying, when a setting was one the
+    // connection cannot carry (a SQL Server password holding ";", for one): the refusal's message, for
+    // the operator. Empty after any other outcome.
+    QString MotivoRecusa;
     // Runs at every opening of the connection: carries out the pending adjustments.
     void FBConnectionAfterConnect();
     void DataModuleCreate() {}

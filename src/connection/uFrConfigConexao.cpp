@@ -255,8 +255,9 @@ void TfrConfigConexao::showEvent(QShowEvent* event) {
 }
 
 void TfrConfigConexao::done(int result) {
-    // Every way of closing ends here: the buttons, Esc and the window's close button.
-    if (isVisible())
+    // Every way of closing ends here: the buttons, Esc and the window's close button. After a polite
+    // stop the program is ending: the connection is not tried again.
+    if (isVisible() && !platform::widgets::TApplication::StopRequested())
         FormClose();
     QDialog::done(result);
 }
@@ -406,8 +407,11 @@ void TfrConfigConexao::btnConectarClick() {
             wConectado = true;
             accept();
         } else {
-            messages().Msg(MsgStyle::Warning,
-                           QStringLiteral("Não foi possível conectar ao servidor WEB. Verifique as configurações."));
+            QString aviso = QStringLiteral("Não foi possível conectar ao servidor WEB. Verifique as configurações.");
+            // A setting the connection cannot carry was refused without trying: say which and why.
+            if (!DmConexao->MotivoRecusa.isEmpty())
+                aviso += QStringLiteral("\n\n") + DmConexao->MotivoRecusa;
+            messages().Msg(MsgStyle::Warning, aviso);
             wConectado = false;
         }
         return;

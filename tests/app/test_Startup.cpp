@@ -19,6 +19,8 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
 
@@ -318,9 +320,22 @@ TEST_F(SequenciaTest, AnOpenGateShowsTheMainWindowAndRunsTheLoop) {
     EXPECT_TRUE(messages->entries.empty()) << messages->texts().join('\n').toStdString();
 }
 
-// The real program on the demo database through the embedded engine (which claims the stop signals
-// when it attaches), stopped politely once it runs.
-TEST(ProgramaTest, APoliteStopEndsTheProgramCleanly) {
+// The real program, stopped politely at several moments of its run: each time it ends by itself, soon,
+// with status 0. The embedded engine and the Firebird client claim the stop signals when they first
+// attach; a loopback port that takes the attachment and then drops it or never answers holds the
+// program at the moment wanted.
+enum class Momento { Rodando, CaixaDeMensagem, Anexando };
+
+struct Parada {
+    const char* name;
+    Momento momento;
+    int sinal;
+};
+
+class ProgramaTest : public ::testing::TestWithParam<Parada> {};
+
+TEST_P(ProgramaTest, APoliteStopEndsTheProgramCleanly) {
+    const Parada& k = GetParam();
     FirebirdDatabase db;
     TempFolder pasta;
     const QString programa = pasta.filePath(QStringLiteral("pixadro"));
@@ -331,24 +346,56 @@ TEST(ProgramaTest, APoliteStopEndsTheProgramCleanly) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(texto.toUtf8());
     };
-    escreve("config.ini", QStringLiteral("[CONEXAO]\r\nTIPO=LOCAL\r\nCAMINHO=%1\r\n").arg(db.path()));
+    // A "server" that accepts the attachment and answers nothing.
+    QTcpServer porta;
+    ASSERT_TRUE(porta.listen(QHostAddress::LocalHost));
+    const QString caminho = k.momento == Momento::Rodando
+                                ? db.path()
+                                : QStringLiteral("127.0.0.1/%1:%2").arg(porta.serverPort()).arg(db.path());
+    escreve("config.ini", QStringLiteral("[CONEXAO]\r\nTIPO=LOCAL\r\nCAMINHO=%1\r\n").arg(caminho));
     escreve("pixadro.ini",
             QStringLiteral("[FIREBIRD]\r\nSENHA_SYSDBA=%1\r\n").arg(FirebirdDatabase::administratorPassword()));
 
-    for (int sinal : {SIGTERM, SIGINT}) {
-        SCOPED_TRACE(sinal);
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        p.setProcessEnvironment(env);
-        p.start(programa, {});
-        ASSERT_TRUE(p.waitForStarted(10000));
-        // Running: connected (the adjustments ran) and past the gate.
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    p.setProcessEnvironment(env);
+    p.start(programa, {});
+    ASSERT_TRUE(p.waitForStarted(10000));
+    switch (k.momento) {
+    case Momento::Rodando:
+        // Connected (the adjustments ran) and past the gate.
         QThread::sleep(6);
-        ASSERT_EQ(p.state(), QProcess::Running) << p.readAllStandardError().toStdString();
-        ::kill(pid_t(p.processId()), sinal);
-        ASSERT_TRUE(p.waitForFinished(30000)) << "the program went on running";
-        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << "ended by the signal instead of by itself";
-        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        break;
+    case Momento::CaixaDeMensagem: {
+        // The attachment fails: the gate shows its message box and waits for the operator.
+        ASSERT_TRUE(porta.waitForNewConnection(30000)) << "the program never attached";
+        porta.nextPendingConnection()->abort();
+        QThread::sleep(2);
+        break;
     }
+    case Momento::Anexando:
+        // The attachment waits for an answer that never comes.
+        ASSERT_TRUE(porta.waitForNewConnection(30000)) << "the program never attached";
+        QThread::sleep(1);
+        break;
+    }
+    ASSERT_EQ(p.state(), QProcess::Running) << p.readAllStandardError().toStdString();
+    ::kill(pid_t(p.processId()), k.sinal);
+    const bool terminou = p.waitForFinished(30000);
+    if (!terminou) {
+        p.kill();
+        p.waitForFinished(10000);
+    }
+    ASSERT_TRUE(terminou) << "the program went on running";
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << "ended by the signal instead of by itself";
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(Momentos, ProgramaTest,
+                         ::testing::Values(Parada{"running_SIGTERM", Momento::Rodando, SIGTERM},
+                                           Parada{"running_SIGINT", Momento::Rodando, SIGINT},
+                                           Parada{"message_box_SIGTERM", Momento::CaixaDeMensagem, SIGTERM},
+                                           Parada{"message_box_SIGINT", Momento::CaixaDeMensagem, SIGINT},
+                                           Parada{"attaching_SIGTERM", Momento::Anexando, SIGTERM}),
+                         [](const auto& info) { return std::string(info.param.name); });

@@ -407,6 +407,53 @@ TEST_F(FrConfigConexaoTest, FailedWebAttemptWritesNothingAndLocalStillConnects) 
         EXPECT_FALSE(text.contains("senha-do-sql"));
 }
 
+// A value the SQL Server connection cannot carry is still refused without trying, and the warning says
+// which value and why, so that the operator knows what to change.
+TEST_F(FrConfigConexaoTest, AWebValueTheConnectionCannotCarryIsNamedInTheWarning) {
+    const QString falha = QStringLiteral("Não foi possível conectar ao servidor WEB. Verifique as configurações.");
+    const struct {
+        const char *host, *usuario, *senha, *campo;
+    } cases[] = {
+        {"127.0.0.1,1", "sa", "abc;SERVER=outro", "senha"},
+        {"127.0.0.1,1", "sa", "abc}def", "senha"},
+        {"127.0.0.1,1", "s;a", "segredo", "usuário"},
+        {"srv}x", "sa", "segredo", "servidor"},
+    };
+    GravaINI("CONEXAO", "TIPO", "WEB");
+    const QByteArray before = readFile(platform::configIniPath());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.campo);
+        messages->entries.clear();
+        abre();
+        dialog->PageControl1->setCurrentIndex(1);
+        dialog->edtHost->setText(QString::fromUtf8(c.host));
+        dialog->edtUsuario->setText(QString::fromUtf8(c.usuario));
+        dialog->edtSenha->setText(QString::fromUtf8(c.senha));
+
+        QTest::mouseClick(dialog->btnConectar, Qt::LeftButton);
+
+        ASSERT_EQ(messages->entries.size(), 1u);
+        EXPECT_EQ(messages->entries[0].style, MsgStyle::Warning);
+        const QString texto = messages->entries[0].text;
+        EXPECT_TRUE(texto.startsWith(falha)) << qPrintable(texto);
+        EXPECT_TRUE(texto.contains(QStringLiteral("\"%1\"").arg(QString::fromUtf8(c.campo)))) << qPrintable(texto);
+        EXPECT_TRUE(texto.contains(QStringLiteral("não pode conter \"}\", \";\""))) << qPrintable(texto);
+        EXPECT_FALSE(texto.contains(QString::fromUtf8(c.senha))) << "the password is never shown";
+        EXPECT_FALSE(dialog->wConectado);
+        EXPECT_TRUE(dialog->isVisible());
+    }
+    EXPECT_EQ(readFile(platform::configIniPath()), before);
+
+    // Any other failure keeps the plain warning.
+    messages->entries.clear();
+    dialog->edtHost->setText(QStringLiteral("127.0.0.1,1"));
+    dialog->edtUsuario->setText(QStringLiteral("sa"));
+    dialog->edtSenha->setText(QStringLiteral("segredo"));
+    QTest::mouseClick(dialog->btnConectar, Qt::LeftButton);
+    ASSERT_EQ(messages->entries.size(), 1u);
+    EXPECT_EQ(messages->entries[0].text, falha);
+}
+
 // The web mode's success, with a stand-in where SQL Server would answer: the settings are stored in
 // their order, the password protected, and the dialog closes connected.
 TEST_F(FrConfigConexaoTest, AWebConnectionThatOpensIsStoredAndClosesTheDialog) {

@@ -262,20 +262,39 @@ TEST_F(ProfileFileTest, WritingKeepsTheFilePermissions) {
     EXPECT_EQ(info.st_mode & 07777, mode_t(0640));
 }
 
-// A path whose file cannot be opened even by root: a directory stands where the file should be.
-TEST_F(ProfileFileTest, APipeIsRefusedWithoutWaitingForAWriter) {
-    const QString fifo = dir.filePath("config.ini");
+// Files that would block the reader or never end, and one too large for a settings file: each is
+// refused at once, naming the file and the reason.
+TEST_F(ProfileFileTest, PipesDevicesAndHugeFilesAreRefusedWithoutWaitingOrReadingThem) {
+    const QString fifo = path("fifo.ini");
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    try {
-        GetPrivateProfileString("CONEXAO", "TIPO", "x", fifo);
-        ADD_FAILURE() << "read";
-    } catch (const platform::Exception& e) {
-        EXPECT_TRUE(e.Message().contains(fifo));
-        EXPECT_TRUE(e.Message().contains("not a regular file"));
+    ASSERT_TRUE(QFile::link("/dev/zero", path("zero.ini")));
+    QByteArray huge = "[CONEXAO]\r\nTIPO=LOCAL\r\n";
+    huge += QByteArray(int(platform::kProfileFileMaxSize), ';');
+    writeBytes(huge, "huge.ini");
+    writeBytes(huge.left(int(platform::kProfileFileMaxSize)), "limit.ini");
+
+    const struct {
+        const char* name;
+        const char* reason;
+    } cases[] = {{"fifo.ini", "not a regular file"}, {"zero.ini", "not a regular file"}, {"huge.ini", "larger than"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = path(c.name);
+        try {
+            GetPrivateProfileString("CONEXAO", "TIPO", "x", file);
+            ADD_FAILURE() << "read";
+        } catch (const platform::Exception& e) {
+            EXPECT_TRUE(e.Message().startsWith("Unable to read " + file + ": ")) << qPrintable(e.Message());
+            EXPECT_TRUE(e.Message().contains(c.reason)) << qPrintable(e.Message());
+        }
+        EXPECT_THROW(WritePrivateProfileString("CONEXAO", "TIPO", "LOCAL", file), platform::Exception);
     }
-    EXPECT_THROW(WritePrivateProfileString("CONEXAO", "TIPO", "LOCAL", fifo), platform::Exception);
+    EXPECT_EQ(readBytes("huge.ini"), huge) << "a refused file is left as it was";
+    EXPECT_EQ(GetPrivateProfileString("CONEXAO", "TIPO", "x", path("limit.ini")), "LOCAL")
+        << "the limit itself is read";
 }
 
+// A path whose file cannot be opened even by root: a directory stands where the file should be.
 TEST_F(ProfileFileTest, UnreadableFileThrowsNamingFileAndReason) {
     ASSERT_TRUE(QDir(dir.path()).mkdir("config.ini"));
     struct Case {

@@ -5,10 +5,16 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using platform::isProtectedSecret;
 using platform::protectSecret;
@@ -37,8 +43,8 @@ protected:
         ASSERT_EQ(file.write(content), content.size());
     }
 
-    QByteArray readKeyFile() const {
-        QFile file(keyFile());
+    QByteArray readKeyFile(const QString& name = QStringLiteral("config.key")) const {
+        QFile file(keyFile(name));
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
@@ -183,6 +189,52 @@ TEST_F(SecretsTest, DamagedKeyFileIsRefusedAndLeftAlone) {
         EXPECT_EQ(readKeyFile(), content) << "a damaged key must not be replaced";
         expectRevealFails(kMarker + QString::fromLatin1(QByteArray(60, 'a').toBase64()), keyFile(), "damaged");
     }
+}
+
+// A key file that would keep the reader waiting (a pipe without a writer) or reading for ever (a link to
+// /dev/zero), or that is far too long for a key, is refused at once and left where it is.
+TEST_F(SecretsTest, KeyFilesThatAreNoRegularSmallFileAreRefusedAtOnce) {
+    const QString stored = protectSecret("senha", keyFile("good.key"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(keyFile("fifo.key")).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link("/dev/zero", keyFile("zero.key")));
+    const QByteArray huge = QByteArray(1 << 20, 'A') + "\n";
+    writeKeyFile(huge, "huge.key");
+
+    const struct {
+        const char* name;
+        const char* reason;
+    } cases[] = {{"fifo.key", "not a regular file"}, {"zero.key", "not a regular file"}, {"huge.key", "larger than"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString key = keyFile(c.name);
+        auto checks = [&] {
+            expectRevealFails(stored, key, c.reason);
+            try {
+                protectSecret("senha", key);
+                ADD_FAILURE() << "protected with that key";
+            } catch (const platform::Exception& e) {
+                EXPECT_TRUE(
+                    e.Message().startsWith("the password cannot be protected: unable to read the key file " + key))
+                    << qPrintable(e.Message());
+                EXPECT_TRUE(e.Message().contains(c.reason)) << qPrintable(e.Message());
+            }
+        };
+        // Run aside, so that a reader left waiting is a failure and not a test that never ends.
+        auto aside = std::async(std::launch::async, checks);
+        if (aside.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            ADD_FAILURE() << "the reader is still waiting";
+            while (aside.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
+                // A writer that comes and goes lets a reader waiting on the pipe go on.
+                const int writer = ::open(QFile::encodeName(key).constData(), O_WRONLY | O_NONBLOCK);
+                if (writer >= 0)
+                    ::close(writer);
+            }
+        }
+        aside.get();
+    }
+    EXPECT_EQ(QFileInfo(keyFile("fifo.key")).isFile(), false) << "the pipe stays a pipe";
+    EXPECT_EQ(QFileInfo(keyFile("zero.key")).symLinkTarget(), "/dev/zero");
+    EXPECT_EQ(readKeyFile("huge.key"), huge);
 }
 
 TEST_F(SecretsTest, KeyFileThatCannotBeCreatedThrows) {

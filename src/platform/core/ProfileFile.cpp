@@ -1,9 +1,8 @@
 #include "platform/core/ProfileFile.h"
 
 #include "platform/core/Errors.h"
+#include "platform/core/RegularFile.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -283,20 +282,10 @@ struct FileBytes {
 // Reads the whole file; a missing file is no error. On failure throws with the given verb phrase.
 FileBytes readFile(const QString& fileName, const QString& failurePrefix) {
     FileBytes result;
-    // A pipe or a device would block or never end: only a regular file is read.
-    const QFileInfo info(fileName);
-    if (info.exists() && !info.isFile() && !info.isDir())
-        throw Exception(failurePrefix + fileName + QStringLiteral(": not a regular file"));
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (!QFileInfo::exists(fileName))
-            return result;
-        throw Exception(failurePrefix + fileName + QStringLiteral(": ") + file.errorString());
+    if (std::optional<QByteArray> bytes = readRegularFile(fileName, kProfileFileMaxSize, failurePrefix)) {
+        result.exists = true;
+        result.bytes = std::move(*bytes);
     }
-    result.exists = true;
-    result.bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw Exception(failurePrefix + fileName + QStringLiteral(": ") + file.errorString());
     return result;
 }
 

@@ -17,10 +17,12 @@ namespace platform {
 // wrote them. Any file that is not valid UTF-8 and has no UTF-16 BOM is read as Windows-1252.
 //
 // Every call opens the file afresh; nothing is cached.
-// A file that exists but cannot be read (a folder, a pipe or a device is not read at all), or cannot be
-// written, throws platform::Exception naming the file and the reason.
+// A file that exists but cannot be read (a folder, a pipe or a device is not read at all, nor a file of
+// more than kProfileFileMaxSize bytes), or cannot be written, throws platform::Exception naming the file
+// and the reason.
 
 inline constexpr int kProfileValueMaxLength = 2047;
+inline constexpr qint64 kProfileFileMaxSize = 1024 * 1024;
 
 QString GetPrivateProfileString(const QString& section, const QString& key, const QString& defaultValue,
                                 const QString& fileName);

@@ -1,10 +1,10 @@
 #include "platform/core/Secrets.h"
 
 #include "platform/core/Errors.h"
+#include "platform/core/RegularFile.h"
 
 #include <QByteArray>
 #include <QFile>
-#include <QFileInfo>
 
 #include <sodium.h>
 
@@ -23,6 +23,8 @@ namespace {
 
 constexpr QLatin1StringView kMarker("ENC1:");
 constexpr size_t kKeySize = crypto_secretbox_KEYBYTES;
+// The key is 32 bytes, or their Base64 text with a line ending; anything much longer is no key file.
+constexpr qint64 kKeyFileMaxSize = 4096;
 
 const QString kRevealFailure = QStringLiteral("the stored password cannot be read: ");
 const QString kProtectFailure = QStringLiteral("the password cannot be protected: ");
@@ -72,18 +74,12 @@ void restrictPermissions(const QString& keyFile) {
 
 // Reads the key; nullopt when the key file does not exist. failure prefixes the messages thrown.
 std::optional<Key> readKey(const QString& keyFile, const QString& failure) {
-    QFile file(keyFile);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (!QFileInfo::exists(keyFile))
-            return std::nullopt;
-        throw Exception(failure + QStringLiteral("unable to read the key file ") + keyFile + QStringLiteral(": ") +
-                        file.errorString());
-    }
-    SecretBytes content(file.readAll());
-    if (file.error() != QFileDevice::NoError)
-        throw Exception(failure + QStringLiteral("unable to read the key file ") + keyFile + QStringLiteral(": ") +
-                        file.errorString());
-    file.close();
+    // Read like config.ini: a pipe, a device or an oversized file is refused at once.
+    std::optional<QByteArray> bytes =
+        readRegularFile(keyFile, kKeyFileMaxSize, failure + QStringLiteral("unable to read the key file "));
+    if (!bytes)
+        return std::nullopt;
+    SecretBytes content(std::move(*bytes));
     restrictPermissions(keyFile);
 
     Key key;

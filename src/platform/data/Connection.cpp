@@ -75,9 +75,10 @@ namespace {
 QString odbcValue(const QString& value, const char* what) {
     for (const QChar c : value)
         if (c == u'}' || c == u';' || c.unicode() < 32)
-            throw EDatabaseError(QStringLiteral("O valor de \"%1\" da conexão com o SQL Server não pode conter \"}\", "
-                                                "\";\" nem caracteres de controle.")
-                                     .arg(QString::fromUtf8(what)));
+            throw EConnectionSettingRefused(
+                QStringLiteral("O valor de \"%1\" da conexão com o SQL Server não pode conter \"}\", "
+                               "\";\" nem caracteres de controle.")
+                    .arg(QString::fromUtf8(what)));
     return u'{' + value + u'}';
 }
 } // namespace

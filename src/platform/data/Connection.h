@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/Errors.h"
+
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -33,9 +35,16 @@ private:
     std::vector<std::pair<QString, QString>> m_items;
 };
 
+// A connection setting the driver cannot carry: it was refused before anything was sent. The message,
+// for the operator, names the setting and what it may not hold.
+class EConnectionSettingRefused : public EDatabaseError {
+public:
+    using EDatabaseError::EDatabaseError;
+};
+
 // The ODBC connection text for a SQL Server reached through FreeTDS. Every value is braced; FreeTDS
 // has no escape inside braces, so a value holding '}', ';' or a control character raises
-// EDatabaseError naming the setting instead of being sent.
+// EConnectionSettingRefused naming the setting instead of being sent.
 QString odbcConnectionString(const TConnectionParams& params);
 
 // One connection to the business database.

@@ -5,7 +5,12 @@
 
 #include <QSocketNotifier>
 
+#include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <thread>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -15,26 +20,67 @@ namespace {
 bool gTerminated = false;
 bool gRunning = false;
 
-// The signal handler only writes a byte here; the event loop reads it and ends.
+// Set by the signal handler: a polite stop came.
+std::atomic<bool> gStopRequested{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
+
+// The signal handler only writes a byte to each pipe. The event loop reads the first and ends every
+// running loop; a thread reads the second and ends the process itself when the program has not ended
+// after kStopGraceSeconds (its thread stuck in a call that does not come back, such as an attachment
+// to a database server that does not answer).
 int gStopPipe[2] = {-1, -1};
+int gWatchPipe[2] = {-1, -1};
+constexpr int kStopGraceSeconds = 5;
 
 extern "C" void onStopSignal(int) {
+    const int savedErrno = errno;
+    gStopRequested.store(true);
     const char b = 1;
-    [[maybe_unused]] const ssize_t n = ::write(gStopPipe[1], &b, 1);
+    [[maybe_unused]] ssize_t n = ::write(gStopPipe[1], &b, 1);
+    n = ::write(gWatchPipe[1], &b, 1);
+    errno = savedErrno;
+}
+
+void watchStop() {
+    char b = 0;
+    ssize_t n;
+    do
+        n = ::read(gWatchPipe[0], &b, 1);
+    while (n < 0 && errno == EINTR);
+    if (n != 1)
+        return;
+    std::this_thread::sleep_for(std::chrono::seconds(kStopGraceSeconds));
+    // The stop was asked for and is carried out: the exit status says the program ended normally.
+    ::_exit(0);
+}
+
+void politeStop() {
+    char buffer[16];
+    while (::read(gStopPipe[0], buffer, sizeof buffer) > 0) {
+    }
+    gTerminated = true;
+    // Ends every loop that runs: the main loop, and a message box or dialog shown before it (start-up
+    // goes no further, see StopRequested); a loop started afterwards ends at once.
+    QCoreApplication::exit(0);
+}
+
+bool makePipe(int (&ends)[2], int readFlags) {
+    if (::pipe2(ends, O_CLOEXEC) != 0)
+        return false;
+    // The handler must never wait.
+    ::fcntl(ends[1], F_SETFL, ::fcntl(ends[1], F_GETFL) | O_NONBLOCK);
+    ::fcntl(ends[0], F_SETFL, ::fcntl(ends[0], F_GETFL) | readFlags);
+    return true;
 }
 } // namespace
 
 void TApplication::InstallStopSignals() {
     if (gStopPipe[0] < 0) {
-        if (::pipe2(gStopPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        if (!makePipe(gStopPipe, O_NONBLOCK) || !makePipe(gWatchPipe, 0))
             return;
         auto* notifier = new QSocketNotifier(gStopPipe[0], QSocketNotifier::Read, qApp);
-        QObject::connect(notifier, &QSocketNotifier::activated, qApp, [] {
-            char buffer[16];
-            while (::read(gStopPipe[0], buffer, sizeof buffer) > 0) {
-            }
-            Terminate();
-        });
+        QObject::connect(notifier, &QSocketNotifier::activated, qApp, politeStop);
+        std::thread(watchStop).detach();
     }
     struct sigaction action {};
     action.sa_handler = onStopSignal;
@@ -42,7 +88,11 @@ void TApplication::InstallStopSignals() {
     action.sa_flags = SA_RESTART;
     ::sigaction(SIGTERM, &action, nullptr);
     ::sigaction(SIGINT, &action, nullptr);
-} // namespace
+}
+
+bool TApplication::StopRequested() {
+    return gStopRequested.load();
+}
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     gTerminated = false;
@@ -77,6 +127,7 @@ bool TApplication::Terminated() {
 
 void TApplication::ResetTerminated() {
     gTerminated = false;
+    gStopRequested.store(false);
 }
 
 int TApplication::Run() {

@@ -22,16 +22,23 @@ public:
 
     static void Terminate();
     static bool Terminated();
-    // A fresh run: forgets an earlier request to end (tests run many starts in one process).
+    // A fresh run: forgets an earlier request to end and an earlier stop (tests run many starts in one
+    // process).
     static void ResetTerminated();
     // Runs the event loop unless the program was asked to end.
     static int Run();
 
-    // A polite stop (SIGTERM, SIGINT) ends the running event loop as Terminate does, so that the
-    // program closes its connection and ends cleanly. Libraries may claim these signals for
-    // themselves (the embedded Firebird engine does when it attaches): call again after such a library
-    // has started; each call puts this program's handling back.
+    // A polite stop (SIGTERM, SIGINT) asks the program to end, so that it closes its connection and ends
+    // cleanly: every event loop that runs ends (the main loop, and a message box or dialog shown before
+    // it), a loop started afterwards ends at once, and StopRequested answers true from the moment the
+    // signal came. When the program has not ended a few seconds later (its thread stuck in a call that
+    // does not come back, such as an attachment to a server that does not answer), the process ends there
+    // with status 0. Call before the first attachment to a database: the Firebird client claims these
+    // signals at its first attachment and hands them on to the handler it found. Each call puts this
+    // program's handling back.
     static void InstallStopSignals();
+    // True once a polite stop came (until ResetTerminated). Start-up goes no further when it is.
+    static bool StopRequested();
 };
 
 // A handler for a signal: an error that escapes it goes to the standard error box right there, so
