@@ -121,9 +121,11 @@ Currency media(Currency valor, Currency qtde) {
 
 // "0.00" with the program's decimal separator; halves away from zero.
 QString doisDecimais(Currency valor) {
-    const std::int64_t raw = valor.Raw();
-    const std::int64_t centavos = raw >= 0 ? (raw + 50) / 100 : -((-raw + 50) / 100);
-    const std::int64_t absoluto = std::llabs(centavos);
+    // Worked in 128 bits: the extremes of the range would overflow on adding the half or on the sign.
+    const __int128 raw = valor.Raw();
+    const __int128 arredondado = raw >= 0 ? (raw + 50) / 100 : -((-raw + 50) / 100);
+    const std::int64_t centavos = static_cast<std::int64_t>(arredondado);
+    const std::int64_t absoluto = static_cast<std::int64_t>(arredondado < 0 ? -arredondado : arredondado);
     return QStringLiteral("%1%2%3%4")
         .arg(centavos < 0 ? QStringLiteral("-") : QString())
         .arg(absoluto / 100)

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 using platform::Currency;
@@ -43,6 +44,8 @@ Row sampleRow() {
         {"QTDEQUEBRA", 3},
         {"COD", qlonglong(5)},
         {"PRECO", money("10.5")},
+        {"MINIMO", QVariant::fromValue(Currency::FromRaw(std::numeric_limits<std::int64_t>::min()))},
+        {"MAXIMO", QVariant::fromValue(Currency::FromRaw(std::numeric_limits<std::int64_t>::max()))},
         {"CENTAVO", money("0.1")},
         {"VALOR", 0.1},
         {"ATIVO", true},
@@ -219,6 +222,8 @@ TEST(DataExprTest, ValuesKeepTheirKindAndStayExact) {
         {"CENTAVO / 3", money("0.0333")},
         {"PRECO * VALOR", money("1.05")},
         {"-PRECO", money("-10.5")},
+        {"-(MINIMO + 0.0001)", money("922337203685477.5807")},
+        {"0 - MAXIMO - 0.0001", money("-922337203685477.5808")},
         {"1.25", 1.25},
         {"'a' + 'b' + NOME", QStringLiteral("abO'Brien")},
         {"TRIM('  x  ')", QStringLiteral("x")},
@@ -331,6 +336,14 @@ TEST(DataExprTest, EvaluationErrorsNameTheProblem) {
         {"DATA - (-9223372036854775807 - 1)", "overflow"},
         {"DATA + 9223372036854775807", "overflow"},
         {"MOMENTO + 9000000000000", "overflow"},
+        // the negative end of the 64-bit range has no positive counterpart
+        {"-MINIMO", "overflow"},
+        {"0 - MINIMO", "overflow"},
+        {"MINIMO * -1", "overflow"},
+        {"MINIMO / -1", "overflow"},
+        {"MAXIMO + 0.0001", "overflow"},
+        {"-(0 - 922337203685469.9999 - 7.5809)", "overflow"},
+        {"-(-922337203685477.5807 - 0.0001)", "overflow"},
     };
     for (const ErrorCase& c : cases) {
         SCOPED_TRACE(c.text);
@@ -338,6 +351,16 @@ TEST(DataExprTest, EvaluationErrorsNameTheProblem) {
         const QString message = errorOf([&] { expr.Evaluate(resolverOf(row)); });
         EXPECT_TRUE(message.contains(QString::fromUtf8(c.message))) << message.toStdString();
     }
+}
+
+// A chain inside each of many parentheses: inner first, each level's chain stacks on the one below it;
+// inner last, the chains lie side by side.
+QString chainsInParentheses(int levels, int terms, bool innerFirst) {
+    QString text = QStringLiteral("COD");
+    const QString chain = QStringLiteral(" + COD").repeated(terms - 1);
+    for (int k = 0; k < levels; ++k)
+        text = innerFirst ? u'(' + text + chain + u')' : u'(' + chain.mid(3) + QStringLiteral(" + ") + text + u')';
+    return text + QStringLiteral(" > 0");
 }
 
 TEST(DataExprTest, DeepOrLongTextsAreRefusedAtParseNotByTheStack) {
@@ -353,6 +376,14 @@ TEST(DataExprTest, DeepOrLongTextsAreRefusedAtParseNotByTheStack) {
         {"COD" + QStringLiteral(" + COD").repeated(20000) + " > 0", "too long"},
         {"COD" + QStringLiteral(" + COD").repeated(900) + " > 0", ""},
         {"ATIVO" + QStringLiteral(" OR ATIVO").repeated(20000), "too long"},
+        // The tree built is bounded too, not only the text's nesting.
+        {chainsInParentheses(35, 1000, true), "nested too deeply"},
+        {chainsInParentheses(5, 1000, false), ""},
+        {"COD" + QStringLiteral(" * COD").repeated(999) + QStringLiteral(" + COD").repeated(999) + " > 0",
+         "nested too deeply"},
+        {"ATIVO" + QStringLiteral(" AND ATIVO").repeated(999) + QStringLiteral(" OR ATIVO").repeated(500), ""},
+        {"ATIVO" + QStringLiteral(" AND ATIVO").repeated(999) + QStringLiteral(" OR ATIVO").repeated(501),
+         "nested too deeply"},
     };
     for (const Case& c : casos) {
         SCOPED_TRACE(c.text.left(40).toStdString());

@@ -511,15 +511,21 @@ TEST_F(DmRelatoriosTest, PaymentTreeGroupsThePaymentsByDay) {
     linha(QDate(2024, 3, 4), "444.32", "DINHEIRO", 1, "200");
     linha(QDate(2024, 3, 4), "444.32", "CARTÃO DE CRÉDITO PARCELADO EM DOZE VEZES", 3, "244.325");
     linha(QDate(2024, 3, 5), "35", "PIX", 4, "35.1");
+    // The ends of the range still round to the nearest cent.
+    linha(QDate(2024, 3, 6), "0", "MAXIMO", 5, "922337203685477.5807");
+    linha(QDate(2024, 3, 6), "0", "MINIMO", 6, "-922337203685477.5808");
 
     ArvoreEmTexto arvore;
     arvore.AdicionaRaiz("antiga");
     EXPECT_FALSE(relatorios->GerarTreeViewPGTO(cds, arvore));
     EXPECT_EQ(arvore.limpezas, 1);
-    ASSERT_EQ(arvore.raizes.size(), 2u);
+    ASSERT_EQ(arvore.raizes.size(), 3u);
     EXPECT_EQ(arvore.raizes[0].first, QStringLiteral("04/03/2024 > 444,32"));
     EXPECT_EQ(arvore.raizes[0].second, QStringList({QStringLiteral("1 - DINHEIRO---------------------- --> 200,00"),
                                                     QStringLiteral("3 - CARTÃO DE CRÉDITO PARCELADO EM --> 244,33")}));
     EXPECT_EQ(arvore.raizes[1].first, QStringLiteral("05/03/2024 > 35,00"));
     EXPECT_EQ(arvore.raizes[1].second, QStringList({QStringLiteral("4 - PIX--------------------------- --> 35,10")}));
+    EXPECT_EQ(arvore.raizes[2].second,
+              QStringList({QStringLiteral("5 - MAXIMO------------------------ --> 922337203685477,58"),
+                           QStringLiteral("6 - MINIMO------------------------ --> -922337203685477,58")}));
 }

@@ -310,6 +310,8 @@ TEST(CalculosFormulas, WorkedValues) {
          [&] { return calc.CTotalNotaFiscal(C("100.0001"), C("50"), C("1"), C("5"), C("13.20"), C("9.9999")); },
          "159.2002"},
         {"CSaldoPgto", [&] { return calc.CSaldoPgto(C("100"), C("150.0001")); }, "-50.0001"},
+        {"CSaldoPgto to the minimum", [&] { return calc.CSaldoPgto(C("-922337203685477.5807"), C("0.0001")); },
+         "-922337203685477.5808"},
         {"CTotalComissao", [&] { return calc.CTotalComissao(C("333.33"), C("5")); }, "16.6665"},
         {"CTotalComissao tie", [&] { return calc.CTotalComissao(C("0.0125"), C("10")); }, "0.0012"},
         {"CPercTotalImposto", [&] { return calc.CPercTotalImposto(C("1"), C("3")); }, "33.3333"},

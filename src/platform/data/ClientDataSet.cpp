@@ -490,7 +490,11 @@ QVariant toFieldScale(const QVariant& value, const TField& field) {
     const std::int64_t r = raw % unit;
     if (2 * (r < 0 ? -r : r) >= unit)
         q += raw < 0 ? -1 : 1;
-    return QVariant::fromValue(Currency::FromRaw(q * unit));
+    // Near either end of the range the rounded value can fall outside it.
+    std::int64_t rounded = 0;
+    if (__builtin_mul_overflow(q, unit, &rounded))
+        Currency::OutOfRange();
+    return QVariant::fromValue(Currency::FromRaw(rounded));
 }
 } // namespace
 

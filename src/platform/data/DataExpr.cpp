@@ -528,8 +528,14 @@ Value negate(const Value& v) {
             overflow();
         return Value::integer(-v.i);
     case Kind::Double:
-        return v.exact ? Value::exactDecimal(-v.raw) : Value::real(-v.d);
+        if (!v.exact)
+            return Value::real(-v.d);
+        if (v.raw == std::numeric_limits<qint64>::min())
+            overflow();
+        return Value::exactDecimal(-v.raw);
     case Kind::Money:
+        if (v.raw == std::numeric_limits<qint64>::min())
+            overflow();
         return Value::money(-v.raw);
     default:
         typeMismatch(QStringLiteral("'-' cannot be applied to %1").arg(kindName(v)));
@@ -578,6 +584,14 @@ public:
     virtual const Value* literal() const { return nullptr; }
     // True when every operand is a literal, so the node can be evaluated once while parsing.
     virtual bool constant() const { return false; }
+    // Levels from this node down to its deepest leaf: how deep evaluating (and freeing) it recurses.
+    int depth() const { return m_depth; }
+
+protected:
+    void over(const NodePtr& operand) { m_depth = std::max(m_depth, operand->m_depth + 1); }
+
+private:
+    int m_depth = 1;
 };
 
 bool isLiteral(const NodePtr& n) {
@@ -616,7 +630,7 @@ private:
 
 class NegateNode : public Node {
 public:
-    explicit NegateNode(NodePtr operand) : m_operand(std::move(operand)) {}
+    explicit NegateNode(NodePtr operand) : m_operand(std::move(operand)) { over(m_operand); }
     Value eval(const Context& ctx) const override { return negate(m_operand->eval(ctx)); }
     bool constant() const override { return isLiteral(m_operand); }
 
@@ -627,7 +641,10 @@ private:
 class ArithmeticNode : public Node {
 public:
     ArithmeticNode(char op, NodePtr left, NodePtr right)
-        : m_op(op), m_left(std::move(left)), m_right(std::move(right)) {}
+        : m_op(op), m_left(std::move(left)), m_right(std::move(right)) {
+        over(m_left);
+        over(m_right);
+    }
     Value eval(const Context& ctx) const override {
         const Value a = m_left->eval(ctx);
         const Value b = m_right->eval(ctx);
@@ -646,7 +663,10 @@ enum class CompareOp { Equal, NotEqual, Less, Greater, LessEqual, GreaterEqual }
 class CompareNode : public Node {
 public:
     CompareNode(CompareOp op, NodePtr left, NodePtr right)
-        : m_op(op), m_left(std::move(left)), m_right(std::move(right)) {}
+        : m_op(op), m_left(std::move(left)), m_right(std::move(right)) {
+        over(m_left);
+        over(m_right);
+    }
     Value eval(const Context& ctx) const override {
         const Value a = m_left->eval(ctx);
         const Value b = m_right->eval(ctx);
@@ -685,7 +705,7 @@ const Value& requireCondition(const Value& v, const char* op) {
 
 class NotNode : public Node {
 public:
-    explicit NotNode(NodePtr operand) : m_operand(std::move(operand)) {}
+    explicit NotNode(NodePtr operand) : m_operand(std::move(operand)) { over(m_operand); }
     Value eval(const Context& ctx) const override {
         const Value v = m_operand->eval(ctx);
         requireCondition(v, "NOT");
@@ -701,7 +721,10 @@ private:
 class LogicNode : public Node {
 public:
     LogicNode(bool isAnd, NodePtr left, NodePtr right)
-        : m_isAnd(isAnd), m_left(std::move(left)), m_right(std::move(right)) {}
+        : m_isAnd(isAnd), m_left(std::move(left)), m_right(std::move(right)) {
+        over(m_left);
+        over(m_right);
+    }
     Value eval(const Context& ctx) const override {
         const char* name = m_isAnd ? "AND" : "OR";
         const bool decisive = !m_isAnd; // false decides AND, true decides OR
@@ -727,7 +750,7 @@ private:
 
 class IsNullNode : public Node {
 public:
-    IsNullNode(NodePtr operand, bool negated) : m_operand(std::move(operand)), m_negated(negated) {}
+    IsNullNode(NodePtr operand, bool negated) : m_operand(std::move(operand)), m_negated(negated) { over(m_operand); }
     Value eval(const Context& ctx) const override { return Value::boolean(m_operand->eval(ctx).isNull() != m_negated); }
     bool constant() const override { return isLiteral(m_operand); }
 
@@ -739,7 +762,10 @@ private:
 class LikeNode : public Node {
 public:
     LikeNode(NodePtr value, NodePtr pattern, bool negated)
-        : m_value(std::move(value)), m_pattern(std::move(pattern)), m_negated(negated) {}
+        : m_value(std::move(value)), m_pattern(std::move(pattern)), m_negated(negated) {
+        over(m_value);
+        over(m_pattern);
+    }
     Value eval(const Context& ctx) const override {
         const Value v = m_value->eval(ctx);
         const Value p = m_pattern->eval(ctx);
@@ -760,7 +786,11 @@ private:
 class InNode : public Node {
 public:
     InNode(NodePtr value, std::vector<NodePtr> items, bool negated)
-        : m_value(std::move(value)), m_items(std::move(items)), m_negated(negated) {}
+        : m_value(std::move(value)), m_items(std::move(items)), m_negated(negated) {
+        over(m_value);
+        for (const NodePtr& item : m_items)
+            over(item);
+    }
     Value eval(const Context& ctx) const override {
         const Value v = m_value->eval(ctx);
         if (v.isNull())
@@ -798,7 +828,10 @@ qint64 integerArgument(const Value& v) {
 class FunctionNode : public Node {
 public:
     FunctionNode(Func f, QString name, std::vector<NodePtr> args)
-        : m_func(f), m_name(std::move(name)), m_args(std::move(args)) {}
+        : m_func(f), m_name(std::move(name)), m_args(std::move(args)) {
+        for (const NodePtr& arg : m_args)
+            over(arg);
+    }
     Value eval(const Context& ctx) const override {
         const Value text = m_args[0]->eval(ctx);
         if (text.isNull())
@@ -958,10 +991,18 @@ bool isReserved(const QString& upper) {
     return words.contains(upper);
 }
 
-// Deepest nesting of parentheses, NOT and signs, and longest chain of one operator: the tree is
-// walked recursively, so its depth is bounded before it can exhaust the stack.
+// Deepest nesting of parentheses, NOT and signs in the text, longest chain of one operator, and deepest
+// tree built. Parsing recurses on the nesting; evaluating and freeing the tree recurse on its depth, which a
+// chain inside each of many parentheses makes far greater than either (a chain is a left-leaning tree: a
+// chain of 1000 terms inside each of 35 parentheses is 35000 levels deep). Each is bounded before it can
+// exhaust the stack.
 constexpr int MaxNesting = 200;
 constexpr int MaxChain = 1000;
+constexpr int MaxDepth = 1500;
+
+[[noreturn]] void nestedTooDeeply(int limit) {
+    throw EDatabaseError(QStringLiteral("Filter expression nested too deeply (more than %1 levels)").arg(limit));
+}
 
 class Parser {
 public:
@@ -972,8 +1013,7 @@ public:
     public:
         explicit Nivel(Parser& p) : m_p(p) {
             if (++m_p.m_depth > MaxNesting)
-                throw EDatabaseError(
-                    QStringLiteral("Filter expression nested too deeply (more than %1 levels)").arg(MaxNesting));
+                nestedTooDeeply(MaxNesting);
         }
         ~Nivel() { --m_p.m_depth; }
         Nivel(const Nivel&) = delete;
@@ -1257,9 +1297,12 @@ private:
             throw EDatabaseError(QStringLiteral("Operation not applicable: ") + QLatin1String(detail));
     }
 
-    // Evaluates a node whose operands are all literals once, now. A type error there is a syntax error; any
-    // other error (a division by zero) is left for evaluation to report.
+    // Every operation node passes here as it is built: a tree deeper than MaxDepth is refused, and a node whose
+    // operands are all literals is evaluated once, now. A type error there is a syntax error; any other error
+    // (a division by zero) is left for evaluation to report.
     static NodePtr fold(NodePtr node) {
+        if (node->depth() > MaxDepth)
+            nestedTooDeeply(MaxDepth);
         if (!node->constant())
             return node;
         try {

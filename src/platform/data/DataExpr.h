@@ -37,7 +37,10 @@ using FieldResolver = std::function<QVariant(const QString& fieldName)>;
 //   a filter passes a row only when its condition is TRUE.
 // - Errors: a syntax error, or an operation that cannot apply to the literals it is written with ('a' * 2), is an
 //   EDatabaseError at Parse; a type mismatch found in a row's values, a division by zero or an overflow is an
-//   EDatabaseError at Evaluate.
+//   EDatabaseError at Evaluate. Negating the most negative value of 64 bits is an overflow.
+// - Limits: up to 200 levels of parentheses, NOT and signs; up to 1000 operators in a row; and a tree at most 1500
+//   levels deep, where a chain of operators is one level per operator ("(A + B + C) * D" is four levels deep).
+//   Beyond any of them Parse throws EDatabaseError "Filter expression nested too deeply" or "... too long".
 class DataExpr {
 public:
     // An empty expression: Evaluate answers NULL and Matches answers true (an absent filter passes every row).

@@ -139,17 +139,17 @@ std::int64_t toInt64(const QVariant& value) {
 Currency toCurrency(const QVariant& value) {
     if (isCurrency(value))
         return value.value<Currency>();
-    switch (value.metaType().id()) {
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::Short:
-    case QMetaType::UInt:
-        return Currency::FromInt(value.toLongLong());
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return Currency::FromLongDouble(value.toDouble());
-    default:
-        break;
+    const int type = value.metaType().id();
+    const bool integer =
+        type == QMetaType::Int || type == QMetaType::LongLong || type == QMetaType::Short || type == QMetaType::UInt;
+    const bool real = type == QMetaType::Double || type == QMetaType::Float;
+    if (integer || real) {
+        // A number past the range of Currency is refused like a text that is no number.
+        try {
+            return integer ? Currency::FromInt(value.toLongLong()) : Currency::FromLongDouble(value.toDouble());
+        } catch (const Exception&) {
+            invalidValue(value, "BCD");
+        }
     }
     auto c = Currency::FromString(value.toString());
     if (!c)
