@@ -403,6 +403,149 @@ TEST_F(ClientDataSetEdit, TimesWithTenThousandthsStillFindTheirRow) {
               (QList<QVariantList>{{QStringLiteral("novo 1")}, {QStringLiteral("novo 2")}}));
 }
 
+// A column of each type the database keeps to the ten-thousandth of a second, with a value below the
+// millisecond as the field holds it, the same value changed in its fourth decimal, and changed in its
+// milliseconds.
+class ClientDataSetTimes : public DataFixture {
+protected:
+    struct Case {
+        const char* type;
+        const char* value;
+        QVariant exact;
+        const char* fourthDecimal;
+        const char* milliseconds;
+    };
+    const Case cases[2] = {
+        {"timestamp", "2024-03-01 10:20:30.1234",
+         QVariant::fromValue(SqlTimeStamp(QDate(2024, 3, 1), SqlTime(10, 20, 30, 1234))), "2024-03-01 10:20:30.1237",
+         "2024-03-01 10:20:30.1244"},
+        {"time", "10:20:30.1234", QVariant::fromValue(SqlTime(10, 20, 30, 1234)), "10:20:30.1237", "10:20:30.1244"},
+    };
+
+    // A table T_TEMPO with row 1 holding the case's value.
+    void createTable(const Case& k) {
+        db.exec(QStringLiteral("recreate table T_TEMPO (ID integer not null primary key, VALOR %1, NOME varchar(10))")
+                    .arg(QLatin1String(k.type)));
+        db.exec(QStringLiteral("insert into T_TEMPO values (1, '%1', 'a')").arg(QLatin1String(k.value)));
+    }
+    std::string textInDb(int id) {
+        return db.scalar(QStringLiteral("select cast(VALOR as varchar(30)) from T_TEMPO where ID = %1").arg(id))
+            .toString()
+            .toStdString();
+    }
+};
+
+TEST_F(ClientDataSetTimes, AValueCopiedIntoAnotherRowKeepsItsTenThousandths) {
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.type);
+        createTable(k);
+        auto c = chain(QStringLiteral("select ID, VALOR, NOME from T_TEMPO order by ID"));
+        TClientDataSet& cds = c->cds;
+        cds.Open();
+        const QVariant lido = cds.FieldByName("VALOR").Value();
+        EXPECT_EQ(lido, k.exact);
+        cds.Append();
+        cds.FieldByName("ID").SetAsInteger(2);
+        cds.FieldByName("VALOR").SetValue(lido);
+        cds.Post();
+        EXPECT_EQ(cds.ApplyUpdates(0), 0);
+        EXPECT_EQ(textInDb(2), k.value);
+        EXPECT_EQ(db.scalar("select count(*) from T_TEMPO a join T_TEMPO b on b.VALOR = a.VALOR "
+                            "where a.ID = 1 and b.ID = 2")
+                      .toInt(),
+                  1);
+    }
+}
+
+// Every column enters the WHERE of the update (upWhereAll): a change by another workstation, however small,
+// leaves no row to update, and the handler sees the value it wrote as the conflicting one.
+TEST_F(ClientDataSetTimes, AWhereAllUpdateRefusesARowChangedBelowTheMillisecond) {
+    for (const Case& k : cases) {
+        createTable(k);
+        for (const char* alheio : {static_cast<const char*>(nullptr), k.fourthDecimal, k.milliseconds}) {
+            SCOPED_TRACE(std::string(k.type) + " changed to " + (alheio ? alheio : "nothing"));
+            db.exec(
+                QStringLiteral("update T_TEMPO set VALOR = '%1', NOME = 'a' where ID = 1").arg(QLatin1String(k.value)));
+            auto c = chain(QStringLiteral("select ID, VALOR, NOME from T_TEMPO order by ID"));
+            TClientDataSet& cds = c->cds;
+            cds.Open();
+            cds.Edit();
+            cds.FieldByName("NOME").SetAsString(QStringLiteral("b"));
+            cds.Post();
+            if (alheio)
+                db.exec(QStringLiteral("update T_TEMPO set VALOR = '%1' where ID = 1").arg(QLatin1String(alheio)));
+            QVariant atual;
+            cds.OnReconcileError = [&](TClientDataSet& ds, const EReconcileError&, TUpdateKind, TReconcileAction& a) {
+                atual = ds.FieldByName("VALOR").CurValue();
+                a = TReconcileAction::raSkip;
+            };
+            EXPECT_EQ(cds.ApplyUpdates(0), alheio ? 1 : 0);
+            EXPECT_EQ(db.scalar("select NOME from T_TEMPO where ID = 1").toString().toStdString(), alheio ? "a" : "b");
+            EXPECT_EQ(atual.isValid(), alheio != nullptr) << "the other workstation's value is the conflicting one";
+            if (alheio) {
+                EXPECT_EQ(atual.toString().toStdString(), alheio);
+            }
+        }
+    }
+}
+
+TEST_F(ClientDataSetTimes, AParameterBelowTheMillisecondFindsItsRow) {
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.type);
+        createTable(k);
+        // Row 2 holds the same value cut to the millisecond.
+        db.exec(QStringLiteral("insert into T_TEMPO values (2, '%1', 'cortado')")
+                    .arg(QString::fromLatin1(k.value).chopped(1) + u'0'));
+        auto lido = chain(QStringLiteral("select VALOR from T_TEMPO where ID = 1"));
+        lido->cds.Open();
+        auto c = chain(QStringLiteral("select ID from T_TEMPO where VALOR = :VALOR"));
+        for (const QVariant& valor : {lido->cds.FieldByName("VALOR").Value(), k.exact, QVariant(k.value)}) {
+            SCOPED_TRACE(valor.typeName());
+            c->cds.Close();
+            c->cds.Params.ParamByName("VALOR").Clear();
+            c->cds.Params.ParamByName("VALOR").SetValue(valor);
+            c->cds.Open();
+            ASSERT_EQ(c->cds.RecordCount(), 1);
+            EXPECT_EQ(c->cds.FieldByName("ID").AsInteger(), 1);
+        }
+    }
+}
+
+// The millisecond API keeps answering as before; the exact value is read and written beside it.
+TEST_F(ClientDataSetTimes, FieldsGiveTheExactValueBesideTheMillisecondOne) {
+    db.exec("create table T_MOMENTO (ID integer not null primary key, MOMENTO timestamp, HORA time)");
+    db.exec("insert into T_MOMENTO values (1, '2024-03-01 10:20:30.1234', '23:59:59.9999')");
+    auto c = chain(QStringLiteral("select * from T_MOMENTO"));
+    TClientDataSet& cds = c->cds;
+    cds.Open();
+    TField& momento = cds.FieldByName("MOMENTO");
+    TField& hora = cds.FieldByName("HORA");
+    EXPECT_TRUE(momento.AsSQLTimeStamp() == SqlTimeStamp(QDate(2024, 3, 1), SqlTime(10, 20, 30, 1234)));
+    EXPECT_EQ(momento.AsDateTime(), QDateTime(QDate(2024, 3, 1), QTime(10, 20, 30, 123)));
+    EXPECT_EQ(momento.Value().toDateTime(), QDateTime(QDate(2024, 3, 1), QTime(10, 20, 30, 123)));
+    EXPECT_EQ(momento.AsDate(), QDate(2024, 3, 1));
+    EXPECT_EQ(momento.AsString(), QStringLiteral("01/03/2024 10:20:30"));
+    EXPECT_TRUE(hora.AsSQLTime() == SqlTime(23, 59, 59, 9999));
+    EXPECT_EQ(hora.Value().toTime(), QTime(23, 59, 59, 999));
+    EXPECT_EQ(hora.AsString(), QStringLiteral("23:59:59"));
+
+    cds.SetFilter(QStringLiteral("MOMENTO >= '2024-03-01 10:20'"));
+    cds.SetFiltered(true);
+    EXPECT_EQ(cds.RecordCount(), 1) << "an expression reads the time to the millisecond";
+    cds.SetFiltered(false);
+
+    cds.Edit();
+    momento.SetAsSQLTimeStamp(SqlTimeStamp(QDate(2024, 3, 2), SqlTime(0, 0, 0, 10)));
+    EXPECT_EQ(momento.Value(), QVariant(QDateTime(QDate(2024, 3, 2), QTime(0, 0, 0, 1))))
+        << "a whole millisecond is held as QDateTime";
+    momento.SetAsSQLTimeStamp(SqlTimeStamp(QDate(2024, 3, 2), SqlTime(0, 0, 0, 1)));
+    hora.SetAsSQLTime(SqlTime(0, 0, 0, 9));
+    cds.Post();
+    EXPECT_EQ(cds.ApplyUpdates(0), 0);
+    EXPECT_EQ(db.rows("select cast(MOMENTO as varchar(30)), cast(HORA as varchar(20)) from T_MOMENTO"),
+              (QList<QVariantList>{{QStringLiteral("2024-03-02 00:00:00.0001"), QStringLiteral("00:00:00.0009")}}));
+}
+
 TEST_F(ClientDataSetEdit, AQuotedColumnNameMayHoldAQuestionMark) {
     db.exec("create table T_Q (ID integer not null primary key, \"PRECO?\" integer, \"A\"\"?B\" varchar(5))");
     db.exec("insert into T_Q values (1, 10, 'x')");

@@ -15,6 +15,8 @@ using namespace platform::data::fb;
 using platform::Currency;
 using platform::EConnectionLost;
 using platform::EDatabaseError;
+using platform::data::SqlTime;
+using platform::data::SqlTimeStamp;
 
 namespace {
 
@@ -69,7 +71,7 @@ TEST_F(FbClientTest, ValuesGoInThroughParametersAndComeBackTyped) {
     QString longText;
     while (longText.size() < 70000)
         longText += QStringLiteral("Linha %1: ação, pão, “aspas” — fim.\n").arg(longText.size());
-    const QDateTime ts(QDate(2026, 12, 16), QTime(10, 11, 12, 345), Qt::LocalTime);
+    const QVariant ts = QVariant::fromValue(SqlTimeStamp(QDate(2026, 12, 16), SqlTime(10, 11, 12, 3456)));
     const ValueCase cases[] = {
         {"C_SMALL", "smallint", -32768, -32768},
         {"C_INT", "integer", QStringLiteral("2147483647"), 2147483647},
@@ -88,8 +90,10 @@ TEST_F(FbClientTest, ValuesGoInThroughParametersAndComeBackTyped) {
         {"C_OCTETS", "varchar(4) character set octets", QByteArray("\x00\xff\x10", 3), QByteArray("\x00\xff\x10", 3)},
         {"C_DATE", "date", QDate(2026, 12, 16), QDate(2026, 12, 16)},
         {"C_DATE_OLD", "date", QStringLiteral("1858-11-16"), QDate(1858, 11, 16)},
-        {"C_TIME", "time", QStringLiteral("10:11:12.3456"), QTime(10, 11, 12, 345)},
+        {"C_TIME", "time", QStringLiteral("10:11:12.3456"), QVariant::fromValue(SqlTime(10, 11, 12, 3456))},
+        {"C_TIME_MS", "time", QTime(23, 59, 59, 999), QTime(23, 59, 59, 999)},
         {"C_TS", "timestamp", QStringLiteral("2026-12-16 10:11:12.3456"), ts},
+        {"C_TS_EXACT", "timestamp", ts, ts},
         {"C_TS_OLD", "timestamp", QDateTime(QDate(1700, 2, 28), QTime(23, 59, 59, 999), Qt::LocalTime),
          QDateTime(QDate(1700, 2, 28), QTime(23, 59, 59, 999), Qt::LocalTime)},
         {"C_TEXT", "blob sub_type 1", longText, longText},
@@ -147,7 +151,8 @@ TEST_F(FbClientTest, ValuesGoInThroughParametersAndComeBackTyped) {
         } else if (s.column(i).type == SQL_BLOB && s.column(i).subType == 1) {
             EXPECT_EQ(QString::fromUtf8(theirs.toByteArray()), ours);
         } else if (s.column(i).charsetId != 1) {
-            EXPECT_EQ(theirs, ours) << show(theirs) << " / " << show(ours);
+            // QIBASE stops at the millisecond.
+            EXPECT_EQ(theirs, platform::data::toMilliseconds(ours)) << show(theirs) << " / " << show(ours);
         }
     }
     EXPECT_EQ(s.timeTenThousandths(names.indexOf("C_TIME")), 3456);
@@ -205,6 +210,16 @@ TEST_F(FbClientTest, ParametersAreConvertedOrRefusedByPosition) {
         {"numeric(18,4)", QStringLiteral("0.00005"), money(1), ""},
         {"date", QStringLiteral("2026-13-01"), {}, "não é uma data"},
         {"time", QStringLiteral("25:00"), {}, "não é uma hora"},
+        {"time", QVariant::fromValue(SqlTime(0, 0, 0, 1)), QVariant::fromValue(SqlTime(0, 0, 0, 1)), ""},
+        {"time", QVariant::fromValue(SqlTimeStamp(QDate(2026, 1, 1), SqlTime(23, 59, 59, 9999))),
+         QVariant::fromValue(SqlTime(23, 59, 59, 9999)), ""},
+        {"timestamp", QVariant::fromValue(SqlTimeStamp(QDate(1858, 11, 16), SqlTime(0, 0, 0, 1))),
+         QVariant::fromValue(SqlTimeStamp(QDate(1858, 11, 16), SqlTime(0, 0, 0, 1))), ""},
+        {"timestamp", QVariant::fromValue(SqlTime(1, 2, 3, 4567)), {}, "um valor do tipo platform::data::SqlTime"},
+        {"date", QVariant::fromValue(SqlTimeStamp(QDate(2026, 2, 28), SqlTime(23, 59, 59, 9999))), QDate(2026, 2, 28),
+         ""},
+        {"varchar(30)", QVariant::fromValue(SqlTimeStamp(QDate(2026, 2, 28), SqlTime(1, 2, 3, 4))),
+         QStringLiteral("2026-02-28 01:02:03.0004"), ""},
         {"boolean", QStringLiteral("talvez"), {}, "não é verdadeiro nem falso"},
     };
     QStringList ddl{QStringLiteral("ID integer not null primary key")};

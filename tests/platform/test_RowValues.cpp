@@ -2,6 +2,7 @@
 
 #include "platform/core/Currency.h"
 #include "platform/data/RowValues.h"
+#include "platform/data/SqlTime.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -50,6 +51,8 @@ TEST(RowValuesTest, EveryKindComesBackAsItWent) {
         QVariant(QTime(23, 59, 59, 999)),
         QVariant(QDateTime(QDate(2026, 12, 16), QTime(10, 11, 12, 345))),
         QVariant(QDateTime(QDate(2026, 12, 16), QTime(10, 11, 12), Qt::UTC)),
+        QVariant::fromValue(SqlTime(23, 59, 59, 9999)),
+        QVariant::fromValue(SqlTimeStamp(QDate(1858, 11, 16), SqlTime(10, 11, 12, 3456))),
         QVariant::fromValue(Currency::FromRaw(-123456789)),
         QVariant(QStringList{QStringLiteral("a"), QStringLiteral("b")}),
         QVariant(QDate()),
@@ -70,6 +73,27 @@ TEST(RowValuesTest, EveryKindComesBackAsItWent) {
     expectSame(copia[10], values[10], "a value after the one changed");
     expectSame(row[9], values[9], "the original stays");
     EXPECT_FALSE(row[values.size()].isValid()) << "past the end";
+}
+
+// A time to the ten-thousandth of a second takes no more room in a row than one to the millisecond, and a
+// time read on a whole millisecond comes back as QTime or QDateTime.
+TEST(RowValuesTest, TimesBelowTheMillisecondKeepTheirDigitInTheSameRoom) {
+    const QDate dia(2026, 12, 16);
+    EXPECT_EQ(RowValues({QVariant::fromValue(SqlTimeStamp(dia, SqlTime(10, 11, 12, 3456)))}).byteSize(),
+              RowValues({QVariant(QDateTime(dia, QTime(10, 11, 12, 345)))}).byteSize());
+    EXPECT_EQ(RowValues({QVariant::fromValue(SqlTime(10, 11, 12, 3456))}).byteSize(),
+              RowValues({QVariant(QTime(10, 11, 12, 345))}).byteSize());
+
+    RowValues::Writer w;
+    w.appendTime(SqlTime(10, 11, 12, 3456).Units());
+    w.appendTime(SqlTime(10, 11, 12, 3450).Units());
+    w.appendLocalStamp(int(dia.toJulianDay()), SqlTime(0, 0, 0, 1).Units());
+    w.appendLocalStamp(int(dia.toJulianDay()), 0);
+    const RowValues row = w.finish();
+    expectSame(row[0], QVariant::fromValue(SqlTime(10, 11, 12, 3456)), "a time below the millisecond");
+    expectSame(row[1], QVariant(QTime(10, 11, 12, 345)), "a time on a whole millisecond");
+    expectSame(row[2], QVariant::fromValue(SqlTimeStamp(dia, SqlTime(0, 0, 0, 1))), "a stamp below the millisecond");
+    expectSame(row[3], QVariant(QDateTime(dia, QTime(0, 0))), "a stamp on a whole millisecond");
 }
 
 class RowReadTest : public DataFixture {};

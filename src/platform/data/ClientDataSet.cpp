@@ -72,7 +72,10 @@ QVariant TAggregate::Value() const {
     };
     m_value = m_parsed->Evaluate(ds->ViewCount(), [ds, &indexOf](int row) -> FieldResolver {
         const RowValues* values = &ds->ViewValues(row);
-        return [values, &indexOf](const QString& name) -> QVariant { return (*values)[size_t(indexOf(name))]; };
+        // Expressions know times to the millisecond.
+        return [values, &indexOf](const QString& name) -> QVariant {
+            return toMilliseconds((*values)[size_t(indexOf(name))]);
+        };
     });
     m_computedAt = ds->DataVersion();
     return m_value;
@@ -1037,7 +1040,7 @@ bool TClientDataSet::rowVisible(Row* row) const {
                 int i = FieldIndex(name);
                 if (i < 0)
                     throw EDatabaseError(QStringLiteral("%1: Field '%2' not found").arg(Name, name));
-                return values[size_t(i)];
+                return toMilliseconds(values[size_t(i)]); // expressions know times to the millisecond
             });
             if (!ok)
                 return false;

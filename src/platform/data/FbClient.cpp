@@ -367,6 +367,10 @@ QByteArray bytesParam(int i, const QVariant& value, const QString& target) {
             return value.toString().toUtf8();
         if (isCurrency(value))
             return value.value<platform::Currency>().ToPlainString().toUtf8();
+        if (isSqlTime(value))
+            return value.value<SqlTime>().ToString().toUtf8();
+        if (isSqlTimeStamp(value))
+            return value.value<SqlTimeStamp>().ToString().toUtf8();
         wrongType(i, value, target);
     }
 }
@@ -409,6 +413,10 @@ ISC_TIMESTAMP timestampParam(int i, const QVariant& value) {
     case QMetaType::QDate:
         return {dayOf(i, value.toDate()), 0};
     default:
+        if (isSqlTimeStamp(value)) {
+            const SqlTimeStamp stamp = value.value<SqlTimeStamp>();
+            return {dayOf(i, stamp.Date()), ISC_TIME(stamp.Time().Units())};
+        }
         if (isText(value)) {
             static const QRegularExpression pattern(QStringLiteral("^(\\d{4}-\\d{2}-\\d{2})(?:[ T](.+))?$"));
             const QRegularExpressionMatch m = pattern.match(textOf(value).trimmed());
@@ -425,7 +433,7 @@ ISC_TIMESTAMP timestampParam(int i, const QVariant& value) {
 ISC_DATE dateParam(int i, const QVariant& value) {
     if (value.metaType().id() == QMetaType::QDate)
         return dayOf(i, value.toDate());
-    if (value.metaType().id() == QMetaType::QDateTime || isText(value))
+    if (value.metaType().id() == QMetaType::QDateTime || isSqlTimeStamp(value) || isText(value))
         return timestampParam(i, value).timestamp_date;
     wrongType(i, value, QStringLiteral("um campo de data"));
 }
@@ -439,6 +447,10 @@ ISC_TIME timeParam(int i, const QVariant& value) {
     case QMetaType::QDateTime:
         return timestampParam(i, value).timestamp_time;
     default:
+        if (isSqlTime(value))
+            return ISC_TIME(value.value<SqlTime>().Units());
+        if (isSqlTimeStamp(value))
+            return timestampParam(i, value).timestamp_time;
         if (isText(value)) {
             const auto units = parseTime(textOf(value));
             if (!units)
@@ -1135,6 +1147,18 @@ int Statement::timeTenThousandths(int col) const {
     return int(units % kUnitsPerSecond);
 }
 
+SqlTime Statement::exactTimeOf(int col) const {
+    const XSQLVAR& v = currentVar(col);
+    const short type = m_columns[std::size_t(col)].type;
+    if (type != SQL_TYPE_TIME && type != SQL_TIMESTAMP)
+        fail(QStringLiteral("A coluna %1 não é uma hora.").arg(col + 1));
+    if (*v.sqlind == -1)
+        return {};
+    ISC_TIME units;
+    std::memcpy(&units, v.sqldata + (type == SQL_TIMESTAMP ? sizeof(ISC_DATE) : 0), sizeof units);
+    return SqlTime::FromUnits(std::int32_t(std::int64_t(units) % kUnitsPerDay));
+}
+
 QByteArray Statement::readBlob(const ISC_QUAD& id) const {
     Status status{};
     BlobHandle blob;
@@ -1219,9 +1243,9 @@ QVariant Statement::value(int col) const {
     case SQL_TYPE_DATE:
         return dateOf(col);
     case SQL_TYPE_TIME:
-        return timeOf(col);
+        return timeVariant(exactTimeOf(col));
     case SQL_TIMESTAMP:
-        return QDateTime(dateOf(col), timeOf(col), Qt::LocalTime);
+        return timeStampVariant(SqlTimeStamp(dateOf(col), exactTimeOf(col)));
     case SQL_BLOB: {
         ISC_QUAD id;
         std::memcpy(&id, data, sizeof id);

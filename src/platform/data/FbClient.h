@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/core/Errors.h"
+#include "platform/data/SqlTime.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -122,7 +123,9 @@ struct Column {
 // Values: SMALLINT/INTEGER -> int, BIGINT -> qlonglong, scaled integers (NUMERIC/DECIMAL) -> Currency (exact
 // down to four decimals, rounded half to even below that), FLOAT/DOUBLE -> double, CHAR/VARCHAR -> QString
 // (CHAR cut to its declared characters), OCTETS -> QByteArray, DATE -> QDate, TIME -> QTime, TIMESTAMP ->
-// QDateTime (local time), text BLOB -> QString, other BLOB -> QByteArray, BOOLEAN -> bool, NULL -> QVariant().
+// QDateTime (local time), or SqlTime / SqlTimeStamp for a time with a digit below the millisecond (see SqlTime.h),
+// text BLOB -> QString, other BLOB -> QByteArray, BOOLEAN -> bool, NULL -> QVariant(). Parameters take the same
+// kinds, a time or timestamp to the ten-thousandth of a second from SqlTime / SqlTimeStamp or a text.
 //
 // The transaction given to execute() must stay active while rows are fetched and BLOB values read.
 class Statement {
@@ -164,6 +167,8 @@ public:
     QTime timeOf(int col) const;
     // The fraction of the second of a TIME or TIMESTAMP column in ten-thousandths (0 to 9999).
     int timeTenThousandths(int col) const;
+    // The time of a TIME or TIMESTAMP column to the ten-thousandth of a second; midnight for NULL.
+    SqlTime exactTimeOf(int col) const;
     // The current row's variable of a column as the client library filled it, for readers that decode the
     // engine's form themselves.
     const XSQLVAR& rawVar(int col) const { return currentVar(col); }

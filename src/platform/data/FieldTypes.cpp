@@ -2,6 +2,7 @@
 
 #include "platform/core/Currency.h"
 #include "platform/core/Errors.h"
+#include "platform/data/SqlTime.h"
 
 #include <QCollator>
 #include <QDate>
@@ -218,6 +219,8 @@ QVariant convertToFieldType(const QVariant& value, TFieldType type, int size) {
             return value;
         if (value.metaType().id() == QMetaType::QDateTime)
             return value.toDateTime().date();
+        if (isSqlTimeStamp(value))
+            return value.value<SqlTimeStamp>().Date();
         QDate d = parseDate(value.toString());
         if (!d.isValid())
             invalidValue(value, "date");
@@ -228,6 +231,8 @@ QVariant convertToFieldType(const QVariant& value, TFieldType type, int size) {
             return value;
         if (value.metaType().id() == QMetaType::QDateTime)
             return value.toDateTime().time();
+        if (isSqlTime(value) || isSqlTimeStamp(value))
+            return timeVariant(*exactTime(value));
         QTime t = QTime::fromString(value.toString().trimmed(), formatSettings().LongTimeFormat);
         if (!t.isValid())
             t = QTime::fromString(value.toString().trimmed(), Qt::ISODate);
@@ -240,6 +245,8 @@ QVariant convertToFieldType(const QVariant& value, TFieldType type, int size) {
             return value;
         if (value.metaType().id() == QMetaType::QDate)
             return QDateTime(value.toDate(), QTime(0, 0));
+        if (isSqlTimeStamp(value))
+            return timeStampVariant(value.value<SqlTimeStamp>());
         QDateTime dt = parseDateTime(value.toString());
         if (!dt.isValid())
             invalidValue(value, "date and time");
@@ -258,6 +265,8 @@ QVariant convertToFieldType(const QVariant& value, TFieldType type, int size) {
 QString valueToText(const QVariant& value, TFieldType type) {
     if (isNullValue(value))
         return {};
+    if (isSqlTime(value) || isSqlTimeStamp(value))
+        return valueToText(toMilliseconds(value), type);
     if (isCurrency(value))
         return currencyText(value.value<Currency>());
     switch (value.metaType().id()) {
@@ -306,10 +315,14 @@ int compareValues(const QVariant& a, const QVariant& b, TFieldType type, bool ca
         return sign(a.value<Currency>().Raw(), b.value<Currency>().Raw());
     case TFieldType::ftDate:
         return sign(a.toDate(), b.toDate());
-    case TFieldType::ftTime:
-        return sign(a.toTime(), b.toTime());
-    case TFieldType::ftTimeStamp:
-        return sign(a.toDateTime(), b.toDateTime());
+    case TFieldType::ftTime: {
+        const auto x = exactTime(a), y = exactTime(b);
+        return x && y ? sign(*x, *y) : sign(a.toTime(), b.toTime());
+    }
+    case TFieldType::ftTimeStamp: {
+        const auto x = exactTimeStamp(a), y = exactTimeStamp(b);
+        return x && y ? sign(*x, *y) : sign(a.toDateTime(), b.toDateTime());
+    }
     case TFieldType::ftBlob:
         return sign(a.toByteArray(), b.toByteArray());
     default: {

@@ -44,7 +44,19 @@ Currency TField::AsCurrency() const {
 
 QDateTime TField::AsDateTime() const {
     const QVariant& v = m_dataSet->FieldValue(m_index);
-    return isNullValue(v) ? QDateTime() : convertToFieldType(v, TFieldType::ftTimeStamp, 0).toDateTime();
+    return isNullValue(v) ? QDateTime()
+                          : toMilliseconds(convertToFieldType(v, TFieldType::ftTimeStamp, 0)).toDateTime();
+}
+
+SqlTimeStamp TField::AsSQLTimeStamp() const {
+    const QVariant& v = m_dataSet->FieldValue(m_index);
+    return isNullValue(v) ? SqlTimeStamp()
+                          : exactTimeStamp(convertToFieldType(v, TFieldType::ftTimeStamp, 0)).value_or(SqlTimeStamp());
+}
+
+SqlTime TField::AsSQLTime() const {
+    const QVariant& v = m_dataSet->FieldValue(m_index);
+    return isNullValue(v) ? SqlTime() : exactTime(convertToFieldType(v, TFieldType::ftTime, 0)).value_or(SqlTime());
 }
 
 QDate TField::AsDate() const {
@@ -141,7 +153,7 @@ QString TField::DisplayText() const {
         else if (m_def.DataType == TFieldType::ftDate)
             text = v.toDate().toString(DisplayFormat);
         else if (m_def.DataType == TFieldType::ftTimeStamp)
-            text = v.toDateTime().toString(DisplayFormat);
+            text = toMilliseconds(v).toDateTime().toString(DisplayFormat);
         else
             text = AsString();
     } else if (m_def.DataType == TFieldType::ftBlob) {

@@ -2,6 +2,7 @@
 
 #include "platform/core/Currency.h"
 #include "platform/data/FieldTypes.h"
+#include "platform/data/SqlTime.h"
 
 #include <QDateTime>
 #include <QString>
@@ -93,8 +94,14 @@ public:
     void SetAsFloat(double value) { SetValue(value); }
     Currency AsCurrency() const;
     void SetAsCurrency(Currency value) { SetValue(QVariant::fromValue(value)); }
+    // To the millisecond; AsSQLTimeStamp and AsSQLTime give a time as the database keeps it.
     QDateTime AsDateTime() const;
     void SetAsDateTime(const QDateTime& value) { SetValue(value); }
+    // The exact date and time, or time, to the ten-thousandth of a second; null gives the default value.
+    SqlTimeStamp AsSQLTimeStamp() const;
+    void SetAsSQLTimeStamp(const SqlTimeStamp& value) { SetValue(timeStampVariant(value)); }
+    SqlTime AsSQLTime() const;
+    void SetAsSQLTime(SqlTime value) { SetValue(timeVariant(value)); }
     QDate AsDate() const;
     bool AsBoolean() const;
     void SetAsBoolean(bool value) { SetValue(value); }

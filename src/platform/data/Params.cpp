@@ -32,6 +32,10 @@ void TParam::SetValue(const QVariant& value) {
         default:
             if (value.metaType() == QMetaType::fromType<Currency>())
                 DataType = TFieldType::ftCurrency;
+            else if (isSqlTimeStamp(value))
+                DataType = TFieldType::ftTimeStamp;
+            else if (isSqlTime(value))
+                DataType = TFieldType::ftTime;
             break;
         }
     }

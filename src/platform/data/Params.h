@@ -2,6 +2,7 @@
 
 #include "platform/core/Currency.h"
 #include "platform/data/FieldTypes.h"
+#include "platform/data/SqlTime.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -32,7 +33,7 @@ public:
     int AsInteger() const { return IsNull() ? 0 : m_value.toInt(); }
     double AsFloat() const;
     Currency AsCurrency() const;
-    QDateTime AsDateTime() const { return m_value.toDateTime(); }
+    QDateTime AsDateTime() const { return toMilliseconds(m_value).toDateTime(); }
 
     void SetAsString(const QString& v) {
         DataType = TFieldType::ftString;

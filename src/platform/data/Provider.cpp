@@ -261,15 +261,18 @@ TDataSetProvider::Where TDataSetProvider::whereClause(const QString& table, cons
     }
     if (used.empty())
         throw EDatabaseError(QStringLiteral("Unable to find record. No key specified"));
+    // Firebird's values carry every digit of their times; through a Qt driver a time stops at the
+    // millisecond.
+    const bool exactTimes = Connection() && Connection()->IsFirebird();
     Where w;
     QStringList parts;
     for (TField* f : used) {
         const QVariant& v = values[size_t(f->Index())];
         if (isNullValue(v)) {
             parts << name(f->OriginField()) + QStringLiteral(" IS NULL");
-        } else if (f->DataType() == TFieldType::ftTimeStamp || f->DataType() == TFieldType::ftTime) {
-            // The database keeps ten-thousandths of a second and the driver hands over milliseconds:
-            // the row is the one whose time falls within that millisecond.
+        } else if (!exactTimes && (f->DataType() == TFieldType::ftTimeStamp || f->DataType() == TFieldType::ftTime)) {
+            // The database may keep a finer time than the driver hands over: the row is the one whose time
+            // falls within that millisecond.
             if (const std::optional<QVariant> next = nextMillisecond(v, f->DataType())) {
                 parts << QStringLiteral("(%1 >= ? AND %1 < ?)").arg(name(f->OriginField()));
                 w.values.push_back(v);

@@ -1,6 +1,7 @@
 #include "platform/data/RowValues.h"
 
 #include "platform/core/Currency.h"
+#include "platform/data/SqlTime.h"
 
 #include <QDataStream>
 #include <QDate>
@@ -31,6 +32,8 @@ enum Tag : std::uint8_t {
     tLocalStamp, // int32 day number, int32 milliseconds: a local date and time
     tMoney,      // int64 ten-thousandths
     tOther,      // length, QDataStream form
+    tSqlTime,    // int32 ten-thousandths of a second
+    tSqlStamp,   // int32 day number, int32 ten-thousandths of a second
 };
 
 // Lengths below 255 take one byte; longer ones 255 and four bytes.
@@ -76,6 +79,15 @@ void putBlock(std::vector<std::byte>& out, Tag tag, const void* data, std::size_
     out.resize(at + bytes);
     if (bytes)
         std::memcpy(out.data() + at, data, bytes);
+}
+
+// A day number and a time of that day.
+void putStamp(std::vector<std::byte>& out, Tag tag, std::int32_t day, std::int32_t time) {
+    const std::size_t at = out.size();
+    out.resize(at + 9);
+    out[at] = std::byte(tag);
+    std::memcpy(out.data() + at + 1, &day, 4);
+    std::memcpy(out.data() + at + 5, &time, 4);
 }
 
 void encode(std::vector<std::byte>& out, const QVariant& v) {
@@ -137,13 +149,7 @@ void encode(std::vector<std::byte>& out, const QVariant& v) {
         const qint64 day = dt->date().toJulianDay();
         if (dt->isValid() && dt->timeSpec() == Qt::LocalTime && day >= std::numeric_limits<std::int32_t>::min() &&
             day <= std::numeric_limits<std::int32_t>::max()) {
-            const std::size_t at = out.size();
-            out.resize(at + 9);
-            out[at] = std::byte(tLocalStamp);
-            const auto d = std::int32_t(day);
-            const auto ms = std::int32_t(dt->time().msecsSinceStartOfDay());
-            std::memcpy(out.data() + at + 1, &d, 4);
-            std::memcpy(out.data() + at + 5, &ms, 4);
+            putStamp(out, tLocalStamp, std::int32_t(day), std::int32_t(dt->time().msecsSinceStartOfDay()));
             return;
         }
         break;
@@ -152,6 +158,18 @@ void encode(std::vector<std::byte>& out, const QVariant& v) {
         if (v.metaType() == QMetaType::fromType<Currency>()) {
             put(out, tMoney, static_cast<const Currency*>(v.constData())->Raw());
             return;
+        }
+        if (v.metaType() == QMetaType::fromType<SqlTime>()) {
+            put(out, tSqlTime, static_cast<const SqlTime*>(v.constData())->Units());
+            return;
+        }
+        if (v.metaType() == QMetaType::fromType<SqlTimeStamp>()) {
+            const auto* stamp = static_cast<const SqlTimeStamp*>(v.constData());
+            const qint64 day = stamp->Date().toJulianDay();
+            if (day >= std::numeric_limits<std::int32_t>::min() && day <= std::numeric_limits<std::int32_t>::max()) {
+                putStamp(out, tSqlStamp, std::int32_t(day), stamp->Time().Units());
+                return;
+            }
         }
         break;
     }
@@ -169,11 +187,13 @@ void skip(const std::byte*& p) {
     case tInt:
     case tDate:
     case tTime:
+    case tSqlTime:
         p += 4;
         return;
     case tLong:
     case tDouble:
     case tLocalStamp:
+    case tSqlStamp:
     case tMoney:
         p += 8;
         return;
@@ -226,6 +246,13 @@ QVariant decode(const std::byte* p) {
     }
     case tMoney:
         return QVariant::fromValue(Currency::FromRaw(get<std::int64_t>(p)));
+    case tSqlTime:
+        return QVariant::fromValue(SqlTime::FromUnits(get<std::int32_t>(p)));
+    case tSqlStamp: {
+        const auto day = get<std::int32_t>(p);
+        const auto units = get<std::int32_t>(p);
+        return QVariant::fromValue(SqlTimeStamp(QDate::fromJulianDay(day), SqlTime::FromUnits(units)));
+    }
     case tOther: {
         const std::uint32_t n = getLength(p);
         QByteArray serial = QByteArray::fromRawData(reinterpret_cast<const char*>(p), qsizetype(n));
@@ -325,16 +352,19 @@ void RowValues::Writer::appendDate(std::int32_t julianDay) {
     put(m_bytes, tDate, julianDay);
     ++m_count;
 }
-void RowValues::Writer::appendTime(std::int32_t msecs) {
-    put(m_bytes, tTime, msecs);
+// A time on a whole millisecond is a QTime or QDateTime, as timeVariant and timeStampVariant give it.
+void RowValues::Writer::appendTime(std::int32_t tenThousandths) {
+    if (tenThousandths % 10 == 0)
+        put(m_bytes, tTime, tenThousandths / 10);
+    else
+        put(m_bytes, tSqlTime, tenThousandths);
     ++m_count;
 }
-void RowValues::Writer::appendLocalStamp(std::int32_t julianDay, std::int32_t msecs) {
-    const std::size_t at = m_bytes.size();
-    m_bytes.resize(at + 9);
-    m_bytes[at] = std::byte(tLocalStamp);
-    std::memcpy(m_bytes.data() + at + 1, &julianDay, 4);
-    std::memcpy(m_bytes.data() + at + 5, &msecs, 4);
+void RowValues::Writer::appendLocalStamp(std::int32_t julianDay, std::int32_t tenThousandths) {
+    if (tenThousandths % 10 == 0)
+        putStamp(m_bytes, tLocalStamp, julianDay, tenThousandths / 10);
+    else
+        putStamp(m_bytes, tSqlStamp, julianDay, tenThousandths);
     ++m_count;
 }
 void RowValues::Writer::appendBytes(const char* data, std::size_t size) {

@@ -11,9 +11,10 @@ namespace platform::data {
 
 // The values of one row, packed into a single block: each value a one-byte tag and its bytes (integers,
 // money and doubles as they are, texts in UTF-16 with their length, dates as day numbers, times as
-// milliseconds). A row of a dozen columns takes a few hundred bytes instead of a QVariant of 32 bytes per
-// column plus the texts' own blocks. Values are turned back into QVariant when they are read; a value of
-// any other kind is kept in Qt's own serial form. Reading the i-th value walks the ones before it.
+// milliseconds, or as ten-thousandths of a second when they hold a digit below the millisecond). A row of a
+// dozen columns takes a few hundred bytes instead of a QVariant of 32 bytes per column plus the texts' own
+// blocks. Values are turned back into QVariant when they are read; a value of any other kind is kept in Qt's
+// own serial form. Reading the i-th value walks the ones before it.
 class RowValues {
 public:
     RowValues() = default;
@@ -45,8 +46,10 @@ public:
         void appendBool(bool value);
         void appendMoney(std::int64_t tenThousandths);
         void appendDate(std::int32_t julianDay);
-        void appendTime(std::int32_t msecs);
-        void appendLocalStamp(std::int32_t julianDay, std::int32_t msecs);
+        // Times in ten-thousandths of a second since midnight, stored as timeVariant / timeStampVariant
+        // would give them.
+        void appendTime(std::int32_t tenThousandths);
+        void appendLocalStamp(std::int32_t julianDay, std::int32_t tenThousandths);
         void appendBytes(const char* data, std::size_t size);
         // A UTF-8 text, cut to its first maxChars characters when maxChars is not negative.
         void appendUtf8(const char* data, std::size_t size, int maxChars = -1);

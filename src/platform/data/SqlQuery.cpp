@@ -222,8 +222,9 @@ void TSQLQuery::checkConnection() const {
 void TSQLQuery::prepareAndBind(QSqlQuery& query) const {
     if (!query.prepare(m_parsed.text))
         raise(query.lastError());
+    // Qt's drivers know times to the millisecond only.
     for (int i = 0; i < m_parsed.positions.size(); ++i)
-        query.bindValue(i, Params[i].BindValue());
+        query.bindValue(i, toMilliseconds(Params[i].BindValue()));
 }
 
 void TSQLQuery::Open() {
@@ -459,11 +460,11 @@ bool TSQLQuery::ReadRow(RowValues::Writer& row) const {
             row.appendDate(*reinterpret_cast<const ISC_DATE*>(data) + firstDay);
             break;
         case SQL_TYPE_TIME:
-            row.appendTime(std::int32_t(*reinterpret_cast<const ISC_TIME*>(data) / 10));
+            row.appendTime(std::int32_t(*reinterpret_cast<const ISC_TIME*>(data)));
             break;
         case SQL_TIMESTAMP: {
             const auto* stamp = reinterpret_cast<const ISC_TIMESTAMP*>(data);
-            row.appendLocalStamp(stamp->timestamp_date + firstDay, std::int32_t(stamp->timestamp_time / 10));
+            row.appendLocalStamp(stamp->timestamp_date + firstDay, std::int32_t(stamp->timestamp_time));
             break;
         }
         case SQL_BOOLEAN:
@@ -616,7 +617,7 @@ void TSQLStoredProc::ExecProc() {
                 QSql::ParamType dir = p.ParamType == TParamType::ptInput    ? QSql::In
                                       : p.ParamType == TParamType::ptOutput ? QSql::Out
                                                                             : QSql::InOut;
-                query.bindValue(i, p.BindValue(), dir);
+                query.bindValue(i, toMilliseconds(p.BindValue()), dir);
             }
             if (!query.exec())
                 raise(query.lastError());
