@@ -4,11 +4,11 @@
 // tjDecompress2. Prints one line per goal.
 #include "BenchDatabase.h"
 #include "Estacao.h"
-#include "images/Base64.h"
 #include "images/Imagens.Controller.Dao.h"
 #include "images/Imagens.Controller.h"
 #include "images/Imagens.Editar.h"
-#include "images/JpegImage.h"
+#include "platform/imaging/Base64.h"
+#include "platform/imaging/JpegImage.h"
 #include "platform/widgets/Image.h"
 
 #include <QApplication>
@@ -53,7 +53,7 @@ const QImage& fonteGrande() {
 }
 
 QByteArray jpegDe(const QImage& img, int q = 90) {
-    return imagens::encodeJpeg(img.constBits(), img.width(), img.height(), img.bytesPerLine(), q);
+    return platform::imaging::encodeJpeg(img.constBits(), img.width(), img.height(), img.bytesPerLine(), q);
 }
 
 const QByteArray& jpeg24() {
@@ -67,7 +67,7 @@ const QRect Recorte(1800, 1200, 2000, 1500);
 
 void BM_RecorteNosso(benchmark::State& state) {
     for (auto _ : state) {
-        imagens::TJPEGImage copia = imagens::cropToJpeg(fonteGrande(), Recorte, 90);
+        platform::imaging::TJPEGImage copia = platform::imaging::cropToJpeg(fonteGrande(), Recorte, 90);
         benchmark::DoNotOptimize(copia.SaveToBytes().size());
     }
 }
@@ -103,7 +103,7 @@ QString arquivo24() {
 void BM_AbrirNosso(benchmark::State& state) {
     const QString c = arquivo24();
     for (auto _ : state) {
-        imagens::TJPEGImage img;
+        platform::imaging::TJPEGImage img;
         img.LoadFromFile(c);
         benchmark::DoNotOptimize(img.Width());
     }
@@ -155,7 +155,7 @@ double picoEmQuadros() {
         const long antes = rssKb("VmRSS:");
         double quadros = -1;
         {
-            imagens::TJPEGImage img;
+            platform::imaging::TJPEGImage img;
             img.LoadFromFile(c);
             const long pico = rssKb("VmHWM:");
             quadros = double(pico - antes) * 1024.0 / (double(img.Width()) * img.Height() * 4);
@@ -232,14 +232,14 @@ void BM_Memcpy(benchmark::State& state) {
 void BM_Base64Ida(benchmark::State& state) {
     const QByteArray fonte = cincoMb();
     for (auto _ : state)
-        benchmark::DoNotOptimize(imagens::base64Encode(fonte).size());
+        benchmark::DoNotOptimize(platform::imaging::base64Encode(fonte).size());
     state.SetBytesProcessed(state.iterations() * fonte.size());
 }
 
 void BM_Base64Volta(benchmark::State& state) {
-    const QByteArray texto = imagens::base64Encode(cincoMb());
+    const QByteArray texto = platform::imaging::base64Encode(cincoMb());
     for (auto _ : state)
-        benchmark::DoNotOptimize(imagens::base64Decode(texto)->size());
+        benchmark::DoNotOptimize(platform::imaging::base64Decode(texto)->size());
     state.SetBytesProcessed(state.iterations() * (texto.size() / 4 * 3));
 }
 
@@ -250,7 +250,7 @@ struct Banco {
         caminho = gDir->filePath(QStringLiteral("imagens.fdb"));
         createBenchDatabase(caminho, false);
         connectBenchDatabase(estacao, caminho);
-        dao = std::make_unique<TImagensDao>();
+        dao = std::make_unique<TImagensDao>(&TImagesnEditar::Criar);
         // 2,000 pictures of about 100 KB of Base64 in kind "PR", 2,000 empty ones in kind "GP".
         const QByteArray foto = jpegDe(figura(560, 420), 90);
         platform::data::TSQLQuery q(&conexao.FBConnection);
@@ -261,7 +261,8 @@ struct Banco {
             const bool cheia = i <= 2000;
             q.Params.ParamByName(QStringLiteral("ID")).SetAsInteger(i);
             q.Params.ParamByName(QStringLiteral("D")).SetAsString(QStringLiteral("Produto de teste %1").arg(i));
-            q.Params.ParamByName(QStringLiteral("I")).SetValue(cheia ? imagens::base64Encode(foto) : QByteArray());
+            q.Params.ParamByName(QStringLiteral("I"))
+                .SetValue(cheia ? platform::imaging::base64Encode(foto) : QByteArray());
             q.Params.ParamByName(QStringLiteral("S")).SetAsString(cheia ? QStringLiteral("PR") : QStringLiteral("GP"));
             q.ExecSQL();
         }

@@ -1,21 +1,22 @@
 # Checks that every include under src/ names its folder from src/ and never goes up the layer order:
-#   platform/core <- platform/data, platform/widgets, platform/system <- connection <- receivables
-#   <- adjustments, common <- images, lookups, registry, reports, sales <- app
-# Run: cmake -DSRC=<src folder> -P LayerOrder.cmake
+#   platform/core <- platform/data, platform/imaging, platform/system <- platform/widgets <- connection
+#   <- receivables <- adjustments, common <- registry, reports <- sales, lookups <- images <- app
+# Folders of one floor do not include each other either. Run: cmake -DSRC=<src folder> -P LayerOrder.cmake
 set(rank_platform/core 0)
 set(rank_platform/data 1)
-set(rank_platform/widgets 1)
+set(rank_platform/imaging 1)
 set(rank_platform/system 1)
-set(rank_connection 2)
-set(rank_receivables 3)
-set(rank_adjustments 4)
-set(rank_common 4)
-set(rank_images 5)
-set(rank_lookups 5)
-set(rank_registry 5)
-set(rank_reports 5)
-set(rank_sales 5)
-set(rank_app 6)
+set(rank_platform/widgets 2)
+set(rank_connection 3)
+set(rank_receivables 4)
+set(rank_adjustments 5)
+set(rank_common 5)
+set(rank_registry 6)
+set(rank_reports 6)
+set(rank_sales 7)
+set(rank_lookups 7)
+set(rank_images 8)
+set(rank_app 9)
 
 function(layer_of path out)
     if(path MATCHES "^(platform/[a-z]+)/")
@@ -43,9 +44,13 @@ foreach(file IN LISTS sources)
             string(APPEND problems "${file}: #include \"${included}\" does not name its folder from src/\n")
         elseif(rank_${theirs} GREATER rank_${own})
             string(APPEND problems "${file}: #include \"${included}\" goes up from ${own} to ${theirs}\n")
+        elseif(rank_${theirs} EQUAL rank_${own} AND NOT theirs STREQUAL own)
+            string(APPEND problems "${file}: #include \"${included}\" reaches sideways from ${own} to ${theirs}\n")
         endif()
     endforeach()
 endforeach()
 if(problems)
-    message(FATAL_ERROR "Includes against the layer order:\n${problems}")
+    # Printed as they are, one per line, then the failure.
+    message(NOTICE "${problems}")
+    message(FATAL_ERROR "Includes against the layer order: see above.")
 endif()

@@ -3,7 +3,6 @@
 #include "common/uBiblioteca.h"
 #include "connection/uDmConexao.h"
 #include "images/Imagens.Controller.h"
-#include "images/Imagens.Editar.h"
 
 #include <QRegularExpression>
 
@@ -20,8 +19,10 @@ bool TImagensDao::ChaveDuplicada(const QString& erro) {
     return texto.match(erro).hasMatch();
 }
 
-TImagensDao::TImagensDao()
-    : FObjTratarImg(std::make_unique<TImagesnEditar>()), FcdsPesquisa(&dmImagens->cdsPesqImagem) {}
+TImagensDao::TImagensDao(const EditorFactory& criarEditor) : FcdsPesquisa(&dmImagens->cdsPesqImagem) {
+    if (criarEditor)
+        FObjTratarImg = criarEditor();
+}
 
 TImagensDao::~TImagensDao() = default;
 

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class TImagesnEditar;
@@ -15,8 +16,13 @@ class TImagesnEditar;
 // per character, the Base64 text (one line) of the picture's JPEG file.
 class TImagensDao : public TImagens {
 public:
-    // dmImagens must exist.
-    TImagensDao();
+    // The picture editor works on windows, so the window that owns the store says how to build it.
+    using Editor = std::unique_ptr<TImagesnEditar, void (*)(TImagesnEditar*)>;
+    using EditorFactory = std::function<Editor()>;
+
+    // dmImagens must exist. Without a factory the store has no editor: saving, searching, reading and
+    // deleting need none.
+    explicit TImagensDao(const EditorFactory& criarEditor = {});
     ~TImagensDao() override;
 
     TImagesnEditar* ObjTratarImg() const { return FObjTratarImg.get(); }
@@ -45,7 +51,7 @@ public:
     static bool ChaveDuplicada(const QString& erro);
 
 private:
-    std::unique_ptr<TImagesnEditar> FObjTratarImg;
+    Editor FObjTratarImg{nullptr, nullptr};
     platform::data::TClientDataSet* FcdsPesquisa = nullptr;
     QString FUltimoErro;
 };

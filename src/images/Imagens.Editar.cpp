@@ -1,6 +1,6 @@
 #include "images/Imagens.Editar.h"
 
-#include "images/Base64.h"
+#include "platform/imaging/Base64.h"
 #include "platform/widgets/Image.h"
 
 #include <QFileDialog>
@@ -27,6 +27,16 @@ TImagesnEditar::TImagesnEditar()
 
 TImagesnEditar::~TImagesnEditar() = default;
 
+TImagensDao::Editor TImagesnEditar::Criar() {
+    return TImagensDao::Editor(new TImagesnEditar, [](TImagesnEditar* editor) { delete editor; });
+}
+
+void TImagesnEditar::pLimparRecorte() {
+    FRecorte.clear();
+    if (FimageCopia)
+        FimageCopia->ClearPicture();
+}
+
 void TImagesnEditar::Execute() {
     if (!FimagemPrincipal)
         return;
@@ -51,7 +61,7 @@ void TImagesnEditar::pAbrirImagem() {
 }
 
 void TImagesnEditar::pCarregarArquivo(const QString& vCaminho) {
-    imagens::TJPEGImage nova;
+    platform::imaging::TJPEGImage nova;
     nova.LoadFromFile(vCaminho);
     jpg_tmp = std::move(nova);
     draw_res();
@@ -110,23 +120,26 @@ void TImagesnEditar::pCopiarImagem() {
         x0 = x1;
     if (y1 < y0)
         y0 = y1;
-    const imagens::TJPEGImage copia = imagens::cropToJpeg(jpg_tmp.Bitmap(), QRect(x0, y0, largura, altura), 90);
+    const platform::imaging::TJPEGImage copia =
+        platform::imaging::cropToJpeg(jpg_tmp.Bitmap(), QRect(x0, y0, largura, altura), 90);
+    FRecorte = copia.SaveToBytes();
     if (FimageCopia)
-        FimageCopia->SetPicture(copia.Bitmap(), copia.SaveToBytes());
+        FimageCopia->SetPicture(copia.Bitmap());
     if (OnCopia)
         OnCopia();
 }
 
 void TImagesnEditar::pDecodeImg(TImage*& imagem, const QByteArray& vBase64) {
-    const std::optional<QByteArray> bytes = imagens::base64Decode(vBase64);
+    const std::optional<QByteArray> bytes = platform::imaging::base64Decode(vBase64);
     if (!bytes)
-        throw imagens::EInvalidGraphic(QStringLiteral("O texto da imagem armazenada não está em Base64 válido."));
+        throw platform::imaging::EInvalidGraphic(
+            QStringLiteral("O texto da imagem armazenada não está em Base64 válido."));
     QImage picture;
     try {
-        picture = imagens::loadPicture(*bytes, imagens::Damaged::Accept);
-    } catch (const imagens::EInvalidGraphic&) {
+        picture = platform::imaging::loadPicture(*bytes, platform::imaging::Damaged::Accept);
+    } catch (const platform::imaging::EInvalidGraphic&) {
         return; // not a picture: the control keeps what it showed
     }
     if (imagem)
-        imagem->SetPicture(picture, imagens::isJpeg(*bytes) ? *bytes : QByteArray());
+        imagem->SetPicture(picture);
 }

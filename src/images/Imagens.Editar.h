@@ -1,6 +1,7 @@
 #pragma once
 
-#include "images/JpegImage.h"
+#include "images/Imagens.Controller.Dao.h"
+#include "platform/imaging/JpegImage.h"
 
 #include <QByteArray>
 #include <QString>
@@ -14,20 +15,25 @@ class QLabel;
 namespace platform::widgets {
 class TImage;
 }
-using platform::widgets::TImage;
 
 // Turns a source picture into the picture that is stored. The source is shown at its own size in
 // the working image; the operator drags a rectangle over it (a dotted outline follows the pointer) and
 // on release over the picture the pixels inside the rectangle are copied, unscaled, into the copy area
 // as a new JPEG of quality 90. Also shows a stored Base64 text as a picture.
 //
-// The editor owns no control: the main window gives it two image controls and two labels.
+// The editor owns no control: the main window gives it two image controls and two labels. The cut-out
+// itself, the bytes that are saved, stays in the editor; the copy area only shows it.
 class TImagesnEditar {
 public:
+    using TImage = platform::widgets::TImage;
+
     TImagesnEditar();
     ~TImagesnEditar();
     TImagesnEditar(const TImagesnEditar&) = delete;
     TImagesnEditar& operator=(const TImagesnEditar&) = delete;
+
+    // The factory an image store is given by the window that owns it.
+    static TImagensDao::Editor Criar();
 
     TImage* imagemPrincipal() const { return FimagemPrincipal; }
     void SetimagemPrincipal(TImage* value) { FimagemPrincipal = value; }
@@ -59,7 +65,12 @@ public:
     void pImagemMouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
     void pImagemClick();
 
-    const imagens::TJPEGImage& Fonte() const { return jpg_tmp; }
+    const platform::imaging::TJPEGImage& Fonte() const { return jpg_tmp; }
+    // The JPEG file of the last cut-out (quality 90); empty before the first copy and after
+    // pLimparRecorte.
+    const QByteArray& Recorte() const { return FRecorte; }
+    // Forgets the cut-out and empties the copy area.
+    void pLimparRecorte();
     QFileDialog* AbrirDialogo() const { return OpenPictureDialog1.get(); }
     // Called after each copy into the copy area.
     std::function<void()> OnCopia;
@@ -74,5 +85,6 @@ private:
     QLabel* Flargura = nullptr;
     std::unique_ptr<QFileDialog> SavePictureDialog1;
     std::unique_ptr<QFileDialog> OpenPictureDialog1;
-    imagens::TJPEGImage jpg_tmp;
+    platform::imaging::TJPEGImage jpg_tmp;
+    QByteArray FRecorte;
 };

@@ -1,6 +1,6 @@
 #include "images/Imagens.Model.h"
 
-#include "images/Base64.h"
+#include "platform/imaging/Base64.h"
 
 TImagens::TImagens() {
     Fimg.open(QIODevice::ReadWrite);
@@ -17,7 +17,7 @@ void TImagens::Setimg(const QByteArray& bytes) {
 QByteArray TImagens::FConverteBase64(QBuffer& vStream) const {
     vStream.seek(0);
     const QByteArray& bytes = vStream.buffer();
-    QByteArray text = imagens::base64Encode(bytes);
+    QByteArray text = platform::imaging::base64Encode(bytes);
     vStream.seek(bytes.size());
     return text;
 }

@@ -112,8 +112,29 @@ TFrImagensSistema::TFrImagensSistema(QWidget* parent) : QMainWindow(parent) {
     auto* linha = new QHBoxLayout(central);
     linha->setContentsMargins(0, 0, 0, 0);
     linha->setSpacing(0);
+    criarMenu(central);
+    auto* direita = new QWidget(central);
+    auto* pilha = new QVBoxLayout(direita);
+    pilha->setContentsMargins(0, 0, 0, 0);
+    pilha->setSpacing(0);
+    PageControl1 = new QStackedWidget(direita);
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    pilha->addWidget(PageControl1, 1);
+    PageControl1->addWidget(criarPaginaInicio());
+    PageControl1->addWidget(criarPaginaDados());
+    PageControl1->addWidget(criarPaginaPesquisa());
+    PageControl1->addWidget(criarPaginaFotos());
+    PageControl1->addWidget(criarPaginaAjuda());
+    pilha->addWidget(criarBarraBotoes(direita));
 
-    // ---- left column
+    linha->addWidget(pnlMenu);
+    linha->addWidget(direita, 1);
+    setCentralWidget(central);
+    ligarEventos();
+}
+
+// The left column: the four entries of the menu and "Fechar" at the bottom.
+void TFrImagensSistema::criarMenu(QWidget* central) {
     pnlMenu = new QWidget(central);
     pnlMenu->setObjectName(QStringLiteral("pnlMenu"));
     pnlMenu->setFixedWidth(200);
@@ -139,206 +160,199 @@ TFrImagensSistema::TFrImagensSistema(QWidget* parent) : QMainWindow(parent) {
     SpeedButton2 = botaoMenu("SpeedButton2", QStringLiteral("   Manual"));
     coluna->addStretch(1);
     btnFechar = botaoMenu("btnFechar", QStringLiteral("Fechar"));
+}
 
-    // ---- page area and bottom bar
-    auto* direita = new QWidget(central);
-    auto* pilha = new QVBoxLayout(direita);
-    pilha->setContentsMargins(0, 0, 0, 0);
-    pilha->setSpacing(0);
-    PageControl1 = new QStackedWidget(direita);
-    PageControl1->setObjectName(QStringLiteral("PageControl1"));
-    pilha->addWidget(PageControl1, 1);
-
-    // 0: welcome
+// 0: welcome.
+QWidget* TFrImagensSistema::criarPaginaInicio() {
     tabInicio = new QWidget(PageControl1);
     tabInicio->setObjectName(QStringLiteral("tabInicio"));
-    {
-        auto* fundo = new platform::widgets::TImage(tabInicio);
-        fundo->setObjectName(QStringLiteral("imgInicio"));
-        fundo->Stretch = true;
-        fundo->SetPicture(figuraBoasVindas());
-        auto* camadas = new QGridLayout(tabInicio);
-        camadas->setContentsMargins(0, 0, 0, 0);
-        camadas->addWidget(fundo, 0, 0);
-        auto* titulo = new QLabel(QStringLiteral("Tratamento e Cadastro de Imagens"), tabInicio);
-        titulo->setObjectName(QStringLiteral("lblTitulo"));
-        titulo->setAlignment(Qt::AlignCenter);
-        titulo->setStyleSheet(
-            QStringLiteral("color: #41658A; font-size: 28pt; font-weight: bold; background: transparent;"));
-        auto* sobre = new QVBoxLayout;
-        sobre->addSpacing(90);
-        sobre->addWidget(titulo);
-        sobre->addStretch(1);
-        camadas->addLayout(sobre, 0, 0);
-    }
-    PageControl1->addWidget(tabInicio);
+    auto* fundo = new platform::widgets::TImage(tabInicio);
+    fundo->setObjectName(QStringLiteral("imgInicio"));
+    fundo->Stretch = true;
+    fundo->SetPicture(figuraBoasVindas());
+    auto* camadas = new QGridLayout(tabInicio);
+    camadas->setContentsMargins(0, 0, 0, 0);
+    camadas->addWidget(fundo, 0, 0);
+    auto* titulo = new QLabel(QStringLiteral("Tratamento e Cadastro de Imagens"), tabInicio);
+    titulo->setObjectName(QStringLiteral("lblTitulo"));
+    titulo->setAlignment(Qt::AlignCenter);
+    titulo->setStyleSheet(
+        QStringLiteral("color: #41658A; font-size: 28pt; font-weight: bold; background: transparent;"));
+    auto* sobre = new QVBoxLayout;
+    sobre->addSpacing(90);
+    sobre->addWidget(titulo);
+    sobre->addStretch(1);
+    camadas->addLayout(sobre, 0, 0);
+    return tabInicio;
+}
 
-    // 1: data entry
+// 1: the record and the picture's data.
+QWidget* TFrImagensSistema::criarPaginaDados() {
     tabDadosProdutos = new QWidget(PageControl1);
     tabDadosProdutos->setObjectName(QStringLiteral("tabDadosProdutos"));
-    {
-        auto* v = new QVBoxLayout(tabDadosProdutos);
-        v->setContentsMargins(24, 24, 24, 24);
-        v->setSpacing(16);
-        auto* gSistema = new QGroupBox(QStringLiteral("Sistema"), tabDadosProdutos);
-        auto* fs = new QGridLayout(gSistema);
-        cbSistema = lista("cbSistema", kSistemas, gSistema);
-        fs->addWidget(rotulo(QStringLiteral("SISTEMA"), gSistema), 0, 0);
-        fs->addWidget(cbSistema, 1, 0);
-        fs->setColumnStretch(1, 1);
-        v->addWidget(gSistema);
+    auto* v = new QVBoxLayout(tabDadosProdutos);
+    v->setContentsMargins(24, 24, 24, 24);
+    v->setSpacing(16);
+    auto* gSistema = new QGroupBox(QStringLiteral("Sistema"), tabDadosProdutos);
+    auto* fs = new QGridLayout(gSistema);
+    cbSistema = lista("cbSistema", kSistemas, gSistema);
+    fs->addWidget(rotulo(QStringLiteral("SISTEMA"), gSistema), 0, 0);
+    fs->addWidget(cbSistema, 1, 0);
+    fs->setColumnStretch(1, 1);
+    v->addWidget(gSistema);
 
-        auto* gDados = new QGroupBox(QStringLiteral("Selecionar Dados"), tabDadosProdutos);
-        auto* fd = new QGridLayout(gDados);
-        edtCodigo = new platform::widgets::TEditBtn(gDados);
-        edtCodigo->setObjectName(QStringLiteral("edtCodigo"));
-        edtCodigo->setMaxLength(10);
-        edtCodigo->setFixedWidth(180);
-        edtDescricao = new QLineEdit(gDados);
-        edtDescricao->setObjectName(QStringLiteral("edtDescricao"));
-        edtDescricao->setEnabled(false);
-        fd->addWidget(rotulo(QStringLiteral("CÓDIGO"), gDados), 0, 0);
-        fd->addWidget(rotulo(QStringLiteral("DESCRIÇÃO"), gDados), 0, 1);
-        fd->addWidget(edtCodigo, 1, 0);
-        fd->addWidget(edtDescricao, 1, 1);
-        fd->setColumnStretch(1, 1);
-        v->addWidget(gDados);
+    auto* gDados = new QGroupBox(QStringLiteral("Selecionar Dados"), tabDadosProdutos);
+    auto* fd = new QGridLayout(gDados);
+    edtCodigo = new platform::widgets::TEditBtn(gDados);
+    edtCodigo->setObjectName(QStringLiteral("edtCodigo"));
+    edtCodigo->setMaxLength(10);
+    edtCodigo->setFixedWidth(180);
+    edtDescricao = new QLineEdit(gDados);
+    edtDescricao->setObjectName(QStringLiteral("edtDescricao"));
+    edtDescricao->setEnabled(false);
+    fd->addWidget(rotulo(QStringLiteral("CÓDIGO"), gDados), 0, 0);
+    fd->addWidget(rotulo(QStringLiteral("DESCRIÇÃO"), gDados), 0, 1);
+    fd->addWidget(edtCodigo, 1, 0);
+    fd->addWidget(edtDescricao, 1, 1);
+    fd->setColumnStretch(1, 1);
+    v->addWidget(gDados);
 
-        auto* gImagem = new QGroupBox(QStringLiteral("Dados da Imagem"), tabDadosProdutos);
-        auto* fi = new QGridLayout(gImagem);
-        edtDescricaoImagem = new QLineEdit(gImagem);
-        edtDescricaoImagem->setObjectName(QStringLiteral("edtDescricaoImagem"));
-        edtDescricaoImagem->setMaxLength(100);
-        cbTipoImg = lista("cbTipoImg", kTiposImagem, gImagem);
-        cbTipoImg->setMinimumWidth(180);
-        fi->addWidget(rotulo(QStringLiteral("DESCRIÇÃO FOTO   "), gImagem), 0, 0);
-        fi->addWidget(rotulo(QStringLiteral("TIPO IMAGEM"), gImagem), 0, 1);
-        fi->addWidget(edtDescricaoImagem, 1, 0);
-        fi->addWidget(cbTipoImg, 1, 1);
-        fi->setColumnStretch(0, 1);
-        v->addWidget(gImagem);
+    auto* gImagem = new QGroupBox(QStringLiteral("Dados da Imagem"), tabDadosProdutos);
+    auto* fi = new QGridLayout(gImagem);
+    edtDescricaoImagem = new QLineEdit(gImagem);
+    edtDescricaoImagem->setObjectName(QStringLiteral("edtDescricaoImagem"));
+    edtDescricaoImagem->setMaxLength(100);
+    cbTipoImg = lista("cbTipoImg", kTiposImagem, gImagem);
+    cbTipoImg->setMinimumWidth(180);
+    fi->addWidget(rotulo(QStringLiteral("DESCRIÇÃO FOTO   "), gImagem), 0, 0);
+    fi->addWidget(rotulo(QStringLiteral("TIPO IMAGEM"), gImagem), 0, 1);
+    fi->addWidget(edtDescricaoImagem, 1, 0);
+    fi->addWidget(cbTipoImg, 1, 1);
+    fi->setColumnStretch(0, 1);
+    v->addWidget(gImagem);
 
-        btnAddFoto = new QPushButton(QStringLiteral("Adicionar Foto"), tabDadosProdutos);
-        btnAddFoto->setObjectName(QStringLiteral("btnAddFoto"));
-        btnAddFoto->setMinimumSize(160, 36);
-        auto* h = new QHBoxLayout;
-        h->addWidget(btnAddFoto);
-        h->addStretch(1);
-        v->addLayout(h);
-        v->addStretch(1);
-    }
-    PageControl1->addWidget(tabDadosProdutos);
+    btnAddFoto = new QPushButton(QStringLiteral("Adicionar Foto"), tabDadosProdutos);
+    btnAddFoto->setObjectName(QStringLiteral("btnAddFoto"));
+    btnAddFoto->setMinimumSize(160, 36);
+    auto* h = new QHBoxLayout;
+    h->addWidget(btnAddFoto);
+    h->addStretch(1);
+    v->addLayout(h);
+    v->addStretch(1);
+    return tabDadosProdutos;
+}
 
-    // 2: search
+// 2: search, results and preview.
+QWidget* TFrImagensSistema::criarPaginaPesquisa() {
     TabPesquisa = new QWidget(PageControl1);
     TabPesquisa->setObjectName(QStringLiteral("TabPesquisa"));
-    {
-        auto* v = new QVBoxLayout(TabPesquisa);
-        v->setContentsMargins(16, 16, 16, 16);
-        auto* barra = new QGridLayout;
-        ComboBox1 = lista("ComboBox1", kSistemas, TabPesquisa);
-        edtDescricaoDados = new QLineEdit(TabPesquisa);
-        edtDescricaoDados->setObjectName(QStringLiteral("edtDescricaoDados"));
-        SpeedButton1 = new QToolButton(TabPesquisa);
-        SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
-        SpeedButton1->setText(QStringLiteral("Pesquisar"));
-        SpeedButton1->setToolTip(QStringLiteral("Pesquisar"));
-        SpeedButton1->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
-        SpeedButton1->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        barra->addWidget(rotulo(QStringLiteral("SISTEMA"), TabPesquisa), 0, 0);
-        barra->addWidget(rotulo(QStringLiteral("DESCRIÇÃO"), TabPesquisa), 0, 1);
-        barra->addWidget(ComboBox1, 1, 0);
-        barra->addWidget(edtDescricaoDados, 1, 1);
-        barra->addWidget(SpeedButton1, 1, 2);
-        barra->setColumnStretch(1, 1);
-        v->addLayout(barra);
+    auto* v = new QVBoxLayout(TabPesquisa);
+    v->setContentsMargins(16, 16, 16, 16);
+    auto* barra = new QGridLayout;
+    ComboBox1 = lista("ComboBox1", kSistemas, TabPesquisa);
+    edtDescricaoDados = new QLineEdit(TabPesquisa);
+    edtDescricaoDados->setObjectName(QStringLiteral("edtDescricaoDados"));
+    SpeedButton1 = new QToolButton(TabPesquisa);
+    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
+    SpeedButton1->setText(QStringLiteral("Pesquisar"));
+    SpeedButton1->setToolTip(QStringLiteral("Pesquisar"));
+    SpeedButton1->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    SpeedButton1->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    barra->addWidget(rotulo(QStringLiteral("SISTEMA"), TabPesquisa), 0, 0);
+    barra->addWidget(rotulo(QStringLiteral("DESCRIÇÃO"), TabPesquisa), 0, 1);
+    barra->addWidget(ComboBox1, 1, 0);
+    barra->addWidget(edtDescricaoDados, 1, 1);
+    barra->addWidget(SpeedButton1, 1, 2);
+    barra->setColumnStretch(1, 1);
+    v->addLayout(barra);
 
-        auto* corpo = new QHBoxLayout;
-        EvDBGrid3D1 = new platform::widgets::TDataGrid(TabPesquisa);
-        EvDBGrid3D1->setObjectName(QStringLiteral("EvDBGrid3D1"));
-        EvDBGrid3D1->setMinimumWidth(480);
-        EvDBGrid3D1->setContextMenuPolicy(Qt::CustomContextMenu);
-        EvDBGrid3D1->verticalHeader()->setVisible(false);
-        PopupMenu1 = new QMenu(EvDBGrid3D1);
-        PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-        Excluir1 = PopupMenu1->addAction(QStringLiteral("Excluir"));
-        Excluir1->setObjectName(QStringLiteral("Excluir1"));
-        corpo->addWidget(EvDBGrid3D1, 0);
-        Image3 = new platform::widgets::TImage(TabPesquisa);
-        Image3->setObjectName(QStringLiteral("Image3"));
-        Image3->Center = true;
-        Image3->Proportional = true;
-        Image3->setMinimumSize(200, 200);
-        corpo->addWidget(Image3, 1);
-        v->addLayout(corpo, 1);
-    }
-    PageControl1->addWidget(TabPesquisa);
+    auto* corpo = new QHBoxLayout;
+    EvDBGrid3D1 = new platform::widgets::TDataGrid(TabPesquisa);
+    EvDBGrid3D1->setObjectName(QStringLiteral("EvDBGrid3D1"));
+    EvDBGrid3D1->setMinimumWidth(480);
+    EvDBGrid3D1->setContextMenuPolicy(Qt::CustomContextMenu);
+    EvDBGrid3D1->verticalHeader()->setVisible(false);
+    PopupMenu1 = new QMenu(EvDBGrid3D1);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    Excluir1 = PopupMenu1->addAction(QStringLiteral("Excluir"));
+    Excluir1->setObjectName(QStringLiteral("Excluir1"));
+    corpo->addWidget(EvDBGrid3D1, 0);
+    Image3 = new platform::widgets::TImage(TabPesquisa);
+    Image3->setObjectName(QStringLiteral("Image3"));
+    Image3->Center = true;
+    Image3->Proportional = true;
+    Image3->setMinimumSize(200, 200);
+    corpo->addWidget(Image3, 1);
+    v->addLayout(corpo, 1);
+    return TabPesquisa;
+}
 
-    // 3: editing
+// 3: editing: the working picture on the left, the copy area on the right.
+QWidget* TFrImagensSistema::criarPaginaFotos() {
     tabFotos = new QWidget(PageControl1);
     tabFotos->setObjectName(QStringLiteral("tabFotos"));
     tabFotos->setWindowTitle(QStringLiteral("Editar Imagens"));
-    {
-        auto* h = new QHBoxLayout(tabFotos);
-        h->setContentsMargins(8, 8, 8, 8);
-        pnlPrincipal = new QFrame(tabFotos);
-        pnlPrincipal->setObjectName(QStringLiteral("pnlPrincipal"));
-        pnlPrincipal->setFrameShape(QFrame::StyledPanel);
-        auto* p = new QVBoxLayout(pnlPrincipal);
-        p->setContentsMargins(4, 4, 4, 4);
-        auto* medidas = new QHBoxLayout;
-        lblLargura = new QLabel(QStringLiteral("Largura PX"), pnlPrincipal);
-        lblLargura->setObjectName(QStringLiteral("lblLargura"));
-        lblAltura = new QLabel(QStringLiteral("Altura PX"), pnlPrincipal);
-        lblAltura->setObjectName(QStringLiteral("lblAltura"));
-        medidas->addWidget(lblLargura);
-        medidas->addSpacing(24);
-        medidas->addWidget(lblAltura);
-        medidas->addStretch(1);
-        p->addLayout(medidas);
-        ScrollBox1 = new QScrollArea(pnlPrincipal);
-        ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
-        ScrollBox1->setWidgetResizable(false);
-        ScrollBox1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        Image1 = new platform::widgets::TImage;
-        Image1->setObjectName(QStringLiteral("Image1"));
-        Image1->AutoSize = true;
-        Image1->setCursor(Qt::CrossCursor);
-        Image1->resize(0, 0);
-        ScrollBox1->setWidget(Image1);
-        ScrollBox1->viewport()->setAcceptDrops(true);
-        ScrollBox1->viewport()->installEventFilter(this);
-        p->addWidget(ScrollBox1, 1);
-        h->addWidget(pnlPrincipal, 0);
+    auto* h = new QHBoxLayout(tabFotos);
+    h->setContentsMargins(8, 8, 8, 8);
+    pnlPrincipal = new QFrame(tabFotos);
+    pnlPrincipal->setObjectName(QStringLiteral("pnlPrincipal"));
+    pnlPrincipal->setFrameShape(QFrame::StyledPanel);
+    auto* p = new QVBoxLayout(pnlPrincipal);
+    p->setContentsMargins(4, 4, 4, 4);
+    auto* medidas = new QHBoxLayout;
+    lblLargura = new QLabel(QStringLiteral("Largura PX"), pnlPrincipal);
+    lblLargura->setObjectName(QStringLiteral("lblLargura"));
+    lblAltura = new QLabel(QStringLiteral("Altura PX"), pnlPrincipal);
+    lblAltura->setObjectName(QStringLiteral("lblAltura"));
+    medidas->addWidget(lblLargura);
+    medidas->addSpacing(24);
+    medidas->addWidget(lblAltura);
+    medidas->addStretch(1);
+    p->addLayout(medidas);
+    ScrollBox1 = new QScrollArea(pnlPrincipal);
+    ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
+    ScrollBox1->setWidgetResizable(false);
+    ScrollBox1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Image1 = new platform::widgets::TImage;
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->AutoSize = true;
+    Image1->setCursor(Qt::CrossCursor);
+    Image1->resize(0, 0);
+    ScrollBox1->setWidget(Image1);
+    ScrollBox1->viewport()->setAcceptDrops(true);
+    ScrollBox1->viewport()->installEventFilter(this);
+    p->addWidget(ScrollBox1, 1);
+    h->addWidget(pnlPrincipal, 0);
 
-        auto* copia = new QFrame(tabFotos);
-        copia->setObjectName(QStringLiteral("pnlCopia"));
-        copia->setFrameShape(QFrame::StyledPanel);
-        copia->setAttribute(Qt::WA_StyledBackground);
-        copia->setStyleSheet(QStringLiteral("#pnlCopia { background: white; }"));
-        auto* c = new QVBoxLayout(copia);
-        Image2 = new platform::widgets::TImage(copia);
-        Image2->setObjectName(QStringLiteral("Image2"));
-        Image2->Center = true;
-        Image2->Proportional = true;
-        c->addWidget(Image2);
-        h->addWidget(copia, 1);
-    }
-    PageControl1->addWidget(tabFotos);
+    auto* copia = new QFrame(tabFotos);
+    copia->setObjectName(QStringLiteral("pnlCopia"));
+    copia->setFrameShape(QFrame::StyledPanel);
+    copia->setAttribute(Qt::WA_StyledBackground);
+    copia->setStyleSheet(QStringLiteral("#pnlCopia { background: white; }"));
+    auto* c = new QVBoxLayout(copia);
+    Image2 = new platform::widgets::TImage(copia);
+    Image2->setObjectName(QStringLiteral("Image2"));
+    Image2->Center = true;
+    Image2->Proportional = true;
+    c->addWidget(Image2);
+    h->addWidget(copia, 1);
+    return tabFotos;
+}
 
-    // 4: help
+// 4: help pages.
+QWidget* TFrImagensSistema::criarPaginaAjuda() {
     tabWeb = new QWidget(PageControl1);
     tabWeb->setObjectName(QStringLiteral("tabWeb"));
-    {
-        auto* v = new QVBoxLayout(tabWeb);
-        v->setContentsMargins(0, 0, 0, 0);
-        WebBrowser1 = new platform::widgets::TWebBrowser(tabWeb);
-        WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
-        v->addWidget(WebBrowser1);
-    }
-    PageControl1->addWidget(tabWeb);
+    auto* v = new QVBoxLayout(tabWeb);
+    v->setContentsMargins(0, 0, 0, 0);
+    WebBrowser1 = new platform::widgets::TWebBrowser(tabWeb);
+    WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
+    v->addWidget(WebBrowser1);
+    return tabWeb;
+}
 
-    // ---- bottom bar
+// The bottom bar of the data and editing pages.
+QWidget* TFrImagensSistema::criarBarraBotoes(QWidget* direita) {
     pnlBotoes = new QFrame(direita);
     pnlBotoes->setObjectName(QStringLiteral("pnlBotoes"));
     pnlBotoes->setAttribute(Qt::WA_StyledBackground);
@@ -366,13 +380,10 @@ TFrImagensSistema::TFrImagensSistema(QWidget* parent) : QMainWindow(parent) {
         btnCancelar = botao("btnCancelar", QStringLiteral("Cancelar"));
     }
     btnCopiar->setEnabled(false);
-    pilha->addWidget(pnlBotoes);
+    return pnlBotoes;
+}
 
-    linha->addWidget(pnlMenu);
-    linha->addWidget(direita, 1);
-    setCentralWidget(central);
-
-    // ---- events
+void TFrImagensSistema::ligarEventos() {
     connect(btnNovo, &QPushButton::clicked, this, Guarded(this, &TFrImagensSistema::btnNovoClick));
     connect(btnPesquisar, &QPushButton::clicked, this, Guarded(this, &TFrImagensSistema::btnPesquisarClick));
     connect(btnVideos, &QPushButton::clicked, this, Guarded(this, &TFrImagensSistema::btnVideosClick));
@@ -427,7 +438,7 @@ void TFrImagensSistema::FormShow() {
     btnCopiar->setVisible(false);
     btnVoltar->setVisible(false);
 
-    m_fObjImagem = std::make_unique<TImagensDao>();
+    m_fObjImagem = std::make_unique<TImagensDao>(&TImagesnEditar::Criar);
     TImagesnEditar* editor = m_fObjImagem->ObjTratarImg();
     editor->SetimagemPrincipal(Image1);
     editor->SetimageCopia(Image2);
@@ -655,7 +666,7 @@ void TFrImagensSistema::pSalvarImagem() {
     m_fObjImagem->Setdescricao(edtDescricaoImagem->text());
     m_fObjImagem->Settipo(codigoCombo(cbTipoImg));
     m_fObjImagem->Setsist(codigoCombo(cbSistema));
-    const QByteArray jpeg = Image2->PictureData();
+    const QByteArray jpeg = m_fObjImagem->ObjTratarImg()->Recorte();
     if (jpeg.isEmpty()) {
         platform::messages().Msg(platform::MsgStyle::Warning,
                                  QStringLiteral("Não há recorte para salvar. Abra uma imagem e arraste sobre ela para "
@@ -677,17 +688,18 @@ void TFrImagensSistema::pSalvarImagem() {
 void TFrImagensSistema::pLimparImagens() {
     edtDescricaoImagem->clear();
     Image1->ClearPicture();
-    Image2->ClearPicture();
+    m_fObjImagem->ObjTratarImg()->pLimparRecorte();
     pMostrarTamanhoCopia();
 }
 
 void TFrImagensSistema::pMostrarTamanhoCopia() {
-    if (!Image2->HasPicture()) {
+    const QByteArray& recorte = m_fObjImagem->ObjTratarImg()->Recorte();
+    if (recorte.isEmpty() || !Image2->HasPicture()) {
         lblTamanhoCopia->clear();
         return;
     }
     // Stored as Base64: four characters for every three bytes.
-    const qint64 armazenado = (Image2->PictureData().size() + 2) / 3 * 4;
+    const qint64 armazenado = (recorte.size() + 2) / 3 * 4;
     lblTamanhoCopia->setText(
         QStringLiteral("Recorte: %1 x %2 pixels  ·  %3 KB ao salvar")
             .arg(Image2->Picture().width())

@@ -25,11 +25,66 @@ class TWebBrowser;
 // "Sistema de Tratamento e Cadastro de Imagens": picks the record a picture belongs to, brings in a
 // picture from a JPEG file or the webcam, cuts the wanted part out of it and saves it into table IMG;
 // searches stored pictures, shows and deletes them. Five pages, switched by pDefineModo only.
+// Its controls are its own: other windows and tests find them by their object names.
 class TFrImagensSistema : public QMainWindow {
     Q_OBJECT
 public:
     explicit TFrImagensSistema(QWidget* parent = nullptr);
     ~TFrImagensSistema() override;
+
+    TImagensDao* fObjImagem() const { return m_fObjImagem.get(); }
+
+    void FormShow();
+    void FormActivate();
+    void btnNovoClick();
+    void btnPesquisarClick();
+    void btnVideosClick();
+    void SpeedButton2Click();
+    void btnFecharClick();
+    void edtCodigoBtnClick();
+    // The product and product-group lookups of the code button.
+    void pSelecionaProduto();
+    void pSelecionaGrupo();
+    void btnAddFotoClick();
+    void btnAbrirClick();
+    void btnCopiarClick();
+    void btnWebCanClick();
+    void btnVoltarClick();
+    void btnSalvarClick();
+    void btnCancelarClick();
+    void SpeedButton1Click();
+    void EvDBGrid3D1CellClick();
+    void Excluir1Click();
+
+    void pDefineModo(const QString& vModo);
+    void pSalvarImagem();
+    void pLimparImagens();
+    // Ctrl+V on the editing page: a picture, or a picture file, from the clipboard becomes the source.
+    void pColarImagem();
+
+    // The maker's web site for the help pages: [AJUDA] SITE of pixadro.ini, an http or https address.
+    static QUrl SiteAjuda();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void criarMenu(QWidget* central);
+    QWidget* criarPaginaInicio();
+    QWidget* criarPaginaDados();
+    QWidget* criarPaginaPesquisa();
+    QWidget* criarPaginaFotos();
+    QWidget* criarPaginaAjuda();
+    QWidget* criarBarraBotoes(QWidget* direita);
+    void ligarEventos();
+
+    void pAjuda(const QString& vCaminho);
+    void pSoltarArquivo(const QString& vCaminho);
+    void pImagemCarregada();
+    void pMostrarTamanhoCopia();
+    void quadrarPainel();
 
     // Left column.
     QWidget* pnlMenu = nullptr;
@@ -78,51 +133,6 @@ public:
     QLabel* lblTamanhoCopia = nullptr;
     QPushButton* btnSalvar = nullptr;
     QPushButton* btnCancelar = nullptr;
-
-    TImagensDao* fObjImagem() const { return m_fObjImagem.get(); }
-
-    void FormShow();
-    void FormActivate();
-    void btnNovoClick();
-    void btnPesquisarClick();
-    void btnVideosClick();
-    void SpeedButton2Click();
-    void btnFecharClick();
-    void edtCodigoBtnClick();
-    // The product and product-group lookups of the code button.
-    void pSelecionaProduto();
-    void pSelecionaGrupo();
-    void btnAddFotoClick();
-    void btnAbrirClick();
-    void btnCopiarClick();
-    void btnWebCanClick();
-    void btnVoltarClick();
-    void btnSalvarClick();
-    void btnCancelarClick();
-    void SpeedButton1Click();
-    void EvDBGrid3D1CellClick();
-    void Excluir1Click();
-
-    void pDefineModo(const QString& vModo);
-    void pSalvarImagem();
-    void pLimparImagens();
-    // Ctrl+V on the editing page: a picture, or a picture file, from the clipboard becomes the source.
-    void pColarImagem();
-
-    // The maker's web site for the help pages: [AJUDA] SITE of pixadro.ini, an http or https address.
-    static QUrl SiteAjuda();
-
-protected:
-    void showEvent(QShowEvent* event) override;
-    void changeEvent(QEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    void pAjuda(const QString& vCaminho);
-    void pSoltarArquivo(const QString& vCaminho);
-    void pImagemCarregada();
-    void pMostrarTamanhoCopia();
-    void quadrarPainel();
 
     std::unique_ptr<TImagensDao> m_fObjImagem;
     bool m_mostrada = false;

@@ -1,7 +1,7 @@
 #include "images/uCamera.h"
 
-#include "images/JpegImage.h"
 #include "platform/core/MessageService.h"
+#include "platform/imaging/JpegImage.h"
 #include "platform/widgets/Application.h"
 
 #include <QApplication>
@@ -223,27 +223,29 @@ void TImagemEditavel::Clear() {
 void TImagemEditavel::LoadFromFile(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw imagens::EInvalidGraphic(
+        throw platform::imaging::EInvalidGraphic(
             QStringLiteral("Não foi possível abrir o arquivo \"%1\": %2").arg(path, file.errorString()));
     const QByteArray bytes = file.readAll();
     QImage image;
     try {
-        image = imagens::loadPicture(bytes);
-    } catch (const imagens::EInvalidGraphic& e) {
-        throw imagens::EInvalidGraphic(
+        image = platform::imaging::loadPicture(bytes);
+    } catch (const platform::imaging::EInvalidGraphic& e) {
+        throw platform::imaging::EInvalidGraphic(
             QStringLiteral("O arquivo \"%1\" não pôde ser aberto: %2").arg(path, e.Message()));
     }
-    SetPicture(image, imagens::isJpeg(bytes) && imagens::exifOrientation(bytes) == 1 ? bytes : QByteArray());
+    SetPicture(image, platform::imaging::isJpeg(bytes) && platform::imaging::exifOrientation(bytes) == 1
+                          ? bytes
+                          : QByteArray());
 }
 
 void TImagemEditavel::SaveToFile(const QString& path) const {
     if (!HasPicture())
-        throw imagens::EInvalidGraphic(QStringLiteral("Não há imagem para salvar."));
+        throw platform::imaging::EInvalidGraphic(QStringLiteral("Não há imagem para salvar."));
     // The bytes are made before the file is touched, so a failure leaves it as it was.
     const QByteArray ext = QFileInfo(path).suffix().toLower().toLatin1();
     QByteArray bytes;
     if (ext == "jpg" || ext == "jpeg" || ext.isEmpty()) {
-        imagens::TJPEGImage jpeg;
+        platform::imaging::TJPEGImage jpeg;
         if (PictureData().isEmpty())
             jpeg.Assign(Picture());
         else
@@ -251,18 +253,18 @@ void TImagemEditavel::SaveToFile(const QString& path) const {
         bytes = jpeg.SaveToBytes();
     } else {
         if (!QImageWriter::supportedImageFormats().contains(ext))
-            throw imagens::EInvalidGraphic(
+            throw platform::imaging::EInvalidGraphic(
                 QStringLiteral("O formato \"%1\" não é suportado; use JPG, PNG ou BMP.").arg(QString::fromLatin1(ext)));
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
         QImageWriter writer(&buffer, ext);
         if (!writer.write(Picture()))
-            throw imagens::EInvalidGraphic(
+            throw platform::imaging::EInvalidGraphic(
                 QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(path, writer.errorString()));
     }
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        throw imagens::EInvalidGraphic(
+        throw platform::imaging::EInvalidGraphic(
             QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(path, file.errorString()));
 }
 

@@ -2,8 +2,6 @@
 
 #include "common/uFuncoes.h"
 #include "connection/uDmConexao.h"
-#include "images/Base64.h"
-#include "images/JpegImage.h"
 #include "lookups/uFrColunas.h"
 #include "lookups/uFrComentatios.h"
 #include "platform/core/Errors.h"
@@ -285,31 +283,10 @@ void TfrPesqProdutos::mostrarFoto() {
     m_fotoLida = true;
     m_codigoDaFoto = codigo;
     imgProduto->clear();
-    if (codigo.isEmpty() || !DmConexao)
-        return;
-    platform::data::TSQLQuery q(&DmConexao->FBConnection);
-    const bool firebird = DmConexao->FBConnection.IsFirebird();
-    q.SetSQL(QStringLiteral("select %1 IMG from IMG where SIST = 'PR' and TIPO = 'PR' and CODIGO = :CODIGO order "
-                            "by ID desc")
-                 .arg(firebird ? QStringLiteral("first 1") : QStringLiteral("top 1")));
-    q.Params.ParamByName(QStringLiteral("CODIGO")).SetAsString(codigo);
-    q.Open();
-    QByteArray texto;
-    if (q.Next())
-        texto = q.Value(0).toString().toLatin1();
-    q.Close();
-    if (texto.isEmpty())
-        return;
-    // A stored text that is not a picture shows nothing here: the lookup is about the product.
-    try {
-        const std::optional<QByteArray> bytes = imagens::base64Decode(texto);
-        if (!bytes)
-            return;
-        const QImage foto = imagens::loadPicture(*bytes, imagens::Damaged::Accept);
+    const QImage foto = dmPesquisa->fImagemPrincipalProduto(codigo);
+    if (!foto.isNull())
         imgProduto->setPixmap(QPixmap::fromImage(
             foto.scaled(imgProduto->size() - QSize(4, 4), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
-    } catch (const std::exception&) {
-    }
 }
 
 void TfrPesqProdutos::btnPesquisarClick() {

@@ -5,6 +5,7 @@
 #include "platform/data/DataSource.h"
 #include "platform/data/SqlQuery.h"
 
+#include <QImage>
 #include <QString>
 
 #include <vector>
@@ -216,6 +217,9 @@ public:
     QString fPesquisarCredito(const QString& vCodCli);
     // The text of the product shortage list, with the selection flag ST = 'N'.
     QString fPesqFatas();
+    // The main picture of product vCodPro (its latest picture of type "PR"), decoded from table IMG; a null
+    // image when the product has none or what is stored is not a picture. Database errors reach the caller.
+    QImage fImagemPrincipalProduto(const QString& vCodPro);
     // Fills cdsSelecComprasEtiq with the items of the purchases not written off: vTipoQtde "Total" one label per
     // unit bought, otherwise vQtde labels per item; vSelecao "Parcial" only items whose price changed since.
     void SelecionaComprasEtiqueta(const QString& vSelecao, const QString& vTipoQtde, int vQtde);

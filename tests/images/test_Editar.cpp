@@ -1,8 +1,8 @@
 #include "JpegDeTeste.h"
 #include "Mouse.h"
 
-#include "images/Base64.h"
 #include "images/Imagens.Editar.h"
+#include "platform/imaging/Base64.h"
 #include "platform/widgets/Image.h"
 
 #include "TempFolder.h"
@@ -24,7 +24,7 @@ protected:
         editor.pAtribuirImagem(fonte);
     }
     // The copy decoded from the bytes it would store.
-    QImage copiaGravada() const { return imagens::decodeJpeg(copia.PictureData()); }
+    QImage copiaGravada() const { return platform::imaging::decodeJpeg(editor.Recorte()); }
 
     QImage fonte = figuraDeTeste(200, 150);
     TImage principal, copia;
@@ -69,11 +69,13 @@ TEST_F(EditorTest, ClicksCopyFromTheCornerWhereThePreviousDragEnded) {
         mouseEvento(&p, QEvent::MouseButtonRelease, c.clique.x(), c.clique.y());
         if (c.tamanho.isEmpty()) {
             EXPECT_FALSE(k.HasPicture()) << "a copy without width or height holds no picture";
+            EXPECT_TRUE(e.Recorte().isEmpty());
             continue;
         }
         ASSERT_TRUE(k.HasPicture());
         EXPECT_EQ(k.Picture().size(), c.tamanho);
-        EXPECT_LT(diferencaMedia(imagens::decodeJpeg(k.PictureData()), fonte.copy(QRect(c.origem, c.tamanho))), 3.0);
+        EXPECT_LT(diferencaMedia(platform::imaging::decodeJpeg(e.Recorte()), fonte.copy(QRect(c.origem, c.tamanho))),
+                  3.0);
     }
 }
 
@@ -85,6 +87,7 @@ TEST_F(EditorTest, ASelectionBeyondThePictureKeepsItsFullSize) {
     // The release happens outside the picture: no click, no copy.
     mouseEvento(&principal, QEvent::MouseButtonRelease, 260, 190);
     EXPECT_FALSE(copia.HasPicture());
+    EXPECT_TRUE(editor.Recorte().isEmpty());
     // A click inside copies from (150, 100) to the corner beyond the picture.
     mouseEvento(&principal, QEvent::MouseButtonPress, 150, 100);
     mouseEvento(&principal, QEvent::MouseButtonRelease, 150, 100);
@@ -114,13 +117,13 @@ TEST_F(EditorTest, LabelsShowThePointerAndTheOutlineRepaintsOnlyThinBands) {
 
 TEST_F(EditorTest, StoredTextsThatAreNotBase64RaiseAndBytesThatAreNoPictureAreIgnored) {
     TImage* alvo = &copia;
-    const QByteArray jpeg = imagens::encodeJpeg(fonte.constBits(), 200, 150, fonte.bytesPerLine(), 90);
-    editor.pDecodeImg(alvo, imagens::base64Encode(jpeg));
+    const QByteArray jpeg = platform::imaging::encodeJpeg(fonte.constBits(), 200, 150, fonte.bytesPerLine(), 90);
+    editor.pDecodeImg(alvo, platform::imaging::base64Encode(jpeg));
     ASSERT_EQ(copia.Picture().size(), QSize(200, 150));
     const qint64 mostrada = copia.Picture().cacheKey();
-    EXPECT_THROW(editor.pDecodeImg(alvo, "isto não é base64"), imagens::EInvalidGraphic);
-    editor.pDecodeImg(alvo, imagens::base64Encode(QByteArray("garbage bytes, not a picture")));
-    editor.pDecodeImg(alvo, imagens::base64Encode(QByteArray("\xFF\xD8\xFF\xE0 broken", 11)));
+    EXPECT_THROW(editor.pDecodeImg(alvo, "isto não é base64"), platform::imaging::EInvalidGraphic);
+    editor.pDecodeImg(alvo, platform::imaging::base64Encode(QByteArray("garbage bytes, not a picture")));
+    editor.pDecodeImg(alvo, platform::imaging::base64Encode(QByteArray("\xFF\xD8\xFF\xE0 broken", 11)));
     EXPECT_EQ(copia.Picture().cacheKey(), mostrada) << "the control keeps what it showed";
 }
 
@@ -132,7 +135,7 @@ TEST_F(EditorTest, AFileThatFailsToOpenKeepsTheSource) {
     f.write("não é jpeg");
     f.close();
     const qint64 antes = editor.Fonte().Bitmap().cacheKey();
-    EXPECT_THROW(editor.pCarregarArquivo(ruim), imagens::EInvalidGraphic);
+    EXPECT_THROW(editor.pCarregarArquivo(ruim), platform::imaging::EInvalidGraphic);
     EXPECT_EQ(editor.Fonte().Bitmap().cacheKey(), antes);
     EXPECT_EQ(principal.Picture().cacheKey(), antes);
 }

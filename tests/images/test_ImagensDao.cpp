@@ -1,8 +1,8 @@
 #include "ImagemDeTeste.h"
 #include "ImagensFixture.h"
 
-#include "images/Base64.h"
 #include "images/Imagens.Controller.Dao.h"
+#include "platform/imaging/Base64.h"
 
 #include <QProcess>
 #include <QSet>
@@ -148,11 +148,10 @@ TEST_F(ImagensDaoTest, ThePictureTextIsReadByIdAndADeletedRowLeavesTheListAtOnce
     EXPECT_EQ(db.scalar("select count(*) from IMG").toInt(), 1);
 }
 
+// What the Firebird search finds is checked above on a real database. No SQL Server runs here, so its
+// text is checked for the two properties that keep it safe: the operator's text is bound once, and its
+// wildcards are escaped, so "50%" finds only descriptions holding "50%".
 TEST(ImagensDaoTexto, TheSqlServerSearchBindsTheTextOnceAndEscapesItsWildcards) {
-    const QString fb = TImagensDao::TextoPesquisa(true);
-    EXPECT_EQ(fb,
-              QStringLiteral(" select  id,codigo,descricao,tipo,sist from IMG   where descricao containing :pcodigo "
-                             "and sist = :psist"));
     const QString web = TImagensDao::TextoPesquisa(false);
     EXPECT_FALSE(web.contains(QStringLiteral("containing"), Qt::CaseInsensitive));
     EXPECT_EQ(web.count(QStringLiteral(":pcodigo")), 1);
@@ -199,7 +198,7 @@ TEST_F(ImagensServidorTest, TwoWorkstationsSavingAtOnceLoseNoPicture) {
     for (const QVariantList& l : linhas) {
         ids.insert(l[0].toInt());
         nomes.insert(l[1].toString());
-        const auto bytes = imagens::base64Decode(l[2].toByteArray());
+        const auto bytes = platform::imaging::base64Decode(l[2].toByteArray());
         ASSERT_TRUE(bytes.has_value());
         EXPECT_EQ(*bytes, imagemDeTeste(l[1].toString())) << l[1].toString().toStdString();
     }

@@ -1,3 +1,4 @@
+#include "FindControl.h"
 #include "ImagensFixture.h"
 #include "JpegDeTeste.h"
 #include "ModalDriver.h"
@@ -82,21 +83,23 @@ protected:
         janela->btnWebCanClick();
     }
 
+    template <class T> T* controle(const char* nome) const { return findControl<T>(*janela, nome); }
+
     std::unique_ptr<TFrImagensSistema> janela;
 };
 
 TEST_F(WebCamTest, AFrameFromTheCameraBecomesTheSourceOfTheEditor) {
-    janela->btnNovo->click();
-    janela->btnAddFoto->click();
+    controle<QPushButton>("btnNovo")->click();
+    controle<QPushButton>("btnAddFoto")->click();
     capturar();
     ASSERT_NE(frWebCam, nullptr);
     EXPECT_EQ(frWebCam->windowTitle(), QStringLiteral("Utilizar WebCam"));
     EXPECT_EQ(frWebCam->BitBtn1->text(), QStringLiteral("Utilzar Imagem"));
     EXPECT_EQ(CameraDeTeste::iniciada, 1);
     EXPECT_GE(CameraDeTeste::parada, 1) << "the camera stops with the dialog";
-    EXPECT_EQ(janela->PageControl1->currentIndex(), 3);
-    ASSERT_EQ(janela->Image1->Picture().size(), QSize(320, 240));
-    EXPECT_EQ(janela->Image1->Picture().pixel(5, 5), quadroDeTeste(1).pixel(5, 5));
+    EXPECT_EQ(controle<QStackedWidget>("PageControl1")->currentIndex(), 3);
+    ASSERT_EQ(controle<platform::widgets::TImage>("Image1")->Picture().size(), QSize(320, 240));
+    EXPECT_EQ(controle<platform::widgets::TImage>("Image1")->Picture().pixel(5, 5), quadroDeTeste(1).pixel(5, 5));
 
     // A drag now copies from the frame.
     janela->fObjImagem()->ObjTratarImg()->x0 = 0;
@@ -104,7 +107,7 @@ TEST_F(WebCamTest, AFrameFromTheCameraBecomesTheSourceOfTheEditor) {
     janela->fObjImagem()->ObjTratarImg()->x1 = 40;
     janela->fObjImagem()->ObjTratarImg()->y1 = 30;
     janela->fObjImagem()->ObjTratarImg()->pCopiarImagem();
-    EXPECT_EQ(janela->Image2->Picture().size(), QSize(40, 30));
+    EXPECT_EQ(controle<platform::widgets::TImage>("Image2")->Picture().size(), QSize(40, 30));
     QDir().mkpath(QStringLiteral("screenshots"));
     frWebCam->grab().save(QStringLiteral("screenshots/5-webcam.png"));
 }
@@ -113,19 +116,19 @@ TEST_F(WebCamTest, ThePictureIsKeptBetweenCapturesAndClosingFromTheTitleBarChang
     capturar();
     const QRgb primeiro = quadroDeTeste(1).pixel(0, 0);
     // Closed without "Utilzar Imagem": nothing changes.
-    janela->Image1->ClearPicture();
+    controle<platform::widgets::TImage>("Image1")->ClearPicture();
     quandoModal([](QWidget* webcam) {
         EXPECT_EQ(static_cast<TfrWebCam*>(webcam)->cxImage1->Picture().pixel(0, 0), quadroDeTeste(1).pixel(0, 0))
             << "the previous capture is still there";
         static_cast<QDialog*>(webcam)->reject();
     });
     janela->btnWebCanClick();
-    EXPECT_FALSE(janela->Image1->HasPicture());
+    EXPECT_FALSE(controle<platform::widgets::TImage>("Image1")->HasPicture());
     // Taken again with OK and no new frame: the kept picture is used.
     quandoModal([](QWidget* webcam) { botao(webcam, "BitBtn1")->click(); });
     janela->btnWebCanClick();
-    ASSERT_TRUE(janela->Image1->HasPicture());
-    EXPECT_EQ(janela->Image1->Picture().pixel(0, 0), primeiro);
+    ASSERT_TRUE(controle<platform::widgets::TImage>("Image1")->HasPicture());
+    EXPECT_EQ(controle<platform::widgets::TImage>("Image1")->Picture().pixel(0, 0), primeiro);
 }
 
 TEST_F(WebCamTest, WithoutACameraTheOperatorIsToldAndAnEmptyPictureMakesAnEmptySource) {
@@ -139,7 +142,7 @@ TEST_F(WebCamTest, WithoutACameraTheOperatorIsToldAndAnEmptyPictureMakesAnEmptyS
     EXPECT_EQ(messages->entries[0].style, MsgStyle::Warning);
     EXPECT_EQ(messages->entries[0].text, QStringLiteral("Nenhuma câmera foi encontrada."));
     EXPECT_EQ(CameraDeTeste::iniciada, 0);
-    EXPECT_FALSE(janela->Image1->HasPicture());
+    EXPECT_FALSE(controle<platform::widgets::TImage>("Image1")->HasPicture());
     EXPECT_TRUE(janela->fObjImagem()->ObjTratarImg()->Fonte().Empty());
 }
 
@@ -153,12 +156,12 @@ TEST_F(WebCamTest, APictureFileLoadedIntoTheControlIsUsedLikeAFrame) {
         botao(webcam, "BitBtn1")->click();
     });
     janela->btnWebCanClick();
-    ASSERT_EQ(janela->Image1->Picture().size(), QSize(50, 40));
-    EXPECT_EQ(janela->Image1->Picture().pixel(3, 3), qRgb(0, 0, 255));
+    ASSERT_EQ(controle<platform::widgets::TImage>("Image1")->Picture().size(), QSize(50, 40));
+    EXPECT_EQ(controle<platform::widgets::TImage>("Image1")->Picture().pixel(3, 3), qRgb(0, 0, 255));
     // Saving the control's picture writes a file that opens again.
     frWebCam->cxImage1->SaveToFile(exe.file("copia.jpg"));
     TImagemEditavel outra;
     outra.LoadFromFile(exe.file("copia.jpg"));
     EXPECT_EQ(outra.Picture().size(), QSize(50, 40));
-    EXPECT_THROW(outra.LoadFromFile(exe.file("nao-existe.png")), imagens::EInvalidGraphic);
+    EXPECT_THROW(outra.LoadFromFile(exe.file("nao-existe.png")), platform::imaging::EInvalidGraphic);
 }

@@ -1,15 +1,16 @@
+#include "FindControl.h"
 #include "ImagensFixture.h"
 #include "JpegDeTeste.h"
 #include "ModalDriver.h"
 #include "TempFolder.h"
 
-#include "images/Base64.h"
 #include "images/Imagens.View.h"
 #include "lookups/uFrColunas.h"
 #include "lookups/uFrComentatios.h"
 #include "lookups/uFrPesqGrupoProd.h"
 #include "lookups/uFrPesqProdutos.h"
 #include "lookups/uSelPesq.h"
+#include "platform/imaging/Base64.h"
 #include "platform/widgets/EditBtn.h"
 #include "registry/uDmPesquisa.h"
 
@@ -46,14 +47,16 @@ protected:
         janela->resize(1200, 760);
         janela->show();
         QApplication::processEvents();
-        janela->btnNovo->click();
+        controle<QPushButton>("btnNovo")->click();
     }
     // Picks the kind and presses the code button; acao drives the lookup that opens.
     void escolher(int sistema, std::function<void(QWidget*)> acao) {
-        janela->cbSistema->setCurrentIndex(sistema);
+        controle<QComboBox>("cbSistema")->setCurrentIndex(sistema);
         quandoModal(std::move(acao));
-        janela->edtCodigo->OnBtnClick();
+        controle<platform::widgets::TEditBtn>("edtCodigo")->OnBtnClick();
     }
+
+    template <class T> T* controle(const char* nome) const { return findControl<T>(*janela, nome); }
 
     TempFolder pasta;
     QString anterior;
@@ -77,8 +80,8 @@ TEST_F(LookupTest, AProductChosenInTheLookupFillsTheCodeAndDescription) {
         QTest::keyClick(d->edtConteudo, Qt::Key_Return);
         QTest::keyClick(d->EvDBGrid3D1, Qt::Key_Return);
     });
-    EXPECT_EQ(janela->edtCodigo->text(), QStringLiteral("000007"));
-    EXPECT_EQ(janela->edtDescricao->text(), QStringLiteral("FEIJÃO CARIOCA 1KG"));
+    EXPECT_EQ(controle<platform::widgets::TEditBtn>("edtCodigo")->text(), QStringLiteral("000007"));
+    EXPECT_EQ(controle<QLineEdit>("edtDescricao")->text(), QStringLiteral("FEIJÃO CARIOCA 1KG"));
     EXPECT_FALSE(dmPesquisa->cdsPesqProduto.IndexDefs.Count()) << "closing removes the sort indexes";
 }
 
@@ -99,15 +102,15 @@ TEST_F(LookupTest, AProductGroupIsChosenAndEscapeChangesNothing) {
         EXPECT_EQ(d->pnlTotal->text(), QStringLiteral("1 Registro encontrado."));
         QTest::keyClick(d->EvDBGrid3D1, Qt::Key_Return);
     });
-    EXPECT_EQ(janela->edtCodigo->text(), QStringLiteral("004"));
-    EXPECT_EQ(janela->edtDescricao->text(), QStringLiteral("LIMPEZA"));
+    EXPECT_EQ(controle<platform::widgets::TEditBtn>("edtCodigo")->text(), QStringLiteral("004"));
+    EXPECT_EQ(controle<QLineEdit>("edtDescricao")->text(), QStringLiteral("LIMPEZA"));
     EXPECT_FALSE(dmPesquisa->cdsPesqGrupoProdutos.Filtered());
 
     for (int sistema : {0, 1}) {
         SCOPED_TRACE(sistema);
         escolher(sistema, [](QWidget* w) { QTest::keyClick(w, Qt::Key_Escape); });
-        EXPECT_EQ(janela->edtCodigo->text(), QStringLiteral("004"));
-        EXPECT_EQ(janela->edtDescricao->text(), QStringLiteral("LIMPEZA"));
+        EXPECT_EQ(controle<platform::widgets::TEditBtn>("edtCodigo")->text(), QStringLiteral("004"));
+        EXPECT_EQ(controle<QLineEdit>("edtDescricao")->text(), QStringLiteral("LIMPEZA"));
     }
 }
 
@@ -213,7 +216,7 @@ TEST_F(LookupTest, ProductByCodeOrBarcode) {
 
 // Beside the results, the main picture stored for the current product; nothing for a product without one.
 TEST_F(LookupTest, TheCurrentProductsMainPictureIsShown) {
-    const QByteArray foto = imagens::base64Encode(jpegBruto(figuraDeTeste(300, 200), TJSAMP_420, 0, 90));
+    const QByteArray foto = platform::imaging::base64Encode(jpegBruto(figuraDeTeste(300, 200), TJSAMP_420, 0, 90));
     db.exec(QStringLiteral("insert into IMG (ID, CODIGO, DESCRICAO, TIPO, IMG, SIST) values (1, '000007', 'x', "
                            "'PR', '%1', 'PR')")
                 .arg(QString::fromLatin1(foto)));

@@ -1,4 +1,4 @@
-#include "images/JpegImage.h"
+#include "platform/imaging/JpegImage.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -9,7 +9,7 @@
 
 #include <cstring>
 
-namespace imagens {
+namespace platform::imaging {
 
 namespace {
 
@@ -332,4 +332,4 @@ QByteArray TJPEGImage::SaveToBytes() const {
     return m_jpeg;
 }
 
-} // namespace imagens
+} // namespace platform::imaging

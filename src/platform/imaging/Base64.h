@@ -7,7 +7,7 @@
 // Base64 of RFC 4648: the standard alphabet (A-Z, a-z, 0-9, "+", "/"), "=" padding to a multiple of
 // four characters, one line without breaks. Table-driven, so that a picture of several megabytes
 // costs about as much as a few copies of it.
-namespace imagens {
+namespace platform::imaging {
 
 // The Base64 text of size bytes from data (ASCII, one byte per character).
 QByteArray base64Encode(const char* data, qsizetype size);
@@ -23,4 +23,4 @@ inline std::optional<QByteArray> base64Decode(const QByteArray& text) {
     return base64Decode(text.constData(), text.size());
 }
 
-} // namespace imagens
+} // namespace platform::imaging

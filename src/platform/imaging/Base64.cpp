@@ -1,4 +1,4 @@
-#include "images/Base64.h"
+#include "platform/imaging/Base64.h"
 
 #include <array>
 #include <cstdint>
@@ -8,7 +8,7 @@
 #include <immintrin.h>
 #endif
 
-namespace imagens {
+namespace platform::imaging {
 
 namespace {
 
@@ -247,4 +247,4 @@ std::optional<QByteArray> base64Decode(const char* text, qsizetype size) {
     return decodeWhole(plain.constData(), plain.size());
 }
 
-} // namespace imagens
+} // namespace platform::imaging

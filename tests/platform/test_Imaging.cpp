@@ -1,8 +1,7 @@
 #include "JpegDeTeste.h"
 
-#include "images/Base64.h"
-#include "images/Imagens.Model.h"
-#include "images/JpegImage.h"
+#include "platform/imaging/Base64.h"
+#include "platform/imaging/JpegImage.h"
 
 #include "TempFolder.h"
 #include <QBuffer>
@@ -10,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-using imagens::EInvalidGraphic;
-using imagens::TJPEGImage;
+using platform::imaging::EInvalidGraphic;
+using platform::imaging::TJPEGImage;
 
 TEST(Base64, Rfc4648VectorsAndEveryByteValue) {
     const std::pair<const char*, const char*> vetores[] = {{"", ""},
@@ -22,8 +21,8 @@ TEST(Base64, Rfc4648VectorsAndEveryByteValue) {
                                                            {"fooba", "Zm9vYmE="},
                                                            {"foobar", "Zm9vYmFy"}};
     for (const auto& [claro, codificado] : vetores) {
-        EXPECT_EQ(imagens::base64Encode(QByteArray(claro)), QByteArray(codificado));
-        EXPECT_EQ(imagens::base64Decode(QByteArray(codificado)), QByteArray(claro));
+        EXPECT_EQ(platform::imaging::base64Encode(QByteArray(claro)), QByteArray(codificado));
+        EXPECT_EQ(platform::imaging::base64Decode(QByteArray(codificado)), QByteArray(claro));
     }
     QByteArray todos;
     for (int rodada = 0; rodada < 3; ++rodada)
@@ -31,18 +30,18 @@ TEST(Base64, Rfc4648VectorsAndEveryByteValue) {
             todos += char(i);
     for (int n = 0; n < 10; ++n) {
         const QByteArray parte = todos.left(todos.size() - n);
-        EXPECT_EQ(imagens::base64Encode(parte), parte.toBase64());
-        EXPECT_EQ(imagens::base64Decode(parte.toBase64()), parte);
+        EXPECT_EQ(platform::imaging::base64Encode(parte), parte.toBase64());
+        EXPECT_EQ(platform::imaging::base64Decode(parte.toBase64()), parte);
     }
 }
 
 TEST(Base64, TextsThatAreNotWholeBase64AreRefused) {
     for (const char* ruim : {"Zg=", "Z!==", "Zg==Zg==", "Zm9v Zm9v", "====", "Zm=v", "-_-_", "Zm9\xC3", "Zm9\n"}) {
         SCOPED_TRACE(ruim);
-        EXPECT_FALSE(imagens::base64Decode(QByteArray(ruim)).has_value());
+        EXPECT_FALSE(platform::imaging::base64Decode(QByteArray(ruim)).has_value());
     }
     // Line breaks, as other programs of the suite may write them, are skipped.
-    EXPECT_EQ(imagens::base64Decode(QByteArray("Zm9v\r\nYmFy\n")), QByteArray("foobar"));
+    EXPECT_EQ(platform::imaging::base64Decode(QByteArray("Zm9v\r\nYmFy\n")), QByteArray("foobar"));
 }
 
 // Every length around the sizes the coders take at a time, and a bad character at every place of a
@@ -53,8 +52,8 @@ TEST(Base64, EveryLengthAndEveryPlaceOfABadCharacter) {
         bytes += char((i * 73 + 19) & 0xFF);
     for (int n = 0; n <= bytes.size(); ++n) {
         const QByteArray parte = bytes.left(n);
-        ASSERT_EQ(imagens::base64Encode(parte), parte.toBase64()) << n;
-        ASSERT_EQ(imagens::base64Decode(parte.toBase64()), parte) << n;
+        ASSERT_EQ(platform::imaging::base64Encode(parte), parte.toBase64()) << n;
+        ASSERT_EQ(platform::imaging::base64Decode(parte.toBase64()), parte) << n;
     }
     const QByteArray texto = bytes.left(120).toBase64();
     for (const char ruim : {'!', '=', '\0', '\x80', '-', '_', ' ', '.', ':', '@', '[', '`', '{', '\xFF'}) {
@@ -63,32 +62,10 @@ TEST(Base64, EveryLengthAndEveryPlaceOfABadCharacter) {
                 continue; // padding where padding may stand
             QByteArray estragado = texto;
             estragado[at] = ruim;
-            ASSERT_FALSE(imagens::base64Decode(estragado).has_value()) << "byte " << int(ruim) << " at " << at;
+            ASSERT_FALSE(platform::imaging::base64Decode(estragado).has_value())
+                << "byte " << int(ruim) << " at " << at;
         }
     }
-}
-
-TEST(ImagensModelo, Base64OfTheWholeStreamWhereverItsPositionStood) {
-    TImagens registro;
-    EXPECT_EQ(registro.id(), 0);
-    EXPECT_EQ(registro.FConverteBase64(registro.img()), QByteArray()) << "an empty stream";
-    registro.Setimg(QByteArray("\x01", 1));
-    EXPECT_EQ(registro.FConverteBase64(registro.img()), QByteArray("AQ=="));
-    registro.Setimg(QByteArray("abc"));
-    registro.img().seek(2);
-    EXPECT_EQ(registro.FConverteBase64(registro.img()), QByteArray("YWJj"));
-    EXPECT_EQ(registro.img().pos(), 3) << "the position is left at the end";
-
-    QByteArray grande(600 * 1024, Qt::Uninitialized);
-    QRandomGenerator gerador(7);
-    for (auto& c : grande)
-        c = char(gerador.bounded(256));
-    registro.Setimg(grande);
-    registro.img().seek(12345);
-    const QByteArray texto = registro.FConverteBase64(registro.img());
-    EXPECT_FALSE(texto.contains('\n'));
-    EXPECT_FALSE(texto.contains('\r'));
-    EXPECT_EQ(texto, grande.toBase64());
 }
 
 namespace {
@@ -120,9 +97,9 @@ QString arquivo(const TempFolder& dir, const char* nome, const QByteArray& bytes
 
 TEST(Jpeg, TheCopyIsABaselineColourJfifAtQuality90) {
     const QImage figura = figuraDeTeste(300, 200);
-    const TJPEGImage copia = imagens::cropToJpeg(figura, QRect(10, 20, 120, 70));
+    const TJPEGImage copia = platform::imaging::cropToJpeg(figura, QRect(10, 20, 120, 70));
     const QByteArray bytes = copia.SaveToBytes();
-    ASSERT_TRUE(imagens::isJpeg(bytes));
+    ASSERT_TRUE(platform::imaging::isJpeg(bytes));
     const auto m = marcadores(bytes);
     ASSERT_FALSE(m.empty());
     EXPECT_EQ(m[0].first, 0xE0);
@@ -141,21 +118,21 @@ TEST(Jpeg, TheCopyIsABaselineColourJfifAtQuality90) {
     // Quality 90: the same pixels compressed by TurboJPEG at 90 give the same file.
     const QImage recorte = figura.copy(10, 20, 120, 70);
     EXPECT_EQ(bytes, jpegBruto(recorte, TJSAMP_420, 0, 90));
-    EXPECT_LT(diferencaMedia(imagens::decodeJpeg(bytes), recorte), 3.0);
+    EXPECT_LT(diferencaMedia(platform::imaging::decodeJpeg(bytes), recorte), 3.0);
 }
 
 TEST(Jpeg, ASelectionBeyondThePictureKeepsItsSizeWithTheSourceInPlaceAndWhiteAround) {
     QImage figura(40, 30, QImage::Format_RGB32);
     figura.fill(qRgb(10, 120, 200));
-    const QImage copia = imagens::copyRect(figura, QRect(-10, 20, 60, 30));
+    const QImage copia = platform::imaging::copyRect(figura, QRect(-10, 20, 60, 30));
     ASSERT_EQ(copia.size(), QSize(60, 30));
     EXPECT_EQ(copia.pixel(0, 0), qRgb(255, 255, 255));
     EXPECT_EQ(copia.pixel(10, 0), qRgb(10, 120, 200));
     EXPECT_EQ(copia.pixel(49, 9), qRgb(10, 120, 200));
     EXPECT_EQ(copia.pixel(50, 0), qRgb(255, 255, 255));
     EXPECT_EQ(copia.pixel(20, 10), qRgb(255, 255, 255));
-    EXPECT_TRUE(imagens::copyRect(figura, QRect(5, 5, 0, 10)).isNull());
-    EXPECT_TRUE(imagens::cropToJpeg(figura, QRect(5, 5, 10, 0)).Empty());
+    EXPECT_TRUE(platform::imaging::copyRect(figura, QRect(5, 5, 0, 10)).isNull());
+    EXPECT_TRUE(platform::imaging::cropToJpeg(figura, QRect(5, 5, 10, 0)).Empty());
 }
 
 TEST(Jpeg, KindsOfJpegThatOpen) {
@@ -212,14 +189,14 @@ TEST(Jpeg, PhonePhotosAreTurnedUpright) {
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.orientacao);
         const QByteArray bytes = comOrientacao(jpeg, c.orientacao);
-        EXPECT_EQ(imagens::exifOrientation(bytes), c.orientacao);
+        EXPECT_EQ(platform::imaging::exifOrientation(bytes), c.orientacao);
         TJPEGImage img;
         img.LoadFromBytes(bytes);
         ASSERT_EQ(img.Bitmap().size(), c.tamanho);
         EXPECT_LT(qRed(img.Bitmap().pixel(c.escuro)), 40);
         EXPECT_GT(qRed(img.Bitmap().pixel(c.claro)), 210);
-        EXPECT_TRUE(imagens::isJpeg(img.SaveToBytes()));
-        EXPECT_EQ(imagens::decodeJpeg(img.SaveToBytes()).size(), c.tamanho) << "written out upright";
+        EXPECT_TRUE(platform::imaging::isJpeg(img.SaveToBytes()));
+        EXPECT_EQ(platform::imaging::decodeJpeg(img.SaveToBytes()).size(), c.tamanho) << "written out upright";
     }
 }
 
@@ -280,12 +257,13 @@ TEST(Jpeg, StoredPicturesOfOtherFormatsOpenByTheirSignature) {
         QBuffer buf(&bytes);
         buf.open(QIODevice::WriteOnly);
         ASSERT_TRUE(figura.save(&buf, formato));
-        const QImage lida = imagens::loadPicture(bytes);
+        const QImage lida = platform::imaging::loadPicture(bytes);
         ASSERT_EQ(lida.size(), figura.size());
         EXPECT_LT(diferencaMedia(lida, figura), 2.0);
     }
-    EXPECT_THROW(imagens::loadPicture(QByteArray("lixo lixo lixo lixo")), EInvalidGraphic);
+    EXPECT_THROW(platform::imaging::loadPicture(QByteArray("lixo lixo lixo lixo")), EInvalidGraphic);
     // A truncated stored JPEG is shown as far as it goes.
     const QByteArray bom = jpegBruto(figuraDeTeste(64, 48));
-    EXPECT_EQ(imagens::loadPicture(bom.left(bom.size() * 2 / 3), imagens::Damaged::Accept).size(), QSize(64, 48));
+    EXPECT_EQ(platform::imaging::loadPicture(bom.left(bom.size() * 2 / 3), platform::imaging::Damaged::Accept).size(),
+              QSize(64, 48));
 }

@@ -13,7 +13,7 @@
 // when it is decoded. Pictures larger than MaxPixels are refused before any pixel memory is taken, so a
 // file that declares 65000 x 65000 pixels costs nothing. Failures raise EInvalidGraphic with a text for
 // the operator; the object that was loading keeps what it held.
-namespace imagens {
+namespace platform::imaging {
 
 class EInvalidGraphic : public platform::Exception {
 public:
@@ -79,4 +79,4 @@ private:
 // has no width or height.
 TJPEGImage cropToJpeg(const QImage& picture, const QRect& r, int quality = 90);
 
-} // namespace imagens
+} // namespace platform::imaging
