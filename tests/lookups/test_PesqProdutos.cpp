@@ -228,6 +228,8 @@ TEST_F(LookupTest, TheCurrentProductsMainPictureIsShown) {
     ASSERT_EQ(dmPesquisa->cdsPesqProduto.RecordCount(), 1);
     EXPECT_FALSE(d.imgProduto->pixmap().isNull()) << "the product has a main picture";
     EXPECT_EQ(d.imgProduto->pixmap().width(), 196);
+    QDir().mkpath(QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots"));
+    d.grab().save(QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots/pesquisa-produtos-foto.png"));
     d.edtConteudo->setText(QStringLiteral("ARROZ"));
     EXPECT_TRUE(d.imgProduto->pixmap().isNull()) << "this one has none";
     d.edtConteudo->setText(QStringLiteral("NADA ASSIM"));
