@@ -1123,40 +1123,31 @@ QDate Statement::dateOf(int col) const {
     return QDate::fromJulianDay(kJulianDayOfDayZero + day);
 }
 
-QTime Statement::timeOf(int col) const {
+std::optional<std::int64_t> Statement::timeUnitsOf(int col) const {
     const XSQLVAR& v = currentVar(col);
     const short type = m_columns[std::size_t(col)].type;
     if (type != SQL_TYPE_TIME && type != SQL_TIMESTAMP)
         fail(QStringLiteral("A coluna %1 não é uma hora.").arg(col + 1));
     if (*v.sqlind == -1)
-        return {};
+        return std::nullopt;
     ISC_TIME units;
     std::memcpy(&units, v.sqldata + (type == SQL_TIMESTAMP ? sizeof(ISC_DATE) : 0), sizeof units);
-    return QTime::fromMSecsSinceStartOfDay(int(std::int64_t(units) % kUnitsPerDay / (kUnitsPerSecond / 1000)));
+    return std::int64_t(units) % kUnitsPerDay;
+}
+
+QTime Statement::timeOf(int col) const {
+    const std::optional<std::int64_t> units = timeUnitsOf(col);
+    return units ? QTime::fromMSecsSinceStartOfDay(int(*units / (kUnitsPerSecond / 1000))) : QTime();
 }
 
 int Statement::timeTenThousandths(int col) const {
-    const XSQLVAR& v = currentVar(col);
-    const short type = m_columns[std::size_t(col)].type;
-    if (type != SQL_TYPE_TIME && type != SQL_TIMESTAMP)
-        fail(QStringLiteral("A coluna %1 não é uma hora.").arg(col + 1));
-    if (*v.sqlind == -1)
-        return 0;
-    ISC_TIME units;
-    std::memcpy(&units, v.sqldata + (type == SQL_TIMESTAMP ? sizeof(ISC_DATE) : 0), sizeof units);
-    return int(units % kUnitsPerSecond);
+    const std::optional<std::int64_t> units = timeUnitsOf(col);
+    return units ? int(*units % kUnitsPerSecond) : 0;
 }
 
 SqlTime Statement::exactTimeOf(int col) const {
-    const XSQLVAR& v = currentVar(col);
-    const short type = m_columns[std::size_t(col)].type;
-    if (type != SQL_TYPE_TIME && type != SQL_TIMESTAMP)
-        fail(QStringLiteral("A coluna %1 não é uma hora.").arg(col + 1));
-    if (*v.sqlind == -1)
-        return {};
-    ISC_TIME units;
-    std::memcpy(&units, v.sqldata + (type == SQL_TIMESTAMP ? sizeof(ISC_DATE) : 0), sizeof units);
-    return SqlTime::FromUnits(std::int32_t(std::int64_t(units) % kUnitsPerDay));
+    const std::optional<std::int64_t> units = timeUnitsOf(col);
+    return units ? SqlTime::FromUnits(std::int32_t(*units)) : SqlTime();
 }
 
 QByteArray Statement::readBlob(const ISC_QUAD& id) const {

@@ -200,6 +200,8 @@ private:
     void closeCursor(bool quiet);
     void writeBlobs(Transaction& transaction);
     const XSQLVAR& currentVar(int col) const;
+    // The time of day of a TIME or TIMESTAMP column in the engine's units (1/10000 s); none for NULL.
+    std::optional<std::int64_t> timeUnitsOf(int col) const;
     QByteArray readBlob(const ISC_QUAD& id) const;
 
     Attachment* m_attachment;
