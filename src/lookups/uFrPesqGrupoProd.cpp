@@ -11,11 +11,13 @@ using platform::widgets::Guarded;
 TfrPesqGrupoProd::TfrPesqGrupoProd(QWidget* parent) : TfrPesqMestre(parent) {
     setWindowTitle(QStringLiteral("Pesquisa - Grupo de Produtos"));
     lblPesquisar = new QLabel(QStringLiteral("Pesquisar:"), pnlTopo);
+    lblPesquisar->setObjectName(QStringLiteral("lblPesquisar"));
     cboCampos = new QComboBox(pnlTopo);
     cboCampos->setObjectName(QStringLiteral("cboCampos"));
     cboCampos->setEditable(true);
     cboCampos->setMinimumWidth(160);
     lblConteudo = new QLabel(QStringLiteral("Conteúdo:"), pnlTopo);
+    lblConteudo->setObjectName(QStringLiteral("lblConteudo"));
     auto* topo = static_cast<QBoxLayout*>(pnlTopo->layout());
     topo->insertWidget(0, lblPesquisar);
     topo->insertWidget(1, cboCampos);

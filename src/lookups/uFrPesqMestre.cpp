@@ -38,8 +38,11 @@ TfrPesqMestre::TfrPesqMestre(QWidget* parent) : QDialog(parent) {
     menuGridPesquisa = new QMenu(this);
     menuGridPesquisa->setObjectName(QStringLiteral("menuGridPesquisa"));
     InserirColuna = menuGridPesquisa->addAction(QStringLiteral("Inserir Coluna"));
+    InserirColuna->setObjectName(QStringLiteral("InserirColuna"));
     DeletarColuna = menuGridPesquisa->addAction(QStringLiteral("Deletar Coluna"));
+    DeletarColuna->setObjectName(QStringLiteral("DeletarColuna"));
     SalvarConfiguracao = menuGridPesquisa->addAction(QStringLiteral("Salvar Configuração"));
+    SalvarConfiguracao->setObjectName(QStringLiteral("SalvarConfiguracao"));
     menuGridPesquisa->addSeparator();
     connect(EvDBGrid3D1, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         if (!menuGridPesquisa->actions().isEmpty())

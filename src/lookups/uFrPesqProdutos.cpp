@@ -127,6 +127,7 @@ TfrPesqProdutos::TfrPesqProdutos(QWidget* parent) : TfrPesqMestre(parent) {
     EvDBGrid3D1->OnTitleClick = [this](int c) { ordenar(EvDBGrid3D1, c); };
     EvDBGrid3D2->OnTitleClick = [this](int c) { ordenar(EvDBGrid3D2, c); };
     InserirComentario = menuGridPesquisa->addAction(QStringLiteral("Inserir Comentário"));
+    InserirComentario->setObjectName(QStringLiteral("InserirComentario"));
 
     imgProduto = new QLabel(this);
     imgProduto->setObjectName(QStringLiteral("imgProduto"));

@@ -1,3 +1,4 @@
+#include "FindControl.h"
 #include "ModulesFixture.h"
 
 #include "lookups/uFrColunas.h"
@@ -66,7 +67,7 @@ protected:
         return t;
     }
     QRect celula(int linha) const {
-        TDataGrid* grid = dialogo->gridConfigColunas;
+        TDataGrid* grid = findControl<platform::widgets::TDataGrid>(*dialogo, "gridConfigColunas");
         return grid->visualRect(grid->model()->index(linha, 1));
     }
 
@@ -81,7 +82,7 @@ protected:
 TEST_F(ColunasTest, ChosenRowBecomesALastColumnUnderTheCaptionTyped) {
     abreEscolha();
     EXPECT_EQ(dialogo->windowTitle(), QStringLiteral("Adicionar novos campos"));
-    TDataGrid* grid = dialogo->gridConfigColunas;
+    TDataGrid* grid = findControl<platform::widgets::TDataGrid>(*dialogo, "gridConfigColunas");
     ASSERT_EQ(grid->ColumnCount(), 2);
     EXPECT_EQ(grid->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Campo"));
     EXPECT_EQ(grid->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Descrição"));
@@ -127,10 +128,10 @@ TEST_F(ColunasTest, ChosenRowBecomesALastColumnUnderTheCaptionTyped) {
     produtos->cds.First();
     EXPECT_EQ(alvo.ColumnField(2)->AsString(), QStringLiteral("SERRA CLARA"));
 
-    dialogo->btnPesquisar->click();
+    findControl<QAbstractButton>(*dialogo, "btnPesquisar")->click();
     EXPECT_EQ(colunasDoAlvo(), esperadas);
     EXPECT_TRUE(dialogo->isVisible());
-    dialogo->btnFechar->click();
+    findControl<QPushButton>(*dialogo, "btnFechar")->click();
     EXPECT_FALSE(dialogo->isVisible());
     EXPECT_EQ(colunasDoAlvo(), esperadas) << "closing the chooser keeps what it added";
 }
@@ -155,8 +156,9 @@ TEST_F(ColunasTest, OddRowsTakeTheStoredColourOrSkyBlue) {
         db.exec(k.sql);
         messages->entries.clear();
         abreEscolha();
-        EXPECT_EQ(dialogo->gridConfigColunas->ColorOdd(), k.cor);
-        EXPECT_EQ(dialogo->gridConfigColunas->RowColor(2), k.cor) << "the third row is odd";
+        EXPECT_EQ(findControl<platform::widgets::TDataGrid>(*dialogo, "gridConfigColunas")->ColorOdd(), k.cor);
+        EXPECT_EQ(findControl<platform::widgets::TDataGrid>(*dialogo, "gridConfigColunas")->RowColor(2), k.cor)
+            << "the third row is odd";
         ASSERT_EQ(messages->entries.size(), k.aviso ? 1u : 0u);
         if (k.aviso) {
             EXPECT_EQ(messages->entries[0].style, MsgStyle::Warning);

@@ -1,3 +1,4 @@
+#include "FindControl.h"
 #include "ModalDriver.h"
 #include "ModulesFixture.h"
 
@@ -112,17 +113,17 @@ protected:
     // Types at the cursor, a line at a time; substitui replaces the whole text.
     static void digita(TfrComentarios* d, const QString& texto, bool substitui = true) {
         if (substitui) {
-            d->DBTEXTO->selectAll();
-            QTest::keyClick(d->DBTEXTO, Qt::Key_Delete);
+            findControl<QPlainTextEdit>(*d, "DBTEXTO")->selectAll();
+            QTest::keyClick(findControl<QPlainTextEdit>(*d, "DBTEXTO"), Qt::Key_Delete);
         } else {
-            d->DBTEXTO->moveCursor(QTextCursor::End);
+            findControl<QPlainTextEdit>(*d, "DBTEXTO")->moveCursor(QTextCursor::End);
         }
         const QStringList linhas = texto.split(u'\n');
         for (qsizetype i = 0; i < linhas.size(); ++i) {
             if (i > 0)
-                QTest::keyClick(d->DBTEXTO, Qt::Key_Return);
+                QTest::keyClick(findControl<QPlainTextEdit>(*d, "DBTEXTO"), Qt::Key_Return);
             for (QChar c : linhas[i])
-                QTest::sendKeyEvent(QTest::Click, d->DBTEXTO,
+                QTest::sendKeyEvent(QTest::Click, findControl<QPlainTextEdit>(*d, "DBTEXTO"),
                                     c.unicode() < 128 ? QTest::asciiToKey(char(c.unicode())) : Qt::Key_unknown,
                                     QString(c), Qt::NoModifier);
         }
@@ -146,21 +147,21 @@ TEST_F(ComentariosTest, SavedCommentIsShownWhenOpenedAgain) {
     const QString texto = "Não empilhar mais de 5 caixas.\nO'Brien confere a validade & o lacre.";
     abreAgua([&](TfrComentarios* d) {
         EXPECT_EQ(d->windowTitle(), QStringLiteral("Comentários / Observações"));
-        EXPECT_EQ(d->edtCodigo->text(), QStringLiteral("000001"));
-        EXPECT_EQ(d->edtNome->text(), QStringLiteral("ÁGUA MINERAL SEM GÁS 500ML"));
-        EXPECT_FALSE(d->grpIdentificacao->isEnabled());
-        EXPECT_EQ(d->DBTEXTO->toPlainText(), QString());
+        EXPECT_EQ(findControl<QLineEdit>(*d, "edtCodigo")->text(), QStringLiteral("000001"));
+        EXPECT_EQ(findControl<QLineEdit>(*d, "edtNome")->text(), QStringLiteral("ÁGUA MINERAL SEM GÁS 500ML"));
+        EXPECT_FALSE(findControl<QGroupBox>(*d, "grpIdentificacao")->isEnabled());
+        EXPECT_EQ(findControl<QPlainTextEdit>(*d, "DBTEXTO")->toPlainText(), QString());
         digita(d, texto);
-        d->btnSalvar->click();
+        findControl<QPushButton>(*d, "btnSalvar")->click();
         EXPECT_EQ(d->result(), QDialog::Accepted);
     });
     EXPECT_EQ(guardados(agua), QStringList{texto});
 
     // Opened again: the saved text, which an edit replaces.
     abreAgua([&](TfrComentarios* d) {
-        EXPECT_EQ(d->DBTEXTO->toPlainText(), texto);
+        EXPECT_EQ(findControl<QPlainTextEdit>(*d, "DBTEXTO")->toPlainText(), texto);
         digita(d, " Revisto.", false);
-        d->btnSalvar->click();
+        findControl<QPushButton>(*d, "btnSalvar")->click();
     });
     EXPECT_EQ(guardados(agua), QStringList{texto + " Revisto."});
     EXPECT_TRUE(messages->entries.empty());
@@ -180,10 +181,10 @@ TEST_F(ComentariosTest, ClosingWithoutSavingLosesTheEdits) {
         SCOPED_TRACE(k.nome);
         const QString nr = k.cafe ? cafe : agua;
         abre(nr, "X", "Y", [&](TfrComentarios* d) {
-            EXPECT_EQ(d->DBTEXTO->toPlainText(), k.cafe ? textoCafe : QString());
+            EXPECT_EQ(findControl<QPlainTextEdit>(*d, "DBTEXTO")->toPlainText(), k.cafe ? textoCafe : QString());
             digita(d, "rascunho que não vale");
             if (k.comBotao)
-                d->btnFechar->click();
+                findControl<QPushButton>(*d, "btnFechar")->click();
             else
                 d->close();
             EXPECT_EQ(d->result(), QDialog::Rejected);
@@ -197,7 +198,7 @@ TEST_F(ComentariosTest, RefusedSaveIsDiscarded) {
         // Another workstation writes this product's comment first.
         db.exec("insert into COMENTARIOS (NR_INTEG, TEXTO) values ('0000001001', 'da outra estação')");
         digita(d, "desta estação");
-        d->btnSalvar->click();
+        findControl<QPushButton>(*d, "btnSalvar")->click();
         EXPECT_FALSE(d->isVisible());
         EXPECT_EQ(dmRegras->cdsComentarios.ChangeCount(), 0) << "the refused row is discarded";
     });
@@ -212,7 +213,7 @@ TEST_F(ComentariosTest, PrintingBlankTextOnlyWarns) {
         abreAgua([&](TfrComentarios* d) {
             d->VisualizarImpressao = [&](QPrinter&) { ++previas; };
             digita(d, QString::fromUtf8(texto));
-            d->btnImprimir->click();
+            findControl<QPushButton>(*d, "btnImprimir")->click();
             EXPECT_TRUE(d->isVisible());
         });
         EXPECT_EQ(previas, 0);
@@ -259,14 +260,14 @@ TEST_F(ComentariosTest, PrintingPreviewsOnePageWithTheTypedText) {
             quadro = QRectF(3 * mm, 29 * mm, 100 * mm, 10 * mm);
         };
         digita(d, "\n" + acrescimo, false);
-        d->btnImprimir->click();
+        findControl<QPushButton>(*d, "btnImprimir")->click();
 
         // The print dataset: one row with the boxes and the text as typed, not yet saved.
         ASSERT_EQ(d->cdsImpressao.RecordCount(), 1);
         EXPECT_EQ(d->cdsImpressao.FieldByName("CODIGO").AsString(), QStringLiteral("000004"));
         EXPECT_EQ(d->cdsImpressao.FieldByName("NOME").AsString(), QStringLiteral("CAFÉ TORRADO E MOÍDO 500G"));
         EXPECT_EQ(d->cdsImpressao.FieldByName("TEXTO").AsString(), textoCafe + "\n" + acrescimo);
-        d->btnFechar->click();
+        findControl<QPushButton>(*d, "btnFechar")->click();
     });
     ASSERT_EQ(previas, 1);
 

@@ -71,14 +71,15 @@ TEST_F(LookupTest, AProductChosenInTheLookupFillsTheCodeAndDescription) {
         auto* d = qobject_cast<TfrPesqProdutos*>(w);
         ASSERT_NE(d, nullptr);
         EXPECT_EQ(d->windowTitle(), QStringLiteral("Pesquisa - Produtos"));
-        QTest::keyClicks(d->edtConteudo, QStringLiteral("feij"));
-        EXPECT_EQ(d->edtConteudo->text(), QStringLiteral("FEIJ")) << "typed letters are capitals";
-        EXPECT_EQ(d->pnlTotal->text(), QStringLiteral("1 Registro encontrado."));
+        QTest::keyClicks(findControl<QLineEdit>(*d, "edtConteudo"), QStringLiteral("feij"));
+        EXPECT_EQ(findControl<QLineEdit>(*d, "edtConteudo")->text(), QStringLiteral("FEIJ"))
+            << "typed letters are capitals";
+        EXPECT_EQ(findControl<QLabel>(*d, "pnlTotal")->text(), QStringLiteral("1 Registro encontrado."));
         // For people to look at.
         QDir().mkpath(QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots"));
         d->grab().save(QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots/pesquisa-produtos.png"));
-        QTest::keyClick(d->edtConteudo, Qt::Key_Return);
-        QTest::keyClick(d->EvDBGrid3D1, Qt::Key_Return);
+        QTest::keyClick(findControl<QLineEdit>(*d, "edtConteudo"), Qt::Key_Return);
+        QTest::keyClick(findControl<platform::widgets::TDataGrid>(*d, "EvDBGrid3D1"), Qt::Key_Return);
     });
     EXPECT_EQ(controle<platform::widgets::TEditBtn>("edtCodigo")->text(), QStringLiteral("000007"));
     EXPECT_EQ(controle<QLineEdit>("edtDescricao")->text(), QStringLiteral("FEIJÃO CARIOCA 1KG"));
@@ -92,15 +93,15 @@ TEST_F(LookupTest, AProductGroupIsChosenAndEscapeChangesNothing) {
         auto* d = qobject_cast<TfrPesqGrupoProd*>(w);
         ASSERT_NE(d, nullptr);
         EXPECT_FALSE(dmPesquisa->cdsPesqGrupoProdutos.Active()) << "empty until the search button";
-        EXPECT_EQ(d->cboCampos->count(), 3) << "an empty item and the two search captions";
-        d->btnPesquisar->click();
-        EXPECT_EQ(d->pnlTotal->text(), QStringLiteral("5 Registros encontrados."));
+        EXPECT_EQ(findControl<QComboBox>(*d, "cboCampos")->count(), 3) << "an empty item and the two search captions";
+        findControl<QAbstractButton>(*d, "btnPesquisar")->click();
+        EXPECT_EQ(findControl<QLabel>(*d, "pnlTotal")->text(), QStringLiteral("5 Registros encontrados."));
         d->grab().save(QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots/pesquisa-grupos.png"));
-        d->cboCampos->setCurrentText(QStringLiteral("Nome"));
-        d->edtConteudo->setText(QStringLiteral("LIM"));
-        d->btnPesquisar->click();
-        EXPECT_EQ(d->pnlTotal->text(), QStringLiteral("1 Registro encontrado."));
-        QTest::keyClick(d->EvDBGrid3D1, Qt::Key_Return);
+        findControl<QComboBox>(*d, "cboCampos")->setCurrentText(QStringLiteral("Nome"));
+        findControl<QLineEdit>(*d, "edtConteudo")->setText(QStringLiteral("LIM"));
+        findControl<QAbstractButton>(*d, "btnPesquisar")->click();
+        EXPECT_EQ(findControl<QLabel>(*d, "pnlTotal")->text(), QStringLiteral("1 Registro encontrado."));
+        QTest::keyClick(findControl<platform::widgets::TDataGrid>(*d, "EvDBGrid3D1"), Qt::Key_Return);
     });
     EXPECT_EQ(controle<platform::widgets::TEditBtn>("edtCodigo")->text(), QStringLiteral("004"));
     EXPECT_EQ(controle<QLineEdit>("edtDescricao")->text(), QStringLiteral("LIMPEZA"));
@@ -142,15 +143,15 @@ TEST_F(LookupTest, SearchModesFindWhatTheyShould) {
     for (const Caso& c : casos) {
         SCOPED_TRACE(std::string(c.modo) + " " + c.texto);
         const QString modo = QString::fromLatin1(c.modo);
-        d.rbparte->setChecked(modo == QLatin1String("parte"));
-        d.rbInicio->setChecked(modo != QLatin1String("parte"));
-        (modo == QLatin1String("codigo")       ? d.rbCodigo
-         : modo == QLatin1String("barra")      ? d.rbCdBarra
-         : modo == QLatin1String("fabricante") ? d.rbFabricante
-                                               : d.rbDescricao)
+        findControl<QRadioButton>(d, "rbparte")->setChecked(modo == QLatin1String("parte"));
+        findControl<QRadioButton>(d, "rbInicio")->setChecked(modo != QLatin1String("parte"));
+        (modo == QLatin1String("codigo")       ? findControl<QRadioButton>(d, "rbCodigo")
+         : modo == QLatin1String("barra")      ? findControl<QRadioButton>(d, "rbCdBarra")
+         : modo == QLatin1String("fabricante") ? findControl<QRadioButton>(d, "rbFabricante")
+                                               : findControl<QRadioButton>(d, "rbDescricao"))
             ->setChecked(true);
-        d.edtConteudo->setText(QString::fromUtf8(c.texto));
-        d.btnPesquisar->click();
+        findControl<QLineEdit>(d, "edtConteudo")->setText(QString::fromUtf8(c.texto));
+        findControl<QAbstractButton>(d, "btnPesquisar")->click();
         platform::data::TClientDataSet& cds = dmPesquisa->cdsPesqProduto;
         ASSERT_TRUE(cds.Active());
         if (!c.codigos.isEmpty() || (QByteArray(c.texto).size() > 0 && modo != QLatin1String("codigo"))) {
@@ -158,7 +159,7 @@ TEST_F(LookupTest, SearchModesFindWhatTheyShould) {
             for (cds.First(); !cds.Eof(); cds.Next())
                 achados << cds.FieldByName(QStringLiteral("CODIGO")).AsString();
             EXPECT_EQ(achados, c.codigos);
-            EXPECT_EQ(d.pnlTotal->text(), TfrPesqMestre::TextoTotal(int(c.codigos.size())));
+            EXPECT_EQ(findControl<QLabel>(d, "pnlTotal")->text(), TfrPesqMestre::TextoTotal(int(c.codigos.size())));
         } else {
             EXPECT_GE(cds.RecordCount(), 10);
             cds.First();
@@ -178,10 +179,11 @@ TEST_F(LookupTest, TheSavedLayoutComesBackWhenTheLookupOpensAgain) {
         TfrPesqProdutos d;
         d.show();
         QApplication::processEvents();
-        EXPECT_EQ(d.EvDBGrid3D1->ColumnCount(), 4);
-        d.EvDBGrid3D1->setCurrentIndex(d.EvDBGrid3D1->model()->index(0, 2));
-        d.EvDBGrid3D1->DeleteColumn(2);
-        d.SalvarConfiguracao->trigger();
+        EXPECT_EQ(findControl<platform::widgets::TDataGrid>(d, "EvDBGrid3D1")->ColumnCount(), 4);
+        findControl<platform::widgets::TDataGrid>(d, "EvDBGrid3D1")
+            ->setCurrentIndex(findControl<platform::widgets::TDataGrid>(d, "EvDBGrid3D1")->model()->index(0, 2));
+        findControl<platform::widgets::TDataGrid>(d, "EvDBGrid3D1")->DeleteColumn(2);
+        findControl<QAction>(d, "SalvarConfiguracao")->trigger();
         ASSERT_EQ(messages->texts().value(0), QStringLiteral("Configurações salvas."));
     }
     ASSERT_TRUE(QFile::exists(QStringLiteral("GridFormPesqProd.txt")));
@@ -223,17 +225,17 @@ TEST_F(LookupTest, TheCurrentProductsMainPictureIsShown) {
     TfrPesqProdutos d;
     d.show();
     QApplication::processEvents();
-    d.rbparte->setChecked(true);
-    d.edtConteudo->setText(QStringLiteral("FEIJ"));
+    findControl<QRadioButton>(d, "rbparte")->setChecked(true);
+    findControl<QLineEdit>(d, "edtConteudo")->setText(QStringLiteral("FEIJ"));
     ASSERT_EQ(dmPesquisa->cdsPesqProduto.RecordCount(), 1);
-    EXPECT_FALSE(d.imgProduto->pixmap().isNull()) << "the product has a main picture";
-    EXPECT_EQ(d.imgProduto->pixmap().width(), 196);
+    EXPECT_FALSE(findControl<QLabel>(d, "imgProduto")->pixmap().isNull()) << "the product has a main picture";
+    EXPECT_EQ(findControl<QLabel>(d, "imgProduto")->pixmap().width(), 196);
     QDir().mkpath(QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots"));
     d.grab().save(QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots/pesquisa-produtos-foto.png"));
-    d.edtConteudo->setText(QStringLiteral("ARROZ"));
-    EXPECT_TRUE(d.imgProduto->pixmap().isNull()) << "this one has none";
-    d.edtConteudo->setText(QStringLiteral("NADA ASSIM"));
-    EXPECT_TRUE(d.imgProduto->pixmap().isNull());
+    findControl<QLineEdit>(d, "edtConteudo")->setText(QStringLiteral("ARROZ"));
+    EXPECT_TRUE(findControl<QLabel>(d, "imgProduto")->pixmap().isNull()) << "this one has none";
+    findControl<QLineEdit>(d, "edtConteudo")->setText(QStringLiteral("NADA ASSIM"));
+    EXPECT_TRUE(findControl<QLabel>(d, "imgProduto")->pixmap().isNull());
 }
 
 // The popup menu: the column chooser with the search's columns, and comments only with a product.
@@ -241,7 +243,7 @@ TEST_F(LookupTest, ThePopupMenuReachesTheColumnChooserAndTheComments) {
     TfrPesqProdutos d;
     d.show();
     QApplication::processEvents();
-    d.InserirComentario->trigger();
+    findControl<QAction>(d, "InserirComentario")->trigger();
     EXPECT_EQ(messages->texts(), QStringList{QStringLiteral("Selecione um produto.")});
 
     int linhas = -1;
@@ -249,14 +251,14 @@ TEST_F(LookupTest, ThePopupMenuReachesTheColumnChooserAndTheComments) {
         ASSERT_NE(qobject_cast<TfrColunas*>(w), nullptr);
         linhas = dmRegras->cdsColunas.RecordCount();
         w->grab().save(QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots/colunas.png"));
-        EXPECT_EQ(vGridDestino, d.EvDBGrid3D1);
+        EXPECT_EQ(vGridDestino, findControl<platform::widgets::TDataGrid>(d, "EvDBGrid3D1"));
         qobject_cast<QDialog*>(w)->reject();
     });
-    d.InserirColuna->trigger();
+    findControl<QAction>(d, "InserirColuna")->trigger();
     EXPECT_EQ(linhas, 10) << "the PRODUTO columns marked for the grid";
     EXPECT_EQ(vGridDestino, nullptr);
 
-    d.edtConteudo->setText(QStringLiteral("FEIJ"));
+    findControl<QLineEdit>(d, "edtConteudo")->setText(QStringLiteral("FEIJ"));
     quandoModal([](QWidget* w) {
         auto* c = qobject_cast<TfrComentarios*>(w);
         ASSERT_NE(c, nullptr);
@@ -265,7 +267,7 @@ TEST_F(LookupTest, ThePopupMenuReachesTheColumnChooserAndTheComments) {
         c->grab().save(QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots/comentarios.png"));
         c->btnSalvar->click();
     });
-    d.InserirComentario->trigger();
+    findControl<QAction>(d, "InserirComentario")->trigger();
     EXPECT_EQ(db.scalar("select TEXTO from COMENTARIOS where NR_INTEG = '0000001007'").toString(),
               QStringLiteral("Guardar em local seco."));
 }
@@ -274,10 +276,10 @@ TEST_F(LookupTest, ThePopupMenuReachesTheColumnChooserAndTheComments) {
 TEST_F(LookupTest, AnOrdersPriceTableGivesItsProductsAtItsPrices) {
     db.exec("update CONFIG set VALOR = 'SIM' where SESSAO = 'PRODUTOS' and CONTEUDO = 'TABPRECOPEDIDO'");
     TfrPesqProdutos d;
-    d.edtTabela->setText(QStringLiteral("1-PD"));
+    findControl<QLineEdit>(d, "edtTabela")->setText(QStringLiteral("1-PD"));
     d.show();
     QApplication::processEvents();
-    d.btnPesquisar->click();
+    findControl<QAbstractButton>(d, "btnPesquisar")->click();
     platform::data::TClientDataSet& cds = dmPesquisa->cdsPesqProduto;
     QStringList codigos;
     for (cds.First(); !cds.Eof(); cds.Next())
@@ -287,10 +289,10 @@ TEST_F(LookupTest, AnOrdersPriceTableGivesItsProductsAtItsPrices) {
     ASSERT_TRUE(cds.Locate(QStringLiteral("CODIGO"), QStringLiteral("000001")));
     EXPECT_EQ(cds.FieldByName(QStringLiteral("PRECO")).AsCurrency(), platform::Currency::FromRaw(20500));
 
-    d.edtConteudo->setText(QStringLiteral("REFRI"));
+    findControl<QLineEdit>(d, "edtConteudo")->setText(QStringLiteral("REFRI"));
     EXPECT_EQ(cds.RecordCount(), 1);
-    d.edtTabela->setText(QStringLiteral("1-OR"));
-    d.btnPesquisar->click();
+    findControl<QLineEdit>(d, "edtTabela")->setText(QStringLiteral("1-OR"));
+    findControl<QAbstractButton>(d, "btnPesquisar")->click();
     EXPECT_EQ(cds.RecordCount(), 1);
     EXPECT_EQ(cds.FieldByName(QStringLiteral("PRECO")).AsCurrency(), platform::Currency::FromRaw(89900))
         << "another kind of table: the product's own price";
@@ -303,10 +305,10 @@ TEST_F(LookupTest, AProductChosenFromAnOrdersPriceTableIsRead) {
     quandoModal([](QWidget* w) {
         auto* d = qobject_cast<TfrPesqProdutos*>(w);
         ASSERT_NE(d, nullptr);
-        d->edtTabela->setText(QStringLiteral("1-PD"));
-        d->edtConteudo->setText(QStringLiteral("REFRI"));
+        findControl<QLineEdit>(*d, "edtTabela")->setText(QStringLiteral("1-PD"));
+        findControl<QLineEdit>(*d, "edtConteudo")->setText(QStringLiteral("REFRI"));
         ASSERT_EQ(dmPesquisa->cdsPesqProduto.RecordCount(), 1);
-        QTest::keyClick(d->EvDBGrid3D1, Qt::Key_Return);
+        QTest::keyClick(findControl<platform::widgets::TDataGrid>(*d, "EvDBGrid3D1"), Qt::Key_Return);
     });
     tSelPesq sel;
     EXPECT_NO_THROW(sel.SelProduto(dmPesquisa->cdsPesqProduto, TfrPesqProdutos::staticMetaObject, nullptr, QString()));
@@ -383,7 +385,8 @@ TEST_F(LookupTest, ACancelledProductLookupLeavesNothingChosen) {
     quandoModal([](QWidget* w) {
         auto* d = qobject_cast<TfrPesqProdutos*>(w);
         ASSERT_NE(d, nullptr);
-        EXPECT_EQ(d->edtConteudo->text(), QStringLiteral("ARROZ")) << "the previous search text";
+        EXPECT_EQ(findControl<QLineEdit>(*d, "edtConteudo")->text(), QStringLiteral("ARROZ"))
+            << "the previous search text";
         EXPECT_EQ(dmPesquisa->cdsPesqProduto.RecordCount(), 1) << "a preset text searches at once";
         QTest::keyClick(w, Qt::Key_Escape);
     });
