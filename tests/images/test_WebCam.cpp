@@ -2,6 +2,7 @@
 #include "ImagensFixture.h"
 #include "JpegDeTeste.h"
 #include "ModalDriver.h"
+#include "Mouse.h"
 
 #include "images/Imagens.Controller.Dao.h"
 #include "images/Imagens.Editar.h"
@@ -80,7 +81,7 @@ protected:
             webcam->findChild<QAction*>(QStringLiteral("actCamera"))->trigger();
             botao(webcam, "BitBtn1")->click();
         });
-        janela->btnWebCanClick();
+        controle<QPushButton>("btnWebCan")->click();
     }
 
     template <class T> T* controle(const char* nome) const { return findControl<T>(*janela, nome); }
@@ -102,11 +103,7 @@ TEST_F(WebCamTest, AFrameFromTheCameraBecomesTheSourceOfTheEditor) {
     EXPECT_EQ(controle<platform::widgets::TImage>("Image1")->Picture().pixel(5, 5), quadroDeTeste(1).pixel(5, 5));
 
     // A drag now copies from the frame.
-    janela->fObjImagem()->ObjTratarImg()->x0 = 0;
-    janela->fObjImagem()->ObjTratarImg()->y0 = 0;
-    janela->fObjImagem()->ObjTratarImg()->x1 = 40;
-    janela->fObjImagem()->ObjTratarImg()->y1 = 30;
-    janela->fObjImagem()->ObjTratarImg()->pCopiarImagem();
+    arrastar(controle<platform::widgets::TImage>("Image1"), 0, 0, 40, 30);
     EXPECT_EQ(controle<platform::widgets::TImage>("Image2")->Picture().size(), QSize(40, 30));
     QDir().mkpath(QStringLiteral("screenshots"));
     frWebCam->grab().save(QStringLiteral("screenshots/5-webcam.png"));
@@ -122,11 +119,11 @@ TEST_F(WebCamTest, ThePictureIsKeptBetweenCapturesAndClosingFromTheTitleBarChang
             << "the previous capture is still there";
         static_cast<QDialog*>(webcam)->reject();
     });
-    janela->btnWebCanClick();
+    controle<QPushButton>("btnWebCan")->click();
     EXPECT_FALSE(controle<platform::widgets::TImage>("Image1")->HasPicture());
     // Taken again with OK and no new frame: the kept picture is used.
     quandoModal([](QWidget* webcam) { botao(webcam, "BitBtn1")->click(); });
-    janela->btnWebCanClick();
+    controle<QPushButton>("btnWebCan")->click();
     ASSERT_TRUE(controle<platform::widgets::TImage>("Image1")->HasPicture());
     EXPECT_EQ(controle<platform::widgets::TImage>("Image1")->Picture().pixel(0, 0), primeiro);
 }
@@ -137,7 +134,7 @@ TEST_F(WebCamTest, WithoutACameraTheOperatorIsToldAndAnEmptyPictureMakesAnEmptyS
         webcam->findChild<QAction*>(QStringLiteral("actCamera"))->trigger();
         botao(webcam, "BitBtn1")->click();
     });
-    janela->btnWebCanClick();
+    controle<QPushButton>("btnWebCan")->click();
     ASSERT_EQ(messages->entries.size(), 1u);
     EXPECT_EQ(messages->entries[0].style, MsgStyle::Warning);
     EXPECT_EQ(messages->entries[0].text, QStringLiteral("Nenhuma câmera foi encontrada."));
@@ -155,7 +152,7 @@ TEST_F(WebCamTest, APictureFileLoadedIntoTheControlIsUsedLikeAFrame) {
         static_cast<TfrWebCam*>(webcam)->cxImage1->LoadFromFile(caminho);
         botao(webcam, "BitBtn1")->click();
     });
-    janela->btnWebCanClick();
+    controle<QPushButton>("btnWebCan")->click();
     ASSERT_EQ(controle<platform::widgets::TImage>("Image1")->Picture().size(), QSize(50, 40));
     EXPECT_EQ(controle<platform::widgets::TImage>("Image1")->Picture().pixel(3, 3), qRgb(0, 0, 255));
     // Saving the control's picture writes a file that opens again.
