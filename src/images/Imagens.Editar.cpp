@@ -3,6 +3,8 @@
 #include "platform/imaging/Base64.h"
 #include "platform/widgets/Image.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QFileDialog>
 #include <QLabel>
 
@@ -21,9 +23,7 @@ std::unique_ptr<QFileDialog> criarDialogo(QFileDialog::AcceptMode modo) {
 
 } // namespace
 
-TImagesnEditar::TImagesnEditar()
-    : SavePictureDialog1(criarDialogo(QFileDialog::AcceptSave)),
-      OpenPictureDialog1(criarDialogo(QFileDialog::AcceptOpen)) {}
+TImagesnEditar::TImagesnEditar() : SavePictureDialog1(criarDialogo(QFileDialog::AcceptSave)) {}
 
 TImagesnEditar::~TImagesnEditar() = default;
 
@@ -51,11 +51,20 @@ void TImagesnEditar::Execute() {
 }
 
 void TImagesnEditar::pAbrirImagem() {
+    // A fresh dialog each time, gone once it closes: a dialog kept between uses keeps its completion
+    // list, which could stay open over the picture after the dialog closed and eat the next click.
+    OpenPictureDialog1 = criarDialogo(QFileDialog::AcceptOpen);
+    if (!FUltimaPasta.isEmpty())
+        OpenPictureDialog1->setDirectory(FUltimaPasta);
     OpenPictureDialog1->setNameFilter(QStringLiteral("JPG (*.jpeg *.jpg)"));
-    if (OpenPictureDialog1->exec() != QDialog::Accepted)
-        return;
+    const bool aceito = OpenPictureDialog1->exec() == QDialog::Accepted;
     const QStringList arquivos = OpenPictureDialog1->selectedFiles();
-    if (arquivos.isEmpty())
+    FUltimaPasta = OpenPictureDialog1->directory().absolutePath();
+    for (QCompleter* completar : OpenPictureDialog1->findChildren<QCompleter*>())
+        if (completar->popup())
+            completar->popup()->hide();
+    OpenPictureDialog1.reset();
+    if (!aceito || arquivos.isEmpty())
         return;
     pCarregarArquivo(arquivos.first());
 }

@@ -71,7 +71,6 @@ public:
     const QByteArray& Recorte() const { return FRecorte; }
     // Forgets the cut-out and empties the copy area.
     void pLimparRecorte();
-    QFileDialog* AbrirDialogo() const { return OpenPictureDialog1.get(); }
     // Called after each copy into the copy area.
     std::function<void()> OnCopia;
 
@@ -84,7 +83,9 @@ private:
     QLabel* Faltura = nullptr;
     QLabel* Flargura = nullptr;
     std::unique_ptr<QFileDialog> SavePictureDialog1;
+    // Only while "Abir Imagem" asks for a file.
     std::unique_ptr<QFileDialog> OpenPictureDialog1;
+    QString FUltimaPasta;
     platform::imaging::TJPEGImage jpg_tmp;
     QByteArray FRecorte;
 };

@@ -17,6 +17,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -306,4 +307,41 @@ TEST_F(JanelaTest, HelpPagesStayBlankAndSilentWithoutAConnectionOrASite) {
     ini2.write("[AJUDA]\nSITE=file:///etc/passwd\n");
     ini2.close();
     EXPECT_TRUE(TFrImagensSistema::SiteAjuda().isEmpty()) << "only web addresses";
+}
+
+// A path typed in the file dialog and Enter: the dialog goes away whole, its completion list too, and the
+// next drag over the picture cuts.
+TEST_F(JanelaTest, NothingOfAClosedFileDialogStaysOnScreenOrEatsTheNextClick) {
+    controle<QPushButton>("btnNovo")->click();
+    controle<QPushButton>("btnAddFoto")->click();
+    for (int vez = 0; vez < 2; ++vez) {
+        SCOPED_TRACE(vez);
+        quandoModal([this](QWidget* w) {
+            auto* nome = w->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(nome, nullptr);
+            QApplication::setActiveWindow(w);
+            nome->setFocus();
+            QTest::keyClicks(nome, caminho.left(caminho.size() - 4));
+            QApplication::processEvents();
+            QTest::keyClicks(nome, caminho.right(4));
+            // Enter reaches the completion list first when it is open, as the keyboard's focus is there.
+            QWidget* lista = QApplication::activePopupWidget();
+            QTest::keyClick(lista ? lista : nome, Qt::Key_Return);
+            if (w->isVisible())
+                QTest::keyClick(nome, Qt::Key_Return);
+        });
+        controle<QPushButton>("btnAbrir")->click();
+        // The folder's listing arrives late; a list left behind would open again then.
+        QElapsedTimer espera;
+        espera.start();
+        while (espera.elapsed() < 500)
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+        for (QWidget* w : QApplication::topLevelWidgets())
+            EXPECT_TRUE(w == janela.get() || !w->isVisible()) << w->metaObject()->className();
+        auto* imagem = controle<platform::widgets::TImage>("Image1");
+        ASSERT_EQ(imagem->Picture().size(), QSize(400, 300));
+        arrastar(imagem, 10 + vez, 10, 60, 40);
+        EXPECT_EQ(controle<platform::widgets::TImage>("Image2")->Picture().size(), QSize(50 - vez, 30));
+    }
 }
