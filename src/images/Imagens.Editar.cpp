@@ -129,8 +129,11 @@ void TImagesnEditar::pCopiarImagem() {
         x0 = x1;
     if (y1 < y0)
         y0 = y1;
-    const platform::imaging::TJPEGImage copia =
-        platform::imaging::cropToJpeg(jpg_tmp.Bitmap(), QRect(x0, y0, largura, altura), 90);
+    const QRect recorte(x0, y0, largura, altura);
+    const platform::imaging::TJPEGImage copia = platform::imaging::cropToJpeg(jpg_tmp.Bitmap(), recorte, 90);
+    // The outline shows what was copied, also after a click that copied without a drag.
+    if (FimagemPrincipal)
+        FimagemPrincipal->SetOutline(recorte);
     FRecorte = copia.SaveToBytes();
     if (FimageCopia)
         FimageCopia->SetPicture(copia.Bitmap());

@@ -252,6 +252,8 @@ QWidget* TFrImagensSistema::criarPaginaPesquisa() {
     ComboBox1 = lista("ComboBox1", kSistemas, TabPesquisa);
     edtDescricaoDados = new QLineEdit(TabPesquisa);
     edtDescricaoDados->setObjectName(QStringLiteral("edtDescricaoDados"));
+    // As long as the description column it searches.
+    edtDescricaoDados->setMaxLength(100);
     SpeedButton1 = new QToolButton(TabPesquisa);
     SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
     SpeedButton1->setText(QStringLiteral("Pesquisar"));
@@ -282,6 +284,7 @@ QWidget* TFrImagensSistema::criarPaginaPesquisa() {
     Image3->Center = true;
     Image3->Proportional = true;
     Image3->setMinimumSize(200, 200);
+    Image3->EmptyText = QStringLiteral("sem imagem");
     corpo->addWidget(Image3, 1);
     v->addLayout(corpo, 1);
     return TabPesquisa;
@@ -390,6 +393,8 @@ void TFrImagensSistema::ligarEventos() {
     connect(SpeedButton2, &QPushButton::clicked, this, Guarded(this, &TFrImagensSistema::SpeedButton2Click));
     connect(btnFechar, &QPushButton::clicked, this, Guarded(this, &TFrImagensSistema::btnFecharClick));
     edtCodigo->OnBtnClick = Guarded(this, &TFrImagensSistema::edtCodigoBtnClick);
+    // Another kind of record: the description shown belongs to a record of the former kind.
+    connect(cbSistema, &QComboBox::currentIndexChanged, edtDescricao, &QLineEdit::clear);
     connect(btnAddFoto, &QPushButton::clicked, this, Guarded(this, &TFrImagensSistema::btnAddFotoClick));
     connect(btnAbrir, &QPushButton::clicked, this, Guarded(this, &TFrImagensSistema::btnAbrirClick));
     connect(btnCopiar, &QPushButton::clicked, this, Guarded(this, &TFrImagensSistema::btnCopiarClick));
@@ -649,14 +654,16 @@ void TFrImagensSistema::pDefineModo(const QString& vModo) {
         PageControl1->setCurrentIndex(m.pagina);
         if (m.botoes >= 0)
             pnlBotoes->setVisible(m.botoes == 1);
-        btnNovo->setEnabled(m.menu);
-        btnPesquisar->setEnabled(m.menu);
-        btnFechar->setEnabled(m.menu);
+        // The help pages would cover the editing: they wait until the picture is saved or cancelled.
+        for (QPushButton* b : {btnNovo, btnPesquisar, btnVideos, SpeedButton2, btnFechar})
+            b->setEnabled(m.menu);
         btnAddFoto->setEnabled(m.addFoto);
         btnSalvar->setEnabled(m.salvar);
         btnCancelar->setEnabled(m.salvar);
         for (QPushButton* b : {btnWebCan, btnAbrir, btnCopiar, btnVoltar})
             b->setVisible(m.edicao);
+        if (m.pagina == 1)
+            cbSistema->setFocus();
         return;
     }
 }
@@ -713,6 +720,7 @@ void TFrImagensSistema::SpeedButton1Click() {
         platform::messages().ShowMessage(QStringLiteral("Defina um sistema."));
         return;
     }
+    Image3->ClearPicture();
     m_fObjImagem->fPesquisar(edtDescricaoDados->text(), sistema);
 }
 
@@ -720,6 +728,8 @@ void TFrImagensSistema::EvDBGrid3D1CellClick() {
     platform::data::TClientDataSet* cds = m_fObjImagem->cdsPesquisa();
     if (!cds->Active() || cds->IsEmpty())
         return;
+    // The preview shows this row's picture or nothing, never the one shown before.
+    Image3->ClearPicture();
     const QByteArray texto = m_fObjImagem->fLerImagem(cds->FieldByName(QStringLiteral("id")).AsInteger());
     if (!texto.isEmpty())
         m_fObjImagem->ObjTratarImg()->pDecodeImg(Image3, texto);
@@ -730,6 +740,7 @@ void TFrImagensSistema::Excluir1Click() {
     if (!cds->Active() || cds->IsEmpty())
         throw platform::EDatabaseError(QStringLiteral("Não há imagem selecionada para excluir."));
     m_fObjImagem->FExcluir(QString::number(cds->FieldByName(QStringLiteral("id")).AsInteger()));
+    Image3->ClearPicture();
 }
 
 void TFrImagensSistema::pColarImagem() {

@@ -6,7 +6,9 @@
 
 #include "connection/uConfigINI.h"
 #include "images/Imagens.Controller.Dao.h"
+#include "images/Imagens.Editar.h"
 #include "images/Imagens.View.h"
+#include "platform/imaging/Base64.h"
 #include "platform/imaging/JpegImage.h"
 #include "platform/system/NetworkCheck.h"
 #include "platform/widgets/DataGrid.h"
@@ -127,8 +129,8 @@ TEST_F(JanelaTest, OpenCutSaveSearchPreviewAndDelete) {
     controle<QAction>("Excluir1")->trigger();
     EXPECT_EQ(controle<platform::widgets::TDataGrid>("EvDBGrid3D1")->model()->rowCount(), 0);
     EXPECT_EQ(db.scalar("select count(*) from IMG").toInt(), 0);
-    EXPECT_TRUE(controle<platform::widgets::TImage>("Image3")->HasPicture())
-        << "the preview keeps the deleted picture until another row is clicked";
+    EXPECT_FALSE(controle<platform::widgets::TImage>("Image3")->HasPicture())
+        << "the deleted picture leaves the preview";
     EXPECT_THROW(janela->Excluir1Click(), platform::EDatabaseError) << "nothing left to delete";
 }
 
@@ -141,20 +143,21 @@ TEST_F(JanelaTest, InitialStateAndEveryMode) {
             s += w->isHidden() ? u'h' : u'S';
         for (QWidget* w :
              std::initializer_list<QWidget*>{controle<QPushButton>("btnNovo"), controle<QPushButton>("btnPesquisar"),
+                                             controle<QPushButton>("btnVideos"), controle<QPushButton>("SpeedButton2"),
                                              controle<QPushButton>("btnFechar"), controle<QPushButton>("btnAddFoto"),
                                              controle<QPushButton>("btnSalvar"), controle<QPushButton>("btnCancelar")})
             s += w->isEnabled() ? u'1' : u'0';
         return s;
     };
-    EXPECT_EQ(estado(), QStringLiteral("0hhhhh111000"));
+    EXPECT_EQ(estado(), QStringLiteral("0hhhhh11111000"));
     salvarTela(QStringLiteral("0-inicio"));
     struct Caso {
         const char* comando;
         const char* esperado;
     } casos[] = {
-        {"NOVO", "1Shhhh000111"},     {"ADDFOTO", "3SSSSS000011"},   {"VOLTAR", "1Shhhh000111"},
-        {"CANCELAR", "0hhhhh111000"}, {"PESQUISAR", "2hhhhh111000"}, {"ADDFOTO", "3hSSSS000011"},
-        {"SALVAR", "0hhhhh111000"},   {"novo", "0hhhhh111000"},      {"NOVO", "1Shhhh000111"},
+        {"NOVO", "1Shhhh00000111"},     {"ADDFOTO", "3SSSSS00000011"},   {"VOLTAR", "1Shhhh00000111"},
+        {"CANCELAR", "0hhhhh11111000"}, {"PESQUISAR", "2hhhhh11111000"}, {"ADDFOTO", "3hSSSS00000011"},
+        {"SALVAR", "0hhhhh11111000"},   {"novo", "0hhhhh11111000"},      {"NOVO", "1Shhhh00000111"},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.comando);
@@ -344,4 +347,82 @@ TEST_F(JanelaTest, NothingOfAClosedFileDialogStaysOnScreenOrEatsTheNextClick) {
         arrastar(imagem, 10 + vez, 10, 60, 40);
         EXPECT_EQ(controle<platform::widgets::TImage>("Image2")->Picture().size(), QSize(50 - vez, 30));
     }
+}
+
+TEST_F(JanelaTest, TheDataPageStartsAtTheKindAndAnotherKindClearsTheFormerDescription) {
+    controle<QPushButton>("btnNovo")->click();
+    EXPECT_EQ(QApplication::focusWidget(), controle<QComboBox>("cbSistema"));
+    controle<QComboBox>("cbSistema")->setCurrentIndex(1);
+    controle<platform::widgets::TEditBtn>("edtCodigo")->setText(QStringLiteral("004"));
+    controle<QLineEdit>("edtDescricao")->setText(QStringLiteral("LIMPEZA"));
+    controle<QComboBox>("cbSistema")->setCurrentIndex(2);
+    EXPECT_TRUE(controle<QLineEdit>("edtDescricao")->text().isEmpty());
+    EXPECT_EQ(controle<platform::widgets::TEditBtn>("edtCodigo")->text(), QStringLiteral("004"));
+    // The help pages wait until the picture is saved or cancelled.
+    EXPECT_FALSE(controle<QPushButton>("btnVideos")->isEnabled());
+    EXPECT_FALSE(controle<QPushButton>("SpeedButton2")->isEnabled());
+}
+
+TEST_F(JanelaTest, TheSearchBoxTakesNoMoreThanTheDescriptionHolds) {
+    controle<QPushButton>("btnPesquisar")->click();
+    controle<QComboBox>("ComboBox1")->setCurrentIndex(0);
+    QTest::keyClicks(controle<QLineEdit>("edtDescricaoDados"), QString(120, u'A'));
+    EXPECT_EQ(controle<QLineEdit>("edtDescricaoDados")->text().size(), 100);
+    controle<QToolButton>("SpeedButton1")->click();
+    EXPECT_TRUE(messages->entries.empty());
+    EXPECT_TRUE(janela->fObjImagem()->cdsPesquisa()->Active());
+}
+
+TEST_F(JanelaTest, ThePreviewShowsTheClickedRowsPictureOrNothing) {
+    inserir(1, "Alho", "PR", platform::imaging::base64Encode(jpegBruto(figuraDeTeste(60, 40))));
+    inserir(2, "Alho sem foto", "PR", "");
+    inserir(3, "Alho estragado", "PR", "bGl4bw==");
+    controle<QPushButton>("btnPesquisar")->click();
+    controle<QComboBox>("ComboBox1")->setCurrentIndex(0);
+    controle<QToolButton>("SpeedButton1")->click();
+    auto* grade = controle<platform::widgets::TDataGrid>("EvDBGrid3D1");
+    auto* previa = controle<platform::widgets::TImage>("Image3");
+    ASSERT_EQ(grade->model()->rowCount(), 3);
+    auto clicar = [&](int id) {
+        ASSERT_TRUE(janela->fObjImagem()->cdsPesquisa()->Locate("ID", id));
+        const int linha = janela->fObjImagem()->cdsPesquisa()->RecNo() - 1;
+        QTest::mouseClick(grade->viewport(), Qt::LeftButton, {},
+                          grade->visualRect(grade->model()->index(linha, 0)).center());
+    };
+    for (int semFoto : {2, 3}) {
+        SCOPED_TRACE(semFoto);
+        clicar(1);
+        ASSERT_EQ(previa->Picture().size(), QSize(60, 40));
+        clicar(semFoto);
+        EXPECT_FALSE(previa->HasPicture());
+    }
+    clicar(1);
+    controle<QToolButton>("SpeedButton1")->click();
+    EXPECT_FALSE(previa->HasPicture()) << "a new search starts without a preview";
+    EXPECT_EQ(previa->EmptyText, QStringLiteral("sem imagem"));
+}
+
+// A picture larger than its view: a release beyond the view (over the bottom bar) copies nothing; a click
+// copies, and the outline then shows what was copied.
+TEST_F(JanelaTest, AReleaseBeyondTheViewCopiesNothingAndTheOutlineShowsWhatAClickCopied) {
+    QFile grande(caminho);
+    ASSERT_TRUE(grande.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    grande.write(jpegBruto(figuraDeTeste(1600, 1400)));
+    grande.close();
+    prepararFoto();
+    auto* imagem = controle<platform::widgets::TImage>("Image1");
+    auto* vista = controle<QScrollArea>("ScrollBox1")->viewport();
+    ASSERT_EQ(imagem->Picture().size(), QSize(1600, 1400));
+    ASSERT_LT(vista->height() + 60, 1400);
+    const int abaixo = vista->height() + 40;
+    mouseEvento(imagem, QEvent::MouseButtonPress, 30, 40);
+    mouseEvento(imagem, QEvent::MouseMove, 200, abaixo);
+    mouseEvento(imagem, QEvent::MouseButtonRelease, 200, abaixo);
+    EXPECT_FALSE(controle<platform::widgets::TImage>("Image2")->HasPicture());
+    EXPECT_TRUE(janela->fObjImagem()->ObjTratarImg()->Recorte().isEmpty());
+    // A click inside the view copies from it to where the drag ended.
+    mouseEvento(imagem, QEvent::MouseButtonPress, 100, 60);
+    mouseEvento(imagem, QEvent::MouseButtonRelease, 100, 60);
+    ASSERT_EQ(controle<platform::widgets::TImage>("Image2")->Picture().size(), QSize(100, abaixo - 60));
+    EXPECT_EQ(imagem->Outline(), QRect(100, 60, 100, abaixo - 60));
 }

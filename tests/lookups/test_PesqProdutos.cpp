@@ -107,12 +107,13 @@ TEST_F(LookupTest, AProductGroupIsChosenAndEscapeChangesNothing) {
     EXPECT_EQ(controle<QLineEdit>("edtDescricao")->text(), QStringLiteral("LIMPEZA"));
     EXPECT_FALSE(dmPesquisa->cdsPesqGrupoProdutos.Filtered());
 
-    for (int sistema : {0, 1}) {
-        SCOPED_TRACE(sistema);
-        escolher(sistema, [](QWidget* w) { QTest::keyClick(w, Qt::Key_Escape); });
-        EXPECT_EQ(controle<platform::widgets::TEditBtn>("edtCodigo")->text(), QStringLiteral("004"));
-        EXPECT_EQ(controle<QLineEdit>("edtDescricao")->text(), QStringLiteral("LIMPEZA"));
-    }
+    escolher(1, [](QWidget* w) { QTest::keyClick(w, Qt::Key_Escape); });
+    EXPECT_EQ(controle<platform::widgets::TEditBtn>("edtCodigo")->text(), QStringLiteral("004"));
+    EXPECT_EQ(controle<QLineEdit>("edtDescricao")->text(), QStringLiteral("LIMPEZA"));
+    // Another kind: the group's description goes; Escape in the product lookup leaves the code.
+    escolher(0, [](QWidget* w) { QTest::keyClick(w, Qt::Key_Escape); });
+    EXPECT_EQ(controle<platform::widgets::TEditBtn>("edtCodigo")->text(), QStringLiteral("004"));
+    EXPECT_TRUE(controle<QLineEdit>("edtDescricao")->text().isEmpty());
 }
 
 // The search rules of the product lookup, one search text and mode at a time.

@@ -83,8 +83,14 @@ void TImage::SetOutline(std::optional<QRect> outline) {
 }
 
 void TImage::paintEvent(QPaintEvent* event) {
-    if (!HasPicture())
+    if (!HasPicture()) {
+        if (!EmptyText.isEmpty()) {
+            QPainter painter(this);
+            painter.setPen(palette().color(QPalette::PlaceholderText));
+            painter.drawText(rect(), Qt::AlignCenter, EmptyText);
+        }
         return;
+    }
     QPainter painter(this);
     const QRect target = pictureRect();
     if (target.size() == m_picture.size()) {
@@ -106,6 +112,16 @@ void TImage::paintEvent(QPaintEvent* event) {
     }
 }
 
+bool TImage::inView(const QPoint& p) const {
+    if (!rect().contains(p))
+        return false;
+    // Every parent up to the window clips the control (a scroll area's view, say).
+    for (const QWidget* w = this; !w->isWindow() && w->parentWidget(); w = w->parentWidget())
+        if (!w->parentWidget()->rect().contains(mapTo(w->parentWidget(), p)))
+            return false;
+    return true;
+}
+
 void TImage::mousePressEvent(QMouseEvent* event) {
     m_pressed = event->button() == Qt::LeftButton;
     const QPoint p = toPicture(event->position());
@@ -120,7 +136,7 @@ void TImage::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void TImage::mouseReleaseEvent(QMouseEvent* event) {
-    const bool click = m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+    const bool click = m_pressed && event->button() == Qt::LeftButton && inView(event->position().toPoint());
     if (event->button() == Qt::LeftButton)
         m_pressed = false;
     const QPoint p = toPicture(event->position());

@@ -21,7 +21,10 @@ namespace platform::widgets {
 // bands around the old and the new outline, never the whole picture.
 //
 // Mouse events are reported in the picture's pixels (for AutoSize, the control's coordinates). A click
-// is a left-button press and release both over the control; it comes before the release is reported.
+// is a left-button press and release both over the visible part of the control (inside a scroll area,
+// a release beyond the view is outside); it comes before the release is reported.
+//
+// Without a picture the control shows EmptyText, when it has one, in the middle.
 class TImage : public QWidget {
     Q_OBJECT
 public:
@@ -31,6 +34,7 @@ public:
     bool Center = false;
     bool Proportional = false;
     bool Stretch = false;
+    QString EmptyText;
 
     bool HasPicture() const { return !m_picture.isNull(); }
     const QImage& Picture() const { return m_picture; }
@@ -66,6 +70,8 @@ private:
     // Where the picture is drawn in the control.
     QRect pictureRect() const;
     QPoint toPicture(const QPointF& p) const;
+    // Whether a point of the control lies in its part that its parents let through.
+    bool inView(const QPoint& p) const;
     QRegion outlineBands(const QRect& r) const;
 
     QImage m_picture;
