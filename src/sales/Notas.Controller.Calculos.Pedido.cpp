@@ -16,7 +16,7 @@
 
 using platform::Currency;
 using platform::data::TClientDataSet;
-using namespace calculo_exato;
+using namespace CalculoExato;
 
 namespace {
 

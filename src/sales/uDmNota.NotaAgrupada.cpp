@@ -90,7 +90,7 @@ std::vector<PedidoMarcado> PedidosMarcados(TClientDataSet& lista, int codCli) {
 
 // Unit price of a merged item: its total over its quantity, to the ten-thousandth (ties to even).
 Currency PrecoMedio(Currency total, Currency qtde) {
-    using namespace calculo_exato;
+    using namespace CalculoExato;
     return ToCurrency(DivideArredondando(Mul(total.Raw(), Scale4), qtde.Raw()));
 }
 
@@ -185,8 +185,8 @@ QString TdmNota::ImportarNotaAgrupada(const QDateTime& vDataIni, const QDateTime
         item.codPro = codPro;
         item.sequencia = sequencia.IsNull() ? std::nullopt : std::optional<int>(sequencia.AsInteger());
         item.cfop = cfop;
-        item.qtde = calculo_exato::Soma({item.qtde, Valor(cdsAux, "QTDE")});
-        item.total = calculo_exato::Soma({item.total, Valor(cdsAux, "PC_TOTAL")});
+        item.qtde = CalculoExato::Soma({item.qtde, Valor(cdsAux, "QTDE")});
+        item.total = CalculoExato::Soma({item.total, Valor(cdsAux, "PC_TOTAL")});
     }
     cdsAux.Close();
     std::vector<ItemAgrupado> itens;
@@ -287,8 +287,8 @@ QString TdmNota::ImportarNotaAgrupada(const QDateTime& vDataIni, const QDateTime
                   std::pair{"ORIGEM", "ORIGEM"}, std::pair{"TIPO_ITEM", "TIPO_PROD"}, std::pair{"MOD_PIS", "MOD_PIS"},
                   std::pair{"MOD_COFIN", "MOD_COFINS"}, std::pair{"CODANP", "CODANP"}})
                 campo(destino).SetValue(produto.FieldByName(QLatin1String(origem)).Value());
-            campo("PESO_BRU").SetAsCurrency(calculo_exato::Multiplica(grupo.qtde, Valor(produto, "PESO_BRUTO")));
-            campo("PESO_LIQ").SetAsCurrency(calculo_exato::Multiplica(grupo.qtde, Valor(produto, "PESO_LIQ")));
+            campo("PESO_BRU").SetAsCurrency(CalculoExato::Multiplica(grupo.qtde, Valor(produto, "PESO_BRUTO")));
+            campo("PESO_LIQ").SetAsCurrency(CalculoExato::Multiplica(grupo.qtde, Valor(produto, "PESO_LIQ")));
             campo("ITEM").SetAsInteger(item);
             const QString cfopItem = !grupo.cfop.trimmed().isEmpty() ? grupo.cfop : Texto(produto, "CFOP");
             campo("CFOP").SetAsString(cfopItem);

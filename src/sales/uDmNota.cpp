@@ -18,8 +18,8 @@
 
 TdmNota* dmNota = nullptr;
 
-using calculo_exato::Multiplica;
-using calculo_exato::Soma;
+using CalculoExato::Multiplica;
+using CalculoExato::Soma;
 using platform::Currency;
 using platform::data::TClientDataSet;
 using platform::data::TDataSetState;
