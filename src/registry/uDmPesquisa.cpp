@@ -290,7 +290,7 @@ TdmPesquisa::TdmPesquisa()
     PesqProduto.dsp.Options |= platform::data::poQuoteNames;
     cdsPesqProduto.AfterScroll = [this](TClientDataSet& ds) { cdsPesqProdutoAfterScroll(ds); };
 
-    cdsPesqApli.Params.ParamByName(QStringLiteral("COD_PRO")).DataType = TFieldType::ftString;
+    cdsPesqApli.Params.ParamByName("COD_PRO").DataType = TFieldType::ftString;
     cdsPesqApli.AddField(QStringLiteral("OBS"), TFieldType::ftString, 300);
 
     cdsPesqGrupoProdutos.AddField(QStringLiteral("ID"), TFieldType::ftInteger, 0, true);
@@ -304,7 +304,7 @@ TdmPesquisa::TdmPesquisa()
     PesqCadPro.dsp.Options |= platform::data::poQuoteNames;
     cdsPesqCadPro.AfterScroll = [this](TClientDataSet& ds) { cdsPesqCadProAfterScroll(ds); };
     cdsPesqProdPreco.AfterScroll = [this](TClientDataSet& ds) { cdsPesqProdPrecoAfterScroll(ds); };
-    cdsBuscaFabProd.Params.ParamByName(QStringLiteral("cod_pro")).DataType = TFieldType::ftString;
+    cdsBuscaFabProd.Params.ParamByName("cod_pro").DataType = TFieldType::ftString;
 
     using enum TFieldType;
     adicionarCampos(cdsPesqCadGeral, {{"CODCAD", ftInteger},
@@ -356,7 +356,7 @@ TdmPesquisa::TdmPesquisa()
                                       {"CODEMP", ftInteger},
                                       {"NF_PERC", ftFMTBcd, 0, 9, 2}});
 
-    cdsLocCadastro.Params.ParamByName(QStringLiteral("ID_TABPRECO")).DataType = ftInteger;
+    cdsLocCadastro.Params.ParamByName("ID_TABPRECO").DataType = ftInteger;
     adicionarCampos(cdsLocCadastro, {{"CODCAD", ftInteger}, {"FANTASIA", ftString, 60}, {"NOME", ftString, 80}});
 
     adicionarCampos(cdsPesqCredito, {{"ID", ftInteger},
@@ -385,7 +385,7 @@ TdmPesquisa::TdmPesquisa()
                                          {"COD_FAB", ftString, 30},
                                          {"EMBALADO", ftFixedChar, 1},
                                          {"ATIVO", ftFixedChar, 1}});
-    cdsPesqProdCliente.FieldByName(QStringLiteral("PRECO_CLI")).OnValidate = [this](platform::data::TField& f) {
+    cdsPesqProdCliente.FieldByName("PRECO_CLI").OnValidate = [this](platform::data::TField& f) {
         cdsPesqProdClientePRECO_CLIValidate(f);
     };
     adicionarCampos(cdsPesqLog, {{"NR_INTEG", ftString, 10},
@@ -396,11 +396,11 @@ TdmPesquisa::TdmPesquisa()
                                  {"OBS", ftMemo},
                                  {"IDENTIFIC", ftString, 30},
                                  {"SIGLA", ftString, 3}});
-    cdsPesqLog.FieldByName(QStringLiteral("OBS")).OnGetText = [this](platform::data::TField& f, QString& t, bool d) {
+    cdsPesqLog.FieldByName("OBS").OnGetText = [this](platform::data::TField& f, QString& t, bool d) {
         cdsPesqLogOBSGetText(f, t, d);
     };
     adicionarCampos(cdsPesqObsNF, {{"ID", ftInteger}, {"DADOS", ftString, 60}, {"MSG", ftMemo}});
-    cdsPesqObsNF.FieldByName(QStringLiteral("MSG")).OnGetText = [this](platform::data::TField& f, QString& t, bool d) {
+    cdsPesqObsNF.FieldByName("MSG").OnGetText = [this](platform::data::TField& f, QString& t, bool d) {
         cdsPesqObsNFMSGGetText(f, t, d);
     };
 
@@ -421,8 +421,8 @@ TdmPesquisa::TdmPesquisa()
 
     qryPesqPrecoEspec.SetSQL(
         QStringLiteral("select PRECO_CLI from PRODCLIENTE where COD_CLIENTE = :cod_cliente and COD_PROD = :cod_prod"));
-    qryPesqPrecoEspec.Params.ParamByName(QStringLiteral("cod_cliente")).DataType = ftInteger;
-    qryPesqPrecoEspec.Params.ParamByName(QStringLiteral("cod_prod")).DataType = ftString;
+    qryPesqPrecoEspec.Params.ParamByName("cod_cliente").DataType = ftInteger;
+    qryPesqPrecoEspec.Params.ParamByName("cod_prod").DataType = ftString;
     DataModuleCreate();
 }
 
@@ -452,13 +452,13 @@ void TdmPesquisa::cdsPesqProdutoAfterScroll(TClientDataSet& DataSet) {
     if (DataSet.RecordCount() <= 0)
         return;
     TBuscaCadastro busca;
-    busca.FBuscaAplicProd(DataSet.FieldByName(QStringLiteral("codigo")).AsString());
+    busca.FBuscaAplicProd(DataSet.FieldByName("codigo").AsString());
 }
 
 void TdmPesquisa::AbrirTabela() {
     TClientDataSet& tabela = dmCadastro->cdsTabPrecoProd;
     tabela.Close();
-    tabela.Params[0].SetAsInteger(cdsPesqProdPreco.FieldByName(QStringLiteral("ID_TABPRECO")).AsInteger());
+    tabela.Params[0].SetAsInteger(cdsPesqProdPreco.FieldByName("ID_TABPRECO").AsInteger());
     tabela.Open();
     tabela.SetFiltered(false);
 }
@@ -466,18 +466,17 @@ void TdmPesquisa::AbrirTabela() {
 void TdmPesquisa::cdsPesqProdPrecoAfterScroll(TClientDataSet& DataSet) {
     if (DataSet.IsEmpty())
         return;
-    PesqCadastro(DataSet.FieldByName(QStringLiteral("ID_TABPRECO")).AsInteger());
+    PesqCadastro(DataSet.FieldByName("ID_TABPRECO").AsInteger());
     AbrirTabela();
 }
 
 void TdmPesquisa::GravaProduto() {
     TClientDataSet& preco = dmCadastroGeral->cdsProdCliente;
     preco.Close();
-    preco.Params[0].SetAsInteger(cdsPesqProdCliente.FieldByName(QStringLiteral("ID")).AsInteger());
+    preco.Params[0].SetAsInteger(cdsPesqProdCliente.FieldByName("ID").AsInteger());
     preco.Open();
     preco.Edit();
-    preco.FieldByName(QStringLiteral("PRECO_CLI"))
-        .SetValue(cdsPesqProdCliente.FieldByName(QStringLiteral("PRECO_CLI")).Value());
+    preco.FieldByName("PRECO_CLI").SetValue(cdsPesqProdCliente.FieldByName("PRECO_CLI").Value());
     preco.Post();
     if (preco.ApplyUpdates(0) > 0)
         preco.CancelUpdates();
@@ -495,12 +494,12 @@ void TdmPesquisa::cdsPesqCadProPC_CUSTOChange(platform::data::TField&) {
     TCadastro cadastro;
     TClientDataSet& produto = dmCadastro->cdsProduto;
     produto.Close();
-    produto.Params[0].SetAsInteger(cdsPesqCadPro.FieldByName(QStringLiteral("ID")).AsInteger());
+    produto.Params[0].SetAsInteger(cdsPesqCadPro.FieldByName("ID").AsInteger());
     produto.Open();
     produto.Edit();
-    const QVariant custo = cdsPesqCadPro.FieldByName(QStringLiteral("PC_CUSTO")).Value();
-    produto.FieldByName(QStringLiteral("PC_CUSTO")).SetValue(custo);
-    produto.FieldByName(QStringLiteral("ULT_PCCUSTO")).SetValue(custo);
+    const QVariant custo = cdsPesqCadPro.FieldByName("PC_CUSTO").Value();
+    produto.FieldByName("PC_CUSTO").SetValue(custo);
+    produto.FieldByName("ULT_PCCUSTO").SetValue(custo);
     cadastro.fGravaRegistros(produto);
 }
 
@@ -514,8 +513,7 @@ void TdmPesquisa::cdsPesqCadProAfterScroll(TClientDataSet& DataSet) {
     if (!cdsBuscaFabProd.Params.FindParam(QStringLiteral("cod_pro")))
         cdsBuscaFabProd.Params.CreateParam(QStringLiteral("cod_pro"));
     cdsBuscaFabProd.Close();
-    cdsBuscaFabProd.Params.ParamByName(QStringLiteral("cod_pro"))
-        .SetAsString(DataSet.FieldByName(QStringLiteral("CODIGO")).AsString());
+    cdsBuscaFabProd.Params.ParamByName("cod_pro").SetAsString(DataSet.FieldByName("CODIGO").AsString());
     cdsBuscaFabProd.Open();
 }
 
@@ -599,7 +597,7 @@ void TdmPesquisa::PesqCadProduto(const QString& vCampo, const QString& vConteudo
                           QStringLiteral("select ID, COD_PRO, NOME_PRO, PRECO, MARCA, NUMERO, saldo, custo from "
                                          "fabricantes where numero = :NUMERO"),
                           {{QStringLiteral("NUMERO"), vConteudo}});
-            const QString codPro = cdsBuscaFabProd.FieldByName(QStringLiteral("COD_PRO")).AsString();
+            const QString codPro = cdsBuscaFabProd.FieldByName("COD_PRO").AsString();
             abrirComTexto(cdsPesqCadPro,
                           QStringLiteral("select ID, CODIGO, ESTOQUE_MIM, COD_BARRA, COD_REDUZ, COD_GRUPO, DESCRICAO, "
                                          "PC_CUSTO, PRECO, MARG_CONTR, SALDO, TIPO_PROD, UNIDADE, NCM, ORIGEM, "
@@ -646,7 +644,7 @@ void TdmPesquisa::PesqCadProduto(const QString& vCampo, const QString& vConteudo
 
 void TdmPesquisa::PesqCadastro(int vTabela) {
     cdsLocCadastro.Close();
-    cdsLocCadastro.Params.ParamByName(QStringLiteral("ID_TABPRECO")).SetAsInteger(vTabela);
+    cdsLocCadastro.Params.ParamByName("ID_TABPRECO").SetAsInteger(vTabela);
     cdsLocCadastro.Open();
 }
 
@@ -656,7 +654,7 @@ bool TdmPesquisa::fCredito(const QString& vCodCli) {
     cdsPesqSaldoCredito.Params[0].SetAsInteger(codigo);
     cdsPesqSaldoCredito.Params[1].SetAsInteger(codigo);
     cdsPesqSaldoCredito.Open();
-    return cdsPesqSaldoCredito.FieldByName(QStringLiteral("SALDO")).AsCurrency() > platform::Currency();
+    return cdsPesqSaldoCredito.FieldByName("SALDO").AsCurrency() > platform::Currency();
 }
 
 QString TdmPesquisa::fPesquisarCredito(const QString& vCodCli) {
@@ -697,21 +695,21 @@ bool TBuscaCadastro::FBuscaCadastro(int vCodigo) {
     TClientDataSet& cds = dmPesquisa->cdsPesqCadGeral;
     cds.Close();
     cds.SetCommandText(QStringLiteral("select * from CADASTRO where CODCAD = :CODCAD"));
-    cds.Params.ParamByName(QStringLiteral("CODCAD")).SetAsInteger(vCodigo);
+    cds.Params.ParamByName("CODCAD").SetAsInteger(vCodigo);
     cds.Open();
     if (cds.IsEmpty())
         return false;
-    gCodCad = cds.FieldByName(QStringLiteral("CodCad")).AsInteger();
-    gCod_PlConta = cds.FieldByName(QStringLiteral("CODPLCONTA")).AsString();
-    gCodCcusto = cds.FieldByName(QStringLiteral("CODCENTROCUST")).AsString();
-    gNome = cds.FieldByName(QStringLiteral("Nome")).AsString();
+    gCodCad = cds.FieldByName("CodCad").AsInteger();
+    gCod_PlConta = cds.FieldByName("CODPLCONTA").AsString();
+    gCodCcusto = cds.FieldByName("CODCENTROCUST").AsString();
+    gNome = cds.FieldByName("Nome").AsString();
     return true;
 }
 
 void TBuscaCadastro::FBuscaAplicProd(const QString& vCodPro) {
     TClientDataSet& cds = dmPesquisa->cdsPesqApli;
     cds.Close();
-    cds.Params.ParamByName(QStringLiteral("COD_PRO")).SetAsString(vCodPro);
+    cds.Params.ParamByName("COD_PRO").SetAsString(vCodPro);
     cds.Open();
 }
 
@@ -724,11 +722,11 @@ QString fDefineCampo(const QString& vTabela, const QString& vNomeCampo) {
         cds.Close();
         cds.SetCommandText(
             QStringLiteral("select TABELA, CAMPO from PESQUISAS where TABELA = :TABELA and NOMECAMPO = :NOMECAMPO"));
-        cds.Params.ParamByName(QStringLiteral("TABELA")).SetAsString(vTabela);
-        cds.Params.ParamByName(QStringLiteral("NOMECAMPO")).SetAsString(vNomeCampo);
+        cds.Params.ParamByName("TABELA").SetAsString(vTabela);
+        cds.Params.ParamByName("NOMECAMPO").SetAsString(vNomeCampo);
         cds.Open();
-        resultado = cds.FieldByName(QStringLiteral("TABELA")).AsString().trimmed() + u'.' +
-                    cds.FieldByName(QStringLiteral("CAMPO")).AsString().trimmed();
+        resultado =
+            cds.FieldByName("TABELA").AsString().trimmed() + u'.' + cds.FieldByName("CAMPO").AsString().trimmed();
         cds.Close();
     } catch (const std::exception& e) {
         platform::messages().ShowMessage(QStringLiteral("Erro na função [fDefineCampo]: ") + platform::errorMessage(e));

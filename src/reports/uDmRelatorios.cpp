@@ -384,7 +384,7 @@ TdmRelatorios::TdmRelatorios()
                                         {"QTDECOMPRA", ftFMTBcd, 0, 18, 4},
                                         {"SALDOANTERIOR", ftFMTBcd, 0, 18, 1, true},
                                         {"SALDO", ftFMTBcd, 0, 18, 4}});
-    cdsVendasXCompras.FieldByName(QStringLiteral("SALDOANTERIOR")).OnValidate = [this](platform::data::TField& f) {
+    cdsVendasXCompras.FieldByName("SALDOANTERIOR").OnValidate = [this](platform::data::TField& f) {
         cdsVendasXComprasSALDOANTERIORValidate(f);
     };
 
@@ -473,13 +473,13 @@ void TdmRelatorios::pMontarRelQuebras(const QDate& vDataIni, const QDate& vDataF
     };
     std::map<std::pair<int, QString>, Somas> somas;
     for (cdsAux.First(); !cdsAux.Eof(); cdsAux.Next()) {
-        const QString codCli = cdsAux.FieldByName(QStringLiteral("cod_cli")).AsString();
-        const QString codPro = cdsAux.FieldByName(QStringLiteral("cod_pro")).AsString();
-        const Currency valor = cdsAux.FieldByName(QStringLiteral("VALORTOTAL")).AsCurrency();
-        const Currency total = cdsAux.FieldByName(QStringLiteral("TOTAL")).AsCurrency();
-        PreencheQuebra(codCli, cdsAux.FieldByName(QStringLiteral("fantasia")).AsString(), codPro,
-                       cdsAux.FieldByName(QStringLiteral("descricao")).AsString(), total, Currency(),
-                       cdsAux.FieldByName(QStringLiteral("corte")).AsCurrency(), media(valor, total));
+        const QString codCli = cdsAux.FieldByName("cod_cli").AsString();
+        const QString codPro = cdsAux.FieldByName("cod_pro").AsString();
+        const Currency valor = cdsAux.FieldByName("VALORTOTAL").AsCurrency();
+        const Currency total = cdsAux.FieldByName("TOTAL").AsCurrency();
+        PreencheQuebra(codCli, cdsAux.FieldByName("fantasia").AsString(), codPro,
+                       cdsAux.FieldByName("descricao").AsString(), total, Currency(),
+                       cdsAux.FieldByName("corte").AsCurrency(), media(valor, total));
         Somas& s = somas[{inteiro(codCli), codPro}];
         s.valor += valor;
         s.qtde += total;
@@ -489,7 +489,7 @@ void TdmRelatorios::pMontarRelQuebras(const QDate& vDataIni, const QDate& vDataF
         if (!cdsRelQuebra.Locate(QStringLiteral("cod_cli;cod_pro"), QVariantList{chave.first, chave.second}))
             continue;
         cdsRelQuebra.Edit();
-        cdsRelQuebra.FieldByName(QStringLiteral("media")).SetAsCurrency(media(s.valor, s.qtde));
+        cdsRelQuebra.FieldByName("media").SetAsCurrency(media(s.valor, s.qtde));
         cdsRelQuebra.Post();
     }
 
@@ -500,11 +500,9 @@ void TdmRelatorios::pMontarRelQuebras(const QDate& vDataIni, const QDate& vDataF
                              "a.cod_cli = c.codcad where a.data between :DATA_INI and :DATA_FIM"),
               QStringLiteral(" group by a.cod_cli, b.cod_pro, b.descricao, c.fantasia"), vDataIni, vDataFim, cliente);
     for (cdsAux2.First(); !cdsAux2.Eof(); cdsAux2.Next())
-        PreencheQuebra(cdsAux2.FieldByName(QStringLiteral("cod_cli")).AsString(),
-                       cdsAux2.FieldByName(QStringLiteral("fantasia")).AsString(),
-                       cdsAux2.FieldByName(QStringLiteral("cod_pro")).AsString(),
-                       cdsAux2.FieldByName(QStringLiteral("descricao")).AsString(), Currency(),
-                       cdsAux2.FieldByName(QStringLiteral("totalquebra")).AsCurrency(), Currency(), Currency());
+        PreencheQuebra(cdsAux2.FieldByName("cod_cli").AsString(), cdsAux2.FieldByName("fantasia").AsString(),
+                       cdsAux2.FieldByName("cod_pro").AsString(), cdsAux2.FieldByName("descricao").AsString(),
+                       Currency(), cdsAux2.FieldByName("totalquebra").AsCurrency(), Currency(), Currency());
     cdsAux2.Close();
 
     cdsRelQuebra.SetIndexFieldNames(QStringLiteral("cod_cli"));
@@ -568,12 +566,10 @@ void TdmRelatorios::pMontarRelQuebrasDiario(const QDate& vDataIni, const QDate& 
                              "cadastro c on a.cod_cli = c.codcad where a.data between :DATA_INI and :DATA_FIM"),
               QStringLiteral(""), vDataIni, vDataFim, cliente);
     for (cdsAux2.First(); !cdsAux2.Eof(); cdsAux2.Next())
-        pPreencheQuebraDia(cdsAux2.FieldByName(QStringLiteral("cod_cli")).AsString(),
-                           cdsAux2.FieldByName(QStringLiteral("fantasia")).AsString(),
-                           cdsAux2.FieldByName(QStringLiteral("cod_pro")).AsString(),
-                           cdsAux2.FieldByName(QStringLiteral("descricao")).AsString(),
-                           cdsAux2.FieldByName(QStringLiteral("totalquebra")).AsCurrency(), Currency(),
-                           cdsAux2.FieldByName(QStringLiteral("data")).AsDate());
+        pPreencheQuebraDia(cdsAux2.FieldByName("cod_cli").AsString(), cdsAux2.FieldByName("fantasia").AsString(),
+                           cdsAux2.FieldByName("cod_pro").AsString(), cdsAux2.FieldByName("descricao").AsString(),
+                           cdsAux2.FieldByName("totalquebra").AsCurrency(), Currency(),
+                           cdsAux2.FieldByName("data").AsDate());
     cdsAux2.Close();
 
     // The unit prices each customer paid per product and day.
@@ -584,11 +580,9 @@ void TdmRelatorios::pMontarRelQuebrasDiario(const QDate& vDataIni, const QDate& 
                        "where a.data_emi between :DATA_INI and :DATA_FIM"),
         QStringLiteral(" and b.qtde > 0"), vDataIni, vDataFim, cliente);
     for (cdsAux.First(); !cdsAux.Eof(); cdsAux.Next())
-        pPreencheQuebraDia(cdsAux.FieldByName(QStringLiteral("cod_cli")).AsString(),
-                           cdsAux.FieldByName(QStringLiteral("fantasia")).AsString(),
-                           cdsAux.FieldByName(QStringLiteral("cod_pro")).AsString(), QString(), Currency(),
-                           cdsAux.FieldByName(QStringLiteral("pc_unit")).AsCurrency(),
-                           cdsAux.FieldByName(QStringLiteral("data_emi")).AsDate());
+        pPreencheQuebraDia(cdsAux.FieldByName("cod_cli").AsString(), cdsAux.FieldByName("fantasia").AsString(),
+                           cdsAux.FieldByName("cod_pro").AsString(), QString(), Currency(),
+                           cdsAux.FieldByName("pc_unit").AsCurrency(), cdsAux.FieldByName("data_emi").AsDate());
     cdsAux.Close();
     cdsRelQuebra.First();
 }
@@ -598,10 +592,10 @@ void TdmRelatorios::pPreencheQuebraDia(const QString& vCodCli, const QString& vN
                                        const QDate& vData) {
     const int codCli = inteiro(vCodCli);
     TClientDataSet& q = cdsRelQuebra;
-    platform::data::TField& cli = q.FieldByName(QStringLiteral("cod_cli"));
-    platform::data::TField& pro = q.FieldByName(QStringLiteral("cod_pro"));
-    platform::data::TField& data = q.FieldByName(QStringLiteral("dataEmi"));
-    platform::data::TField& preco = q.FieldByName(QStringLiteral("media"));
+    platform::data::TField& cli = q.FieldByName("cod_cli");
+    platform::data::TField& pro = q.FieldByName("cod_pro");
+    platform::data::TField& data = q.FieldByName("dataEmi");
+    platform::data::TField& preco = q.FieldByName("media");
     if (vPcUnit > Currency()) {
         // Every return of that customer, product and day takes the day's price.
         for (q.First(); !q.Eof(); q.Next()) {
@@ -618,10 +612,10 @@ void TdmRelatorios::pPreencheQuebraDia(const QString& vCodCli, const QString& vN
         return;
     q.Append();
     cli.SetAsInteger(codCli);
-    q.FieldByName(QStringLiteral("nome")).SetAsString(vNome);
+    q.FieldByName("nome").SetAsString(vNome);
     pro.SetAsString(vCodPro);
-    q.FieldByName(QStringLiteral("descricao")).SetAsString(vDescricao);
-    q.FieldByName(QStringLiteral("qtdeQuebra")).SetAsCurrency(vQtdeQuebra);
+    q.FieldByName("descricao").SetAsString(vDescricao);
+    q.FieldByName("qtdeQuebra").SetAsCurrency(vQtdeQuebra);
     data.SetValue(vData);
     preco.SetAsCurrency(Currency());
     q.Post();
@@ -643,9 +637,9 @@ void TdmRelatorios::ComprasNotas(const QDate& vData) {
 
 void TdmRelatorios::cdsVendasXComprasSALDOANTERIORValidate(platform::data::TField& Sender) {
     TClientDataSet& cds = *Sender.DataSet();
-    const Currency compra = cds.FieldByName(QStringLiteral("QTDECOMPRA")).AsCurrency();
-    const Currency venda = cds.FieldByName(QStringLiteral("QTDEVENDA")).AsCurrency();
-    cds.FieldByName(QStringLiteral("SALDO")).SetAsCurrency(compra - (venda + Sender.AsCurrency()));
+    const Currency compra = cds.FieldByName("QTDECOMPRA").AsCurrency();
+    const Currency venda = cds.FieldByName("QTDEVENDA").AsCurrency();
+    cds.FieldByName("SALDO").SetAsCurrency(compra - (venda + Sender.AsCurrency()));
 }
 
 // ---- shortages and credit --------------------------------------------------------------------------------------
@@ -700,11 +694,11 @@ bool TdmRelatorios::RelCredito(const QString& vID, const QString& vCodCLi) {
 
 bool TdmRelatorios::GerarTreeViewPGTO(TClientDataSet& vCds, TArvore& vArvore) {
     vArvore.Limpa();
-    platform::data::TField& dataEmi = vCds.FieldByName(QStringLiteral("data_emi"));
-    platform::data::TField& valorTotal = vCds.FieldByName(QStringLiteral("valortotal"));
-    platform::data::TField& descricao = vCds.FieldByName(QStringLiteral("descricao"));
-    platform::data::TField& codPgto = vCds.FieldByName(QStringLiteral("COD_PGTO"));
-    platform::data::TField& valor = vCds.FieldByName(QStringLiteral("valor"));
+    platform::data::TField& dataEmi = vCds.FieldByName("data_emi");
+    platform::data::TField& valorTotal = vCds.FieldByName("valortotal");
+    platform::data::TField& descricao = vCds.FieldByName("descricao");
+    platform::data::TField& codPgto = vCds.FieldByName("COD_PGTO");
+    platform::data::TField& valor = vCds.FieldByName("valor");
     int raiz = -1;
     QDate anterior;
     bool primeira = true;

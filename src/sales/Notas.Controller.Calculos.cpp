@@ -69,7 +69,7 @@ Currency TotalComDesconto(const QString& tabela, const QString& nrInteg) {
     q.Close();
     q.SetSQL(QStringLiteral("select coalesce(sum(PC_TOTAL), 0) from ") + tabela +
              QStringLiteral(" where NR_INTEG = :NR_INTEG and APL_DESC = 'S'"));
-    q.Params.ParamByName(QStringLiteral("NR_INTEG")).SetAsString(nrInteg);
+    q.Params.ParamByName("NR_INTEG").SetAsString(nrInteg);
     QVariant v;
     try {
         q.Open();
@@ -331,8 +331,8 @@ void TCalculos::CRateitoDesconto(const QString& vTabela, const QString& vNr_inte
     Int128 soma = 0;
     ClientDataSet.First();
     while (!ClientDataSet.Eof()) {
-        const Int128 qtde = ClientDataSet.FieldByName(QStringLiteral("QTDE")).AsCurrency().Raw();
-        const Int128 unitario = ClientDataSet.FieldByName(QStringLiteral("PC_UNIT")).AsCurrency().Raw();
+        const Int128 qtde = ClientDataSet.FieldByName("QTDE").AsCurrency().Raw();
+        const Int128 unitario = ClientDataSet.FieldByName("PC_UNIT").AsCurrency().Raw();
         montantes.push_back(Mul(qtde, unitario));
         if (__builtin_add_overflow(soma, montantes.back(), &soma))
             ForaDoIntervalo();
@@ -359,7 +359,7 @@ void TCalculos::CRateitoDesconto(const QString& vTabela, const QString& vNr_inte
     ClientDataSet.First();
     while (!ClientDataSet.Eof() && i < partes.size()) {
         ClientDataSet.Edit();
-        ClientDataSet.FieldByName(QStringLiteral("VLR_DESC")).SetAsCurrency(ToCurrency(partes[i]));
+        ClientDataSet.FieldByName("VLR_DESC").SetAsCurrency(ToCurrency(partes[i]));
         ClientDataSet.Post();
         ++i;
         ClientDataSet.Next();
@@ -371,7 +371,7 @@ void TCalculos::FLocalizaPercIcms(const QString& vCodPro, const QString& vUF, co
         throw platform::Exception(QStringLiteral("O módulo de notas não foi criado."));
     TClientDataSet& estado = dmNota->cdsALIcms;
     estado.Close();
-    estado.Params.ParamByName(QStringLiteral("UF")).SetAsString(vUF);
+    estado.Params.ParamByName("UF").SetAsString(vUF);
     estado.Open();
     const bool temEstado = !estado.IsEmpty();
     auto doEstado = [&](const char* coluna) {
@@ -383,10 +383,9 @@ void TCalculos::FLocalizaPercIcms(const QString& vCodPro, const QString& vUF, co
 
     TClientDataSet& produto = dmNota->cdsLocProduto;
     produto.Close();
-    produto.Params.ParamByName(QStringLiteral("CODIGO")).SetAsString(vCodPro);
+    produto.Params.ParamByName("CODIGO").SetAsString(vCodPro);
     produto.Open();
-    const Currency doProduto =
-        produto.IsEmpty() ? Currency() : produto.FieldByName(QStringLiteral("PERC_ICMS")).AsCurrency();
+    const Currency doProduto = produto.IsEmpty() ? Currency() : produto.FieldByName("PERC_ICMS").AsCurrency();
     xIcms = doProduto > Currency() ? doProduto : xIcmstTab;
 
     DefinePartilha(vData);
@@ -414,12 +413,12 @@ QString fTribIcmsCfop(const QString& vCfop) {
     TClientDataSet& cds = dmRegras->cdsAux;
     cds.Close();
     cds.SetCommandText(QStringLiteral("select TRIB_ICMS from CFOP where CODIGO = :CODIGO"));
-    cds.Params.ParamByName(QStringLiteral("CODIGO")).SetAsString(vCfop.trimmed());
+    cds.Params.ParamByName("CODIGO").SetAsString(vCfop.trimmed());
     cds.Open();
     QString trib;
     if (!cds.IsEmpty()) {
         cds.First();
-        trib = cds.FieldByName(QStringLiteral("TRIB_ICMS")).AsString();
+        trib = cds.FieldByName("TRIB_ICMS").AsString();
     }
     cds.Close();
     return trib.trimmed().isEmpty() ? QString() : trib;

@@ -80,7 +80,7 @@ std::vector<PedidoMarcado> PedidosMarcados(TClientDataSet& lista, int codCli) {
     lista.SetFilter(QStringLiteral("IMPORTA='S'"));
     lista.SetFiltered(true);
     for (lista.First(); !lista.Eof(); lista.Next()) {
-        const auto& cliente = lista.FieldByName(QStringLiteral("COD_CLI"));
+        const auto& cliente = lista.FieldByName("COD_CLI");
         if (cliente.IsNull() || cliente.AsInteger() != codCli)
             continue;
         marcados.push_back({Texto(lista, "NR_PEDIDO"), Texto(lista, "NR_INTEG")});
@@ -162,13 +162,13 @@ QString TdmNota::ImportarNotaAgrupada(const QDateTime& vDataIni, const QDateTime
         sql += QStringLiteral(" and b.FORMULARIO = :FORMULARIO");
     cdsAux.Close();
     cdsAux.SetCommandText(sql);
-    cdsAux.Params.ParamByName(QStringLiteral("DATA_INI")).SetAsDate(vDataIni.date());
-    cdsAux.Params.ParamByName(QStringLiteral("DATA_FIM")).SetAsDate(vDataFim.date());
-    cdsAux.Params.ParamByName(QStringLiteral("COD_CLI")).SetAsInteger(codCli);
+    cdsAux.Params.ParamByName("DATA_INI").SetAsDate(vDataIni.date());
+    cdsAux.Params.ParamByName("DATA_FIM").SetAsDate(vDataFim.date());
+    cdsAux.Params.ParamByName("COD_CLI").SetAsInteger(codCli);
     if (semBonificacao)
-        cdsAux.Params.ParamByName(QStringLiteral("CFOP_BONIFICACAO")).SetAsString(CfopBonificacao);
+        cdsAux.Params.ParamByName("CFOP_BONIFICACAO").SetAsString(CfopBonificacao);
     if (!vTipo.isEmpty())
-        cdsAux.Params.ParamByName(QStringLiteral("FORMULARIO")).SetAsString(vTipo);
+        cdsAux.Params.ParamByName("FORMULARIO").SetAsString(vTipo);
     cdsAux.Open();
     // By product and order CFOP (a product has one place in the catalogue).
     std::map<std::pair<QString, QString>, ItemAgrupado> porChave;
@@ -180,7 +180,7 @@ QString TdmNota::ImportarNotaAgrupada(const QDateTime& vDataIni, const QDateTime
         pedidosComItens.insert(nrInteg);
         const QString codPro = Texto(cdsAux, "COD_PRO");
         const QString cfop = Texto(cdsAux, "CFOP");
-        const auto& sequencia = cdsAux.FieldByName(QStringLiteral("SEQUENCIA"));
+        const auto& sequencia = cdsAux.FieldByName("SEQUENCIA");
         ItemAgrupado& item = porChave[{codPro, cfop}];
         item.codPro = codPro;
         item.sequencia = sequencia.IsNull() ? std::nullopt : std::optional<int>(sequencia.AsInteger());
@@ -214,7 +214,7 @@ QString TdmNota::ImportarNotaAgrupada(const QDateTime& vDataIni, const QDateTime
     TClientDataSet& cliente = dmPesquisa->cdsPesqCadastro;
     cliente.Close();
     cliente.SetCommandText(QStringLiteral("select * from CADASTRO where CODCAD = :CODCAD"));
-    cliente.Params.ParamByName(QStringLiteral("CODCAD")).SetAsInteger(codCli);
+    cliente.Params.ParamByName("CODCAD").SetAsInteger(codCli);
     cliente.Open();
     if (cliente.IsEmpty())
         throw platform::Exception(QStringLiteral("Cliente %1 não encontrado. Nenhuma nota foi criada.").arg(codCli));
@@ -224,7 +224,7 @@ QString TdmNota::ImportarNotaAgrupada(const QDateTime& vDataIni, const QDateTime
     TClientDataSet& operacao = dmPesquisa->cdsPesqCFOP;
     operacao.Close();
     operacao.SetCommandText(QStringLiteral("select CODIGO, DESCRICAO, TRIB_ICMS from CFOP where CODIGO = :CODIGO"));
-    operacao.Params.ParamByName(QStringLiteral("CODIGO")).SetAsString(cfop);
+    operacao.Params.ParamByName("CODIGO").SetAsString(cfop);
     operacao.Open();
 
     // The company the invoice is numbered for and stored under.
@@ -250,16 +250,13 @@ QString TdmNota::ImportarNotaAgrupada(const QDateTime& vDataIni, const QDateTime
              {"CODCAD", "NOME", "FANTASIA", "ENDERECO", "BAIRRO", "CIDADE", "UF", "COD_IBGE", "CEP", "ENDCOMPL",
               "TELEFONE", "CNPJ", "IE", "IM", "SUFRAMA", "NUMERO", "COND_PGTO", "COD_TRANS"})
             cdsNotas.FieldByName(QLatin1String(campo)).SetValue(cliente.FieldByName(QLatin1String(campo)).Value());
-        cdsNotas.FieldByName(QStringLiteral("QTDE_PARC"))
-            .SetValue(cliente.FieldByName(QStringLiteral("NR_PARCELAS")).Value());
-        cdsNotas.FieldByName(QStringLiteral("NOM_TRANS"))
-            .SetValue(cliente.FieldByName(QStringLiteral("NOME_TRANS")).Value());
+        cdsNotas.FieldByName("QTDE_PARC").SetValue(cliente.FieldByName("NR_PARCELAS").Value());
+        cdsNotas.FieldByName("NOM_TRANS").SetValue(cliente.FieldByName("NOME_TRANS").Value());
         // STATUS: DadosNota set it from the form already, by the same rule.
-        cdsNotas.FieldByName(QStringLiteral("CFOP")).SetAsString(Texto(cliente, "CFOP"));
-        cdsNotas.FieldByName(QStringLiteral("NAT_OPER"))
-            .SetAsString(operacao.IsEmpty() ? QString() : Texto(operacao, "DESCRICAO"));
+        cdsNotas.FieldByName("CFOP").SetAsString(Texto(cliente, "CFOP"));
+        cdsNotas.FieldByName("NAT_OPER").SetAsString(operacao.IsEmpty() ? QString() : Texto(operacao, "DESCRICAO"));
         if (!vIdSerieAtual.trimmed().isEmpty())
-            cdsNotas.FieldByName(QStringLiteral("ID_SERIE")).SetAsString(vIdSerieAtual.trimmed());
+            cdsNotas.FieldByName("ID_SERIE").SetAsString(vIdSerieAtual.trimmed());
 
         // 13. The items.
         TClientDataSet& produto = dmRegras->cdsPesqProduto;
@@ -268,7 +265,7 @@ QString TdmNota::ImportarNotaAgrupada(const QDateTime& vDataIni, const QDateTime
             const int item = cdsItensNF.RecordCount() + 1;
             cdsItensNF.Append();
             produto.Close();
-            produto.Params.ParamByName(QStringLiteral("CODIGO")).SetAsString(grupo.codPro);
+            produto.Params.ParamByName("CODIGO").SetAsString(grupo.codPro);
             produto.Open();
             auto campo = [this](const char* nome) -> platform::data::TField& {
                 return cdsItensNF.FieldByName(QLatin1String(nome));
@@ -307,17 +304,17 @@ QString TdmNota::ImportarNotaAgrupada(const QDateTime& vDataIni, const QDateTime
         // 14-15. The rest of the header.
         cdsNotas.Edit();
         // The company the number was drawn for.
-        cdsNotas.FieldByName(QStringLiteral("CODEMPRESA")).SetAsInteger(codEmpresa);
+        cdsNotas.FieldByName("CODEMPRESA").SetAsInteger(codEmpresa);
         QDate saida = vDataSaida.date();
         if (!saida.isValid())
             saida = fLerConfig(QStringLiteral("SISTEMA"), QStringLiteral("MULTIEMPRESA")) == QLatin1String("SIM")
                         ? platform::Today().addDays(1)
                         : vDataFim.date();
-        cdsNotas.FieldByName(QStringLiteral("DATA_SAIDA")).SetAsDateTime(QDateTime(saida, QTime()));
-        cdsNotas.FieldByName(QStringLiteral("OBS"))
-            .SetAsString(QStringLiteral(" LOJA: ") + Texto(cdsNotas, "FANTASIA") + QStringLiteral(" ") +
-                         QStringLiteral(" Nr.Pedido: ") + Texto(cdsNotas, "NR_PEDIDO") +
-                         QStringLiteral(" Pedido Cliente: ") + vPedidoCliente);
+        cdsNotas.FieldByName("DATA_SAIDA").SetAsDateTime(QDateTime(saida, QTime()));
+        cdsNotas.FieldByName("OBS").SetAsString(QStringLiteral(" LOJA: ") + Texto(cdsNotas, "FANTASIA") +
+                                                QStringLiteral(" ") + QStringLiteral(" Nr.Pedido: ") +
+                                                Texto(cdsNotas, "NR_PEDIDO") + QStringLiteral(" Pedido Cliente: ") +
+                                                vPedidoCliente);
 
         // 16-18. The invoice, the orders and their links: all kept, or none.
         MotivoDaRecusa recusa({&cdsNotas, &cdsItensNF, &cdsItensNf_Aux, &links});
@@ -333,7 +330,7 @@ QString TdmNota::ImportarNotaAgrupada(const QDateTime& vDataIni, const QDateTime
             // Another workstation stored this number first: the next one, on the invoice still in memory.
             nrNota = fGeraNrNota(Texto(cdsNotas, "TIPO_NF"));
             cdsNotas.Edit();
-            cdsNotas.FieldByName(QStringLiteral("NR_NOTA")).SetAsString(nrNota);
+            cdsNotas.FieldByName("NR_NOTA").SetAsString(nrNota);
             cdsNotas.Post();
         }
         cdsNotas.Close();
@@ -341,9 +338,9 @@ QString TdmNota::ImportarNotaAgrupada(const QDateTime& vDataIni, const QDateTime
         for (const PedidoMarcado& p : faturados) {
             InsereDadosNFPedido(nrNota, p.nrPedido, hoje, Currency(), p.nrInteg);
             links.Append();
-            links.FieldByName(QStringLiteral("NR_NOTA")).SetAsString(nrNota);
-            links.FieldByName(QStringLiteral("NR_PEDIDO")).SetAsString(p.nrPedido);
-            links.FieldByName(QStringLiteral("NR_INTEG")).SetAsString(p.nrInteg);
+            links.FieldByName("NR_NOTA").SetAsString(nrNota);
+            links.FieldByName("NR_PEDIDO").SetAsString(p.nrPedido);
+            links.FieldByName("NR_INTEG").SetAsString(p.nrInteg);
             links.Post();
         }
         if (!fGravaRegistros(links))

@@ -170,17 +170,17 @@ void TdmNota::LigaEventos() {
 
 void TdmNota::AbreNota(const QString& vNrInteg) {
     cdsNotas.Close();
-    cdsNotas.Params.ParamByName(QStringLiteral("NR_INTEG")).SetAsString(vNrInteg);
+    cdsNotas.Params.ParamByName("NR_INTEG").SetAsString(vNrInteg);
     cdsNotas.Open();
 }
 
 QDate TdmNota::DataNota() const {
-    const TField& data = cdsNotas.FieldByName(QStringLiteral("DATA_EMI"));
+    const TField& data = cdsNotas.FieldByName("DATA_EMI");
     return data.IsNull() ? platform::Today() : data.AsDate();
 }
 
 QString TdmNota::UFNota() const {
-    return cdsNotas.FieldByName(QStringLiteral("UF")).AsString();
+    return cdsNotas.FieldByName("UF").AsString();
 }
 
 // ---- items ---------------------------------------------------------------------------------------------------
@@ -255,14 +255,14 @@ void TdmNota::BlocoTributos() {
                               Valor(cdsItensNF, "REDUCAO"), Valor(cdsItensNF, "VLR_IPI"), false));
     if (vCalcIva)
         Define(cdsItensNF, "BASE_SUBS",
-               calc.CBaseSubsIcms(cdsItensNF.FieldByName(QStringLiteral("COD_PRO")).AsString(), UFNota(),
-                                  Valor(cdsItensNF, "QTDE"), Valor(cdsItensNF, "PC_TOTAL"),
-                                  Valor(cdsItensNF, "VLR_ACRES"), Valor(cdsItensNF, "PERC_SUBS")));
+               calc.CBaseSubsIcms(cdsItensNF.FieldByName("COD_PRO").AsString(), UFNota(), Valor(cdsItensNF, "QTDE"),
+                                  Valor(cdsItensNF, "PC_TOTAL"), Valor(cdsItensNF, "VLR_ACRES"),
+                                  Valor(cdsItensNF, "PERC_SUBS")));
 }
 
 void TdmNota::BlocoDifal() {
-    const bool consumidorFinal = cdsNotas.FieldByName(QStringLiteral("INDFINAL")).AsString().trimmed() == u"S";
-    const bool interestadual = cdsNotas.FieldByName(QStringLiteral("CFOP")).AsString().trimmed().startsWith(u'6');
+    const bool consumidorFinal = cdsNotas.FieldByName("INDFINAL").AsString().trimmed() == u"S";
+    const bool interestadual = cdsNotas.FieldByName("CFOP").AsString().trimmed().startsWith(u'6');
     if (!consumidorFinal || !interestadual)
         return;
     // PC_TOTAL is already net of the item's discount.
@@ -279,7 +279,7 @@ void TdmNota::BlocoDifal() {
 void TdmNota::BlocoSubstituicao() {
     const QString uf = UFNota();
     TCalculos calc;
-    calc.FLocalizaPercIcms(cdsItensNF.FieldByName(QStringLiteral("COD_PRO")).AsString(), uf, DataNota());
+    calc.FLocalizaPercIcms(cdsItensNF.FieldByName("COD_PRO").AsString(), uf, DataNota());
     Currency baseIcms = Valor(cdsItensNF, "BASE_ICMS");
     if (baseIcms <= Currency())
         baseIcms = calc.CBaseIcms(Valor(cdsItensNF, "PC_TOTAL"), Valor(cdsItensNF, "VLR_ACRES"),
@@ -296,13 +296,13 @@ void TdmNota::BlocoSubstituicao() {
 }
 
 void TdmNota::FcpSubstituicao(Currency baseSubs) {
-    const TField& chaveItem = cdsItensNF.FieldByName(QStringLiteral("NR_ITENSNF"));
+    const TField& chaveItem = cdsItensNF.FieldByName("NR_ITENSNF");
     if (chaveItem.IsNull() || !cdsItensNf_Aux.Active())
         return;
     // The item's own companion row: the one being edited when it is that item's, else found by key.
     const int chave = chaveItem.AsInteger();
     TClientDataSet& aux = cdsItensNf_Aux;
-    const TField& chaveAux = aux.FieldByName(QStringLiteral("NR_ITENSNF"));
+    const TField& chaveAux = aux.FieldByName("NR_ITENSNF");
     const bool posicionada = EmEdicao(aux) && !chaveAux.IsNull() && chaveAux.AsInteger() == chave;
     if (!posicionada && !aux.Locate(QStringLiteral("NR_ITENSNF"), chave))
         return;
@@ -380,8 +380,8 @@ void TdmNota::cdsNotasPERC_ISSValidate(TField&) {
 void TdmNota::cdsNotasQTDE_VOLValidate(TField& Sender) {
     const double peso = TCalculoNF::CalculaPesoBruto(
         Sender.AsFloat(), fLerConfigNumero(QStringLiteral("NOTAS"), QStringLiteral("PESO_VOLUME")).ToDouble(),
-        cdsNotas.FieldByName(QStringLiteral("PESO_LIQ")).AsFloat());
-    cdsNotas.FieldByName(QStringLiteral("PESO_BRU")).SetAsFloat(peso);
+        cdsNotas.FieldByName("PESO_LIQ").AsFloat());
+    cdsNotas.FieldByName("PESO_BRU").SetAsFloat(peso);
 }
 
 void TdmNota::cdsNotasVRDES_FINValidate(TField&) {
@@ -419,9 +419,8 @@ void TdmNota::cdsNotasVLR_DESCValidate(TField& Sender) {
             throw platform::Exception(QStringLiteral("Não há itens com valor para ratear o desconto."));
         return;
     }
-    TCalculos().CRateitoDesconto(QStringLiteral("ITENS_NF"),
-                                 cdsNotas.FieldByName(QStringLiteral("NR_INTEG")).AsString(), Sender.AsCurrency(),
-                                 itens, totalItens);
+    TCalculos().CRateitoDesconto(QStringLiteral("ITENS_NF"), cdsNotas.FieldByName("NR_INTEG").AsString(),
+                                 Sender.AsCurrency(), itens, totalItens);
 }
 
 // ---- taxes of the current item ---------------------------------------------------------------------------------
@@ -441,7 +440,7 @@ Currency TdmNota::fBuscaIcmsIntUF(const QString& UF) {
         cdsAux2.Close();
         cdsAux2.SetCommandText(
             QStringLiteral("select coalesce(ICMS_INT, 0) as ICMS_INT from ICMS where UF = :UF order by ID"));
-        cdsAux2.Params.ParamByName(QStringLiteral("UF")).SetAsString(UF);
+        cdsAux2.Params.ParamByName("UF").SetAsString(UF);
         cdsAux2.Open();
         Currency interna;
         if (!cdsAux2.IsEmpty()) {
@@ -466,8 +465,8 @@ void TdmNota::FAbreNotasAux(int NR_ITENSNF) {
     }
     const int id = fCriaNrItensNF();
     aux.Append();
-    aux.FieldByName(QStringLiteral("NR_ITENSNF")).SetAsInteger(NR_ITENSNF);
-    aux.FieldByName(QStringLiteral("ID")).SetAsInteger(id);
+    aux.FieldByName("NR_ITENSNF").SetAsInteger(NR_ITENSNF);
+    aux.FieldByName("ID").SetAsInteger(id);
 }
 
 // ---- services around an invoice ----------------------------------------------------------------------------------
@@ -482,24 +481,24 @@ void TdmNota::DemonstSusbTrib(const QString& vNrInteg, const QString& vNome, con
     else
         ds.CreateDataSet();
     ds.Append();
-    ds.FieldByName(QStringLiteral("NR_INTEG")).SetAsString(vNrInteg);
-    ds.FieldByName(QStringLiteral("NOME")).SetAsString(vNome);
-    ds.FieldByName(QStringLiteral("NR_NOTA")).SetAsString(vNrNota);
-    ds.FieldByName(QStringLiteral("NR_PEDIDO")).SetAsString(vNrPedido);
-    ds.FieldByName(QStringLiteral("COD_CLI")).SetAsInteger(vCodigo);
+    ds.FieldByName("NR_INTEG").SetAsString(vNrInteg);
+    ds.FieldByName("NOME").SetAsString(vNome);
+    ds.FieldByName("NR_NOTA").SetAsString(vNrNota);
+    ds.FieldByName("NR_PEDIDO").SetAsString(vNrPedido);
+    ds.FieldByName("COD_CLI").SetAsInteger(vCodigo);
     const std::pair<const char*, Currency> valores[] = {
         {"BASE_ICMS", vBaseIcms},  {"VLR_ICMS", vValorIcms},  {"VLR_TOT_PR", vValorProd}, {"VLR_TOT_NF", vValorNota},
         {"TBASE_SUBS", vBaseSubs}, {"TICMS_SUBS", vIcmsSubs}, {"FECAP", vFecap}};
     for (const auto& [campo, valor] : valores)
         Define(ds, campo, valor);
-    ds.FieldByName(QStringLiteral("DATA_EMI")).SetAsDateTime(vData);
+    ds.FieldByName("DATA_EMI").SetAsDateTime(vData);
     ds.Post();
 }
 
 bool TdmNota::fVericaPedidoImporta(const QString& vNrPedido) {
     cdsAux.Close();
     cdsAux.SetCommandText(QStringLiteral("select NR_INTEG from NOTAS where NR_PEDIDO = :NR_PEDIDO"));
-    cdsAux.Params.ParamByName(QStringLiteral("NR_PEDIDO")).SetAsString(vNrPedido);
+    cdsAux.Params.ParamByName("NR_PEDIDO").SetAsString(vNrPedido);
     cdsAux.Open();
     const bool importado = !cdsAux.IsEmpty();
     cdsAux.Close();
@@ -549,21 +548,21 @@ void TdmNota::CadastrarMDF(int vNrMdf, const QString& vChave, const QDate& vData
                            const QString& vProtocolo) {
     TCadastro cadastro;
     cadastro.pAbrirCadastro(cdsCadMDF, QStringLiteral("I"), QStringLiteral("I"), QStringLiteral("-1"));
-    cdsCadMDF.FieldByName(QStringLiteral("NR_MDF")).SetAsInteger(vNrMdf);
-    cdsCadMDF.FieldByName(QStringLiteral("STATUS")).SetAsString(QStringLiteral("AB"));
-    cdsCadMDF.FieldByName(QStringLiteral("DATA")).SetAsDateTime(QDateTime(vData, QTime()));
-    cdsCadMDF.FieldByName(QStringLiteral("CHAVE")).SetAsString(vChave);
-    cdsCadMDF.FieldByName(QStringLiteral("CUF")).SetAsInteger(cUF);
-    cdsCadMDF.FieldByName(QStringLiteral("CMUN")).SetAsInteger(cMun);
-    cdsCadMDF.FieldByName(QStringLiteral("PROTOCOLO")).SetAsString(vProtocolo);
+    cdsCadMDF.FieldByName("NR_MDF").SetAsInteger(vNrMdf);
+    cdsCadMDF.FieldByName("STATUS").SetAsString(QStringLiteral("AB"));
+    cdsCadMDF.FieldByName("DATA").SetAsDateTime(QDateTime(vData, QTime()));
+    cdsCadMDF.FieldByName("CHAVE").SetAsString(vChave);
+    cdsCadMDF.FieldByName("CUF").SetAsInteger(cUF);
+    cdsCadMDF.FieldByName("CMUN").SetAsInteger(cMun);
+    cdsCadMDF.FieldByName("PROTOCOLO").SetAsString(vProtocolo);
     cadastro.fGravaRegistros(cdsCadMDF);
 }
 
 void TdmNota::BaixaCancMDF(const QString& vStatus, const QString& vParam, const QDate& vDataBaixa) {
     TCadastro cadastro;
     cadastro.pAbrirCadastro(cdsCadMDF, QStringLiteral("E"), QStringLiteral("I"), vParam);
-    cdsCadMDF.FieldByName(QStringLiteral("STATUS")).SetAsString(vStatus);
-    cdsCadMDF.FieldByName(QStringLiteral("DATA_BX")).SetAsDateTime(QDateTime(vDataBaixa, QTime()));
+    cdsCadMDF.FieldByName("STATUS").SetAsString(vStatus);
+    cdsCadMDF.FieldByName("DATA_BX").SetAsDateTime(QDateTime(vDataBaixa, QTime()));
     cadastro.fGravaRegistros(cdsCadMDF);
 }
 
@@ -574,7 +573,7 @@ void TdmNota::DadosNota(const QString& vTipNF) {
         cdsNotas.FieldByName(QLatin1String(campo)).SetAsString(valor);
     };
     texto("NR_INTEG", fCriaNrInteg());
-    cdsNotas.FieldByName(QStringLiteral("DATA_EMI")).SetAsDateTime(QDateTime(platform::Today(), QTime()));
+    cdsNotas.FieldByName("DATA_EMI").SetAsDateTime(QDateTime(platform::Today(), QTime()));
     const QString codigo = vTipNF.section(u'-', 0, 0).remove(u' ');
     const QString status = codigo == u"NF" ? QStringLiteral("NF") : QStringLiteral("NE");
     texto("STATUS", status);
@@ -585,10 +584,10 @@ void TdmNota::DadosNota(const QString& vTipNF) {
                         : frete == u"DESTINATARIO" ? QStringLiteral("1 - DESTINATÁRIO")
                                                    : QString());
     texto("E_S", QStringLiteral("S"));
-    cdsNotas.FieldByName(QStringLiteral("DATA_SAIDA")).SetAsDateTime(QDateTime(platform::Today().addDays(1), QTime()));
+    cdsNotas.FieldByName("DATA_SAIDA").SetAsDateTime(QDateTime(platform::Today().addDays(1), QTime()));
     TClientDataSet& links = dmRegras->cdsNotasAux;
     if (!links.Active()) {
-        links.Params.ParamByName(QStringLiteral("NR_NOTA")).SetAsString(QString());
+        links.Params.ParamByName("NR_NOTA").SetAsString(QString());
         links.Open();
         while (!links.IsEmpty())
             links.Delete();
@@ -606,10 +605,10 @@ void TdmNota::InsereDadosNFPedido(const QString& vNrNota, const QString& vNrPedi
     texto += porChave ? QStringLiteral(" where NR_INTEG = :CHAVE") : QStringLiteral(" where NR_PEDIDO = :CHAVE");
     cdsAux.Close();
     cdsAux.SetCommandText(texto);
-    cdsAux.Params.ParamByName(QStringLiteral("DT_NOTA")).SetAsDateTime(vDtNota);
-    cdsAux.Params.ParamByName(QStringLiteral("VR_ACRESCIMO")).SetAsCurrency(fTruncaTexto(2, vVrAcrescimo));
+    cdsAux.Params.ParamByName("DT_NOTA").SetAsDateTime(vDtNota);
+    cdsAux.Params.ParamByName("VR_ACRESCIMO").SetAsCurrency(fTruncaTexto(2, vVrAcrescimo));
     if (!nota.isEmpty())
-        cdsAux.Params.ParamByName(QStringLiteral("NR_NOTA")).SetAsString(nota);
-    cdsAux.Params.ParamByName(QStringLiteral("CHAVE")).SetAsString(porChave ? vNrInteg.trimmed() : vNrPedido.trimmed());
+        cdsAux.Params.ParamByName("NR_NOTA").SetAsString(nota);
+    cdsAux.Params.ParamByName("CHAVE").SetAsString(porChave ? vNrInteg.trimmed() : vNrPedido.trimmed());
     cdsAux.Execute();
 }
