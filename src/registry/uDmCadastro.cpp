@@ -4,6 +4,7 @@
 #include "connection/uDmConexao.h"
 #include "platform/core/Errors.h"
 #include "platform/core/StatusWindow.h"
+#include "platform/data/DataAccess.h"
 #include "platform/data/ReconcileDialog.h"
 #include "receivables/uDmRegras.h"
 #include "registry/uSql.h"
@@ -14,6 +15,7 @@ TdmCadastro* dmCadastro = nullptr;
 TdmCadastroGeral* dmCadastroGeral = nullptr;
 
 using platform::Currency;
+using platform::data::currencyOf;
 using platform::data::TClientDataSet;
 using platform::data::TFieldType;
 using platform::data::TUpdateMode;
@@ -28,10 +30,6 @@ QString PorChave(const char* tabela, const char* chave) {
 // A key parameter that holds a number.
 void ChaveInteira(TClientDataSet& cds) {
     cds.Params[0].DataType = TFieldType::ftInteger;
-}
-
-Currency Valor(const TClientDataSet& ds, const char* campo) {
-    return ds.FieldByName(QLatin1String(campo)).AsCurrency();
 }
 
 // Applies a dataset's pending rows; a refusal is shown and the pending rows dropped. Answers whether it stored.
@@ -160,7 +158,7 @@ TdmCadastro::TdmCadastro()
                platform::data::TReconcileAction& action) { cdsGrupoProdutosReconcileError(ds, e, kind, action); };
     // The offer counter follows the row being edited from the value it had.
     cdsTabPrecoProd.AfterEdit = [this](TClientDataSet& ds) {
-        m_ofertaGravada = m_ofertaContada = Valor(ds, "PC_OFERTA");
+        m_ofertaGravada = m_ofertaContada = currencyOf(ds, "PC_OFERTA");
     };
     cdsTabPrecoProd.AfterInsert = [this](TClientDataSet&) { m_ofertaGravada = m_ofertaContada = Currency(); };
     cdsTabPrecoProd.BeforeCancel = [this](TClientDataSet&) {
@@ -364,7 +362,7 @@ bool TdmCadastro::fAumentarPreco(const QString& vCodGrupo, Currency vPercAumen) 
             for (precos.cds.First(); !precos.cds.Eof(); precos.cds.Next()) {
                 if (precos.cds.FieldByName("COD_PRO").AsString() != produto)
                     continue;
-                const Currency preco = Valor(precos.cds, "PRECO");
+                const Currency preco = currencyOf(precos.cds, "PRECO");
                 const long double novo =
                     preco.ToLongDouble() + preco.ToLongDouble() * vPercAumen.ToLongDouble() / 100.0L;
                 precos.cds.Edit();
@@ -404,14 +402,14 @@ bool TdmCadastro::FTotaisTabPreco() {
     xQtdeProd = cdsTabPrecoProd.RecordCount();
     int ofertas = 0;
     for (cdsTabPrecoProd.First(); !cdsTabPrecoProd.Eof(); cdsTabPrecoProd.Next())
-        if (Valor(cdsTabPrecoProd, "PC_OFERTA") > Currency())
+        if (currencyOf(cdsTabPrecoProd, "PC_OFERTA") > Currency())
             ++ofertas;
     xQtdeOferta = ofertas;
     return true;
 }
 
 bool TdmCadastro::FTotOfertas() {
-    const Currency nova = Valor(cdsTabPrecoProd, "PC_OFERTA");
+    const Currency nova = currencyOf(cdsTabPrecoProd, "PC_OFERTA");
     xQtdeOferta += int(nova > Currency()) - int(m_ofertaContada > Currency());
     m_ofertaContada = nova;
     return true;
@@ -426,7 +424,7 @@ void TdmCadastro::cdsTabPrecoProdPRECOChange(platform::data::TField&) {}
 void TdmCadastro::Salvar() {
     cdsAuxCadastro.Close();
     cdsAuxCadastro.SetCommandText(QStringLiteral("update PRECOPROD set preco = :PRECO where id = :ID"));
-    cdsAuxCadastro.Params.ParamByName("PRECO").SetAsCurrency(Valor(cdsTabPrecoProd, "PRECO"));
+    cdsAuxCadastro.Params.ParamByName("PRECO").SetAsCurrency(currencyOf(cdsTabPrecoProd, "PRECO"));
     cdsAuxCadastro.Params.ParamByName("ID").SetAsInteger(cdsTabPrecoProd.FieldByName("ID").AsInteger());
     cdsAuxCadastro.Execute();
 }

@@ -4,6 +4,7 @@
 #include "common/uFuncoes.h"
 #include "connection/uDmConexao.h"
 #include "platform/core/Errors.h"
+#include "platform/data/DataAccess.h"
 #include "receivables/uDmRegras.h"
 #include "registry/uDmCadastro.h"
 #include "registry/uSql.h"
@@ -14,6 +15,8 @@
 
 TdmPesquisa* dmPesquisa = nullptr;
 
+using platform::data::addFields;
+using platform::data::setParamType;
 using platform::data::TClientDataSet;
 using platform::data::TFieldType;
 
@@ -26,27 +29,13 @@ QString linhas(std::initializer_list<const char*> partes) {
     return l.join(u'\n');
 }
 
-struct Campo {
-    const char* nome;
-    TFieldType tipo;
-    int tamanho = 0;
-    int precisao = 0;
-    int escala = 0;
-};
-
-void adicionarCampos(TClientDataSet& cds, std::initializer_list<Campo> campos) {
-    for (const Campo& c : campos)
-        cds.AddField(platform::data::fieldDef(QString::fromUtf8(c.nome), c.tipo, c.tamanho, c.precisao, c.escala));
-}
-
-using Parametros = std::vector<std::pair<QString, QString>>;
+using Parametros = platform::data::ParamTexts;
 
 // Closes the dataset, gives it the text, binds the named text parameters and opens it.
 void abrirComTexto(TClientDataSet& cds, const QString& texto, const Parametros& parametros = {}) {
     cds.Close();
     cds.SetCommandText(texto);
-    for (const auto& [nome, valor] : parametros)
-        cds.Params.ParamByName(nome).SetAsString(valor);
+    platform::data::setParamsAsString(cds.Params, parametros);
     cds.Open();
 }
 
@@ -69,13 +58,6 @@ const QString colunasCredito =
 const QString colunasVeiculos = QStringLiteral("select ID, COD_CLI, NOME_CLI, PLACA, ANO_FABR, ANO_MOD, MODELO, COR, "
                                                "MOTORISTA, MARCA, OBS, CHASSIS, CATEGORIA, KM, "
                                                "NOME_SEGURO, NOM_CORRETORA, FONE_CORRETORA, NR_APOLICE, DT_VIGEN");
-
-// Gives every parameter of that name (a text may use one name twice) its type.
-void tipoParametro(TClientDataSet& cds, const QString& nome, TFieldType tipo) {
-    for (platform::data::TParam& p : cds.Params)
-        if (p.Name.compare(nome, Qt::CaseInsensitive) == 0)
-            p.DataType = tipo;
-}
 
 // Activity condition shared by the registry and product searches.
 QString condicaoAtivo(const QString& vAtivo) {
@@ -307,112 +289,111 @@ TdmPesquisa::TdmPesquisa()
     cdsBuscaFabProd.Params.ParamByName("cod_pro").DataType = TFieldType::ftString;
 
     using enum TFieldType;
-    adicionarCampos(cdsPesqCadGeral, {{"CODCAD", ftInteger},
-                                      {"NOME", ftString, 80},
-                                      {"FANTASIA", ftString, 60},
-                                      {"ENDERECO", ftString, 80},
-                                      {"NUMERO", ftString, 10},
-                                      {"ENDCOMPL", ftString, 40},
-                                      {"BAIRRO", ftString, 40},
-                                      {"CIDADE", ftString, 40},
-                                      {"COD_IBGE", ftString, 7},
-                                      {"UF", ftFixedChar, 2},
-                                      {"CEP", ftString, 9},
-                                      {"TELEFONE", ftString, 20},
-                                      {"CELULAR", ftString, 20},
-                                      {"FAX", ftString, 20},
-                                      {"EMAIL", ftString, 80},
-                                      {"WEBSITE", ftString, 80},
-                                      {"CNPJ", ftString, 18},
-                                      {"IE", ftString, 20},
-                                      {"IM", ftString, 20},
-                                      {"DATA", ftDate},
-                                      {"TIPO", ftString, 2},
-                                      {"TP_JUR", ftFixedChar, 1},
-                                      {"ATIVIDADE", ftString, 40},
-                                      {"LIMITE_CRED", ftFMTBcd, 0, 15, 2},
-                                      {"CLASFIC", ftString, 10},
-                                      {"SUFRAMA", ftString, 10},
-                                      {"NR_INTEG", ftString, 10},
-                                      {"PERC_DESC", ftFMTBcd, 0, 9, 2},
-                                      {"PERC_COMI", ftFMTBcd, 0, 9, 2},
-                                      {"COD_TRANS", ftInteger},
-                                      {"NOME_TRANS", ftString, 80},
-                                      {"NR_PARCELAS", ftInteger},
-                                      {"COND_PGTO", ftString, 30},
-                                      {"ATIVO", ftFixedChar, 1},
-                                      {"CFOP", ftString, 5},
-                                      {"SIMPLES", ftFixedChar, 1},
-                                      {"ROTA", ftString, 10},
-                                      {"INDFINAL", ftFixedChar, 1},
-                                      {"COD_VEND", ftInteger},
-                                      {"NOME_VEND", ftString, 80},
-                                      {"TABPRECO", ftString, 30},
-                                      {"ID_TABPRECO", ftInteger},
-                                      {"FORMUL_NF", ftString, 10},
-                                      {"CODPLCONTA", ftString, 5},
-                                      {"CODCENTROCUST", ftString, 5},
-                                      {"OBS", ftString, 500},
-                                      {"CODEMP", ftInteger},
-                                      {"NF_PERC", ftFMTBcd, 0, 9, 2}});
+    addFields(cdsPesqCadGeral, {{"CODCAD", ftInteger},
+                                {"NOME", ftString, 80},
+                                {"FANTASIA", ftString, 60},
+                                {"ENDERECO", ftString, 80},
+                                {"NUMERO", ftString, 10},
+                                {"ENDCOMPL", ftString, 40},
+                                {"BAIRRO", ftString, 40},
+                                {"CIDADE", ftString, 40},
+                                {"COD_IBGE", ftString, 7},
+                                {"UF", ftFixedChar, 2},
+                                {"CEP", ftString, 9},
+                                {"TELEFONE", ftString, 20},
+                                {"CELULAR", ftString, 20},
+                                {"FAX", ftString, 20},
+                                {"EMAIL", ftString, 80},
+                                {"WEBSITE", ftString, 80},
+                                {"CNPJ", ftString, 18},
+                                {"IE", ftString, 20},
+                                {"IM", ftString, 20},
+                                {"DATA", ftDate},
+                                {"TIPO", ftString, 2},
+                                {"TP_JUR", ftFixedChar, 1},
+                                {"ATIVIDADE", ftString, 40},
+                                {"LIMITE_CRED", ftFMTBcd, 0, 15, 2},
+                                {"CLASFIC", ftString, 10},
+                                {"SUFRAMA", ftString, 10},
+                                {"NR_INTEG", ftString, 10},
+                                {"PERC_DESC", ftFMTBcd, 0, 9, 2},
+                                {"PERC_COMI", ftFMTBcd, 0, 9, 2},
+                                {"COD_TRANS", ftInteger},
+                                {"NOME_TRANS", ftString, 80},
+                                {"NR_PARCELAS", ftInteger},
+                                {"COND_PGTO", ftString, 30},
+                                {"ATIVO", ftFixedChar, 1},
+                                {"CFOP", ftString, 5},
+                                {"SIMPLES", ftFixedChar, 1},
+                                {"ROTA", ftString, 10},
+                                {"INDFINAL", ftFixedChar, 1},
+                                {"COD_VEND", ftInteger},
+                                {"NOME_VEND", ftString, 80},
+                                {"TABPRECO", ftString, 30},
+                                {"ID_TABPRECO", ftInteger},
+                                {"FORMUL_NF", ftString, 10},
+                                {"CODPLCONTA", ftString, 5},
+                                {"CODCENTROCUST", ftString, 5},
+                                {"OBS", ftString, 500},
+                                {"CODEMP", ftInteger},
+                                {"NF_PERC", ftFMTBcd, 0, 9, 2}});
 
     cdsLocCadastro.Params.ParamByName("ID_TABPRECO").DataType = ftInteger;
-    adicionarCampos(cdsLocCadastro, {{"CODCAD", ftInteger}, {"FANTASIA", ftString, 60}, {"NOME", ftString, 80}});
+    addFields(cdsLocCadastro, {{"CODCAD", ftInteger}, {"FANTASIA", ftString, 60}, {"NOME", ftString, 80}});
 
-    adicionarCampos(cdsPesqCredito, {{"ID", ftInteger},
-                                     {"COD_CLI", ftInteger},
-                                     {"DATA", ftDate},
-                                     {"VALOR", ftFMTBcd, 0, 15, 2},
-                                     {"NR_INTEG", ftString, 10},
-                                     {"E_S", ftFixedChar, 1},
-                                     {"NR_PEDIDO", ftString, 10},
-                                     {"NOME", ftString, 80}});
+    addFields(cdsPesqCredito, {{"ID", ftInteger},
+                               {"COD_CLI", ftInteger},
+                               {"DATA", ftDate},
+                               {"VALOR", ftFMTBcd, 0, 15, 2},
+                               {"NR_INTEG", ftString, 10},
+                               {"E_S", ftFixedChar, 1},
+                               {"NR_PEDIDO", ftString, 10},
+                               {"NOME", ftString, 80}});
 
-    for (platform::data::TParam& p : cdsPesqSaldoCredito.Params)
-        p.DataType = ftInteger;
-    adicionarCampos(
+    setParamType(cdsPesqSaldoCredito.Params, "cod_cli", ftInteger);
+    addFields(
         cdsPesqSaldoCredito,
         {{"TOTALENTRADA", ftFMTBcd, 0, 18, 4}, {"TOTALSAIDA", ftFMTBcd, 0, 18, 4}, {"SALDO", ftFMTBcd, 0, 18, 4}});
 
-    adicionarCampos(cdsPesqProdPreco, {{"ID_TABPRECO", ftInteger}, {"NOME_TAB", ftString, 30}});
-    adicionarCampos(cdsPesqProdCliente, {{"ID", ftInteger, 0},
-                                         {"COD_CLIENTE", ftInteger},
-                                         {"ID_PROD", ftInteger},
-                                         {"COD_PROD", ftString, 15},
-                                         {"NOME_PROD", ftString, 100},
-                                         {"PRECO_PROD", ftFMTBcd, 0, 15, 4},
-                                         {"PRECO_CLI", ftFMTBcd, 0, 15, 2},
-                                         {"COD_FAB", ftString, 30},
-                                         {"EMBALADO", ftFixedChar, 1},
-                                         {"ATIVO", ftFixedChar, 1}});
+    addFields(cdsPesqProdPreco, {{"ID_TABPRECO", ftInteger}, {"NOME_TAB", ftString, 30}});
+    addFields(cdsPesqProdCliente, {{"ID", ftInteger, 0},
+                                   {"COD_CLIENTE", ftInteger},
+                                   {"ID_PROD", ftInteger},
+                                   {"COD_PROD", ftString, 15},
+                                   {"NOME_PROD", ftString, 100},
+                                   {"PRECO_PROD", ftFMTBcd, 0, 15, 4},
+                                   {"PRECO_CLI", ftFMTBcd, 0, 15, 2},
+                                   {"COD_FAB", ftString, 30},
+                                   {"EMBALADO", ftFixedChar, 1},
+                                   {"ATIVO", ftFixedChar, 1}});
     cdsPesqProdCliente.FieldByName("PRECO_CLI").OnValidate = [this](platform::data::TField& f) {
         cdsPesqProdClientePRECO_CLIValidate(f);
     };
-    adicionarCampos(cdsPesqLog, {{"NR_INTEG", ftString, 10},
-                                 {"DATA", ftDate},
-                                 {"HORA", ftTime},
-                                 {"USUARIO", ftString, 15},
-                                 {"TPOPER", ftString, 10},
-                                 {"OBS", ftMemo},
-                                 {"IDENTIFIC", ftString, 30},
-                                 {"SIGLA", ftString, 3}});
+    addFields(cdsPesqLog, {{"NR_INTEG", ftString, 10},
+                           {"DATA", ftDate},
+                           {"HORA", ftTime},
+                           {"USUARIO", ftString, 15},
+                           {"TPOPER", ftString, 10},
+                           {"OBS", ftMemo},
+                           {"IDENTIFIC", ftString, 30},
+                           {"SIGLA", ftString, 3}});
     cdsPesqLog.FieldByName("OBS").OnGetText = [this](platform::data::TField& f, QString& t, bool d) {
         cdsPesqLogOBSGetText(f, t, d);
     };
-    adicionarCampos(cdsPesqObsNF, {{"ID", ftInteger}, {"DADOS", ftString, 60}, {"MSG", ftMemo}});
+    addFields(cdsPesqObsNF, {{"ID", ftInteger}, {"DADOS", ftString, 60}, {"MSG", ftMemo}});
     cdsPesqObsNF.FieldByName("MSG").OnGetText = [this](platform::data::TField& f, QString& t, bool d) {
         cdsPesqObsNFMSGGetText(f, t, d);
     };
 
-    tipoParametro(cdsPesqFabricante, QStringLiteral("cod_pro"), ftString);
-    tipoParametro(cdsLocalizaFab, QStringLiteral("numero"), ftString);
-    tipoParametro(cdsPesqConjugado, QStringLiteral("CODIGO"), ftString);
-    tipoParametro(cdsPesqTabSubs, QStringLiteral("cod_pro"), ftString);
-    tipoParametro(cdsPesqProdEmbala, QStringLiteral("cod_pro"), ftString);
-    tipoParametro(cdsPesqImagensP, QStringLiteral("NR_INTEG"), ftString);
-    tipoParametro(cdsPesqFichaMatPrima, QStringLiteral("COD_PRO"), ftString);
-    tipoParametro(cdsPesqFichaCj, QStringLiteral("CODIGO"), ftString);
-    tipoParametro(cdsProdFalta, QStringLiteral("cod_pro"), ftString);
+    setParamType(cdsPesqFabricante.Params, "cod_pro", ftString);
+    setParamType(cdsLocalizaFab.Params, "numero", ftString);
+    setParamType(cdsPesqConjugado.Params, "CODIGO", ftString);
+    setParamType(cdsPesqTabSubs.Params, "cod_pro", ftString);
+    setParamType(cdsPesqProdEmbala.Params, "cod_pro", ftString);
+    setParamType(cdsPesqImagensP.Params, "NR_INTEG", ftString);
+    setParamType(cdsPesqFichaMatPrima.Params, "COD_PRO", ftString);
+    setParamType(cdsPesqFichaCj.Params, "CODIGO", ftString);
+    setParamType(cdsProdFalta.Params, "cod_pro", ftString);
 
     cdsPesqFichaMatPrima.AddAggregateField(QStringLiteral("TOTAL"), QStringLiteral("SUM(PC_MPPROD)"));
     cdsPesqFichaMatPrima.SetAggregatesActive(true);
@@ -725,8 +706,7 @@ QString fDefineCampo(const QString& vTabela, const QString& vNomeCampo) {
         cds.Params.ParamByName("TABELA").SetAsString(vTabela);
         cds.Params.ParamByName("NOMECAMPO").SetAsString(vNomeCampo);
         cds.Open();
-        resultado =
-            cds.FieldByName("TABELA").AsString().trimmed() + u'.' + cds.FieldByName("CAMPO").AsString().trimmed();
+        resultado = platform::data::trimmedTextOf(cds, "TABELA") + u'.' + platform::data::trimmedTextOf(cds, "CAMPO");
         cds.Close();
     } catch (const std::exception& e) {
         platform::messages().ShowMessage(QStringLiteral("Erro na função [fDefineCampo]: ") + platform::errorMessage(e));

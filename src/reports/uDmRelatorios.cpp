@@ -2,6 +2,7 @@
 
 #include "connection/uDmConexao.h"
 #include "platform/core/Errors.h"
+#include "platform/data/DataAccess.h"
 #include "platform/data/FieldTypes.h"
 
 #include <cstdint>
@@ -13,52 +14,15 @@
 TdmRelatorios* dmRelatorios = nullptr;
 
 using platform::Currency;
+using platform::data::addFields;
+using platform::data::paramsNamed;
+using platform::data::setFieldDefs;
+using platform::data::setParamType;
 using platform::data::TClientDataSet;
 using platform::data::TFieldType;
+using platform::data::TParam;
 
 namespace {
-
-struct Campo {
-    const char* nome;
-    TFieldType tipo;
-    int tamanho = 0;
-    int precisao = 0;
-    int escala = 0;
-    bool obrigatorio = false;
-};
-
-platform::data::TFieldDef definicao(const Campo& c) {
-    platform::data::TFieldDef d =
-        platform::data::fieldDef(QString::fromUtf8(c.nome), c.tipo, c.tamanho, c.precisao, c.escala);
-    d.Required = c.obrigatorio;
-    return d;
-}
-
-// Declares the fields of an in-memory table; CreateDataSet makes it.
-void definirTabela(TClientDataSet& cds, std::initializer_list<Campo> campos) {
-    cds.FieldDefs.clear();
-    for (const Campo& c : campos)
-        cds.FieldDefs.push_back(definicao(c));
-}
-
-// Declares the persistent fields of a dataset read from the database.
-void adicionarCampos(TClientDataSet& cds, std::initializer_list<Campo> campos) {
-    for (const Campo& c : campos) {
-        platform::data::TField& f = cds.AddField(definicao(c));
-        f.Required = c.obrigatorio;
-    }
-}
-
-// Every parameter of that name (a text may use one name twice) takes the value.
-template <typename Atribui> void parametro(TClientDataSet& cds, const QString& nome, Atribui atribui) {
-    for (platform::data::TParam& p : cds.Params)
-        if (p.Name.compare(nome, Qt::CaseInsensitive) == 0)
-            atribui(p);
-}
-
-void parametroData(TClientDataSet& cds, const QString& nome, const QDate& data) {
-    parametro(cds, nome, [&](platform::data::TParam& p) { p.SetAsDate(data); });
-}
 
 // Opens one pass of a losses report: the selection, whose condition already bounds the period by :DATA_INI and
 // :DATA_FIM, narrowed to one customer when one is given, then what follows the conditions (grouping).
@@ -69,10 +33,13 @@ void abrePasse(TClientDataSet& cds, QString sql, const QString& depois, const QD
     sql += depois;
     cds.Close();
     cds.SetCommandText(sql);
-    parametroData(cds, QStringLiteral("DATA_INI"), inicio);
-    parametroData(cds, QStringLiteral("DATA_FIM"), fim);
+    for (TParam* p : paramsNamed(cds.Params, "DATA_INI"))
+        p->SetAsDate(inicio);
+    for (TParam* p : paramsNamed(cds.Params, "DATA_FIM"))
+        p->SetAsDate(fim);
     if (cliente)
-        parametro(cds, QStringLiteral("COD_CLI"), [&](platform::data::TParam& p) { p.SetAsInteger(*cliente); });
+        for (TParam* p : paramsNamed(cds.Params, "COD_CLI"))
+            p->SetAsInteger(*cliente);
     cds.Open();
 }
 
@@ -348,76 +315,76 @@ TdmRelatorios::TdmRelatorios()
                                   "PROTOCOLO a inner join CADASTRO b on a.CODCAD = b.CODCAD where a.ID = :ID"),
                    true) {
     using enum TFieldType;
-    definirTabela(cdsRelQuebra, {{"cod_cli", ftInteger},
-                                 {"cod_pro", ftString, 10},
-                                 {"nome", ftString, 80},
-                                 {"descricao", ftString, 60},
-                                 {"qtdeTotal", ftCurrency},
-                                 {"qtdeQuebra", ftCurrency},
-                                 {"qtdeCorde", ftCurrency},
-                                 {"media", ftCurrency},
-                                 {"dataEmi", ftDate}});
-    definirTabela(cdsResultado, {{"codigo", ftString, 10},
-                                 {"descricao", ftString, 60},
-                                 {"QNotas", ftFloat},
-                                 {"QCumpom", ftFloat},
-                                 {"QCompras", ftFloat}});
-    definirTabela(cdsVendasPorPeriodo, {{"codigo", ftInteger},
-                                        {"Nome", ftString, 70},
-                                        {"Periodo1", ftFloat},
-                                        {"Periodo2", ftFloat},
-                                        {"Periodo3", ftFloat}});
-    definirTabela(cdsEtiqueta, {{"codpro", ftString, 10},
+    setFieldDefs(cdsRelQuebra, {{"cod_cli", ftInteger},
+                                {"cod_pro", ftString, 10},
+                                {"nome", ftString, 80},
                                 {"descricao", ftString, 60},
-                                {"codBarras", ftString, 40},
-                                {"valor", ftFloat},
-                                {"grade", ftString, 10}});
-    definirTabela(cdsRelEstDiarios, {{"codigoPro", ftString, 15},
-                                     {"DescPro", ftString, 50},
-                                     {"EstDia", ftFloat},
-                                     {"EstMes", ftFloat},
-                                     {"dataini", ftDate}});
+                                {"qtdeTotal", ftCurrency},
+                                {"qtdeQuebra", ftCurrency},
+                                {"qtdeCorde", ftCurrency},
+                                {"media", ftCurrency},
+                                {"dataEmi", ftDate}});
+    setFieldDefs(cdsResultado, {{"codigo", ftString, 10},
+                                {"descricao", ftString, 60},
+                                {"QNotas", ftFloat},
+                                {"QCumpom", ftFloat},
+                                {"QCompras", ftFloat}});
+    setFieldDefs(cdsVendasPorPeriodo, {{"codigo", ftInteger},
+                                       {"Nome", ftString, 70},
+                                       {"Periodo1", ftFloat},
+                                       {"Periodo2", ftFloat},
+                                       {"Periodo3", ftFloat}});
+    setFieldDefs(cdsEtiqueta, {{"codpro", ftString, 10},
+                               {"descricao", ftString, 60},
+                               {"codBarras", ftString, 40},
+                               {"valor", ftFloat},
+                               {"grade", ftString, 10}});
+    setFieldDefs(cdsRelEstDiarios, {{"codigoPro", ftString, 15},
+                                    {"DescPro", ftString, 50},
+                                    {"EstDia", ftFloat},
+                                    {"EstMes", ftFloat},
+                                    {"dataini", ftDate}});
 
-    adicionarCampos(cdsVendasXCompras, {{"CODIGO", ftString, 15},
-                                        {"DESCRICAO", ftString, 100},
-                                        {"QTDEVENDA", ftFMTBcd, 0, 18, 4},
-                                        {"QTDECOMPRA", ftFMTBcd, 0, 18, 4},
-                                        {"SALDOANTERIOR", ftFMTBcd, 0, 18, 1, true},
-                                        {"SALDO", ftFMTBcd, 0, 18, 4}});
+    addFields(cdsVendasXCompras, {{"CODIGO", ftString, 15},
+                                  {"DESCRICAO", ftString, 100},
+                                  {"QTDEVENDA", ftFMTBcd, 0, 18, 4},
+                                  {"QTDECOMPRA", ftFMTBcd, 0, 18, 4},
+                                  {"SALDOANTERIOR", ftFMTBcd, 0, 18, 1, true},
+                                  {"SALDO", ftFMTBcd, 0, 18, 4}});
     cdsVendasXCompras.FieldByName("SALDOANTERIOR").OnValidate = [this](platform::data::TField& f) {
         cdsVendasXComprasSALDOANTERIORValidate(f);
     };
 
-    adicionarCampos(cdsRelFaltas, {{"NR_REQ", ftString, 6},
-                                   {"HORA", ftString, 10},
-                                   {"DATA_EMI", ftDate},
-                                   {"DATA_ENTRE", ftDate},
-                                   {"COD_PRO", ftString, 10},
-                                   {"COD_FABR", ftString, 30},
-                                   {"UNID", ftString, 2},
-                                   {"QTDE", ftFMTBcd, 0, 18, 2},
-                                   {"PC_CUSTO", ftFMTBcd, 0, 18, 4},
-                                   {"STATUS", ftString, 2},
-                                   {"NR_INTIT", ftString, 10},
-                                   {"NR_INTEG", ftString, 10},
-                                   {"OBS", ftMemo},
-                                   {"DESCRICAO", ftString, 100},
-                                   {"DATAINI", ftString, 10},
-                                   {"DATAFIM", ftString, 10}});
+    addFields(cdsRelFaltas, {{"NR_REQ", ftString, 6},
+                             {"HORA", ftString, 10},
+                             {"DATA_EMI", ftDate},
+                             {"DATA_ENTRE", ftDate},
+                             {"COD_PRO", ftString, 10},
+                             {"COD_FABR", ftString, 30},
+                             {"UNID", ftString, 2},
+                             {"QTDE", ftFMTBcd, 0, 18, 2},
+                             {"PC_CUSTO", ftFMTBcd, 0, 18, 4},
+                             {"STATUS", ftString, 2},
+                             {"NR_INTIT", ftString, 10},
+                             {"NR_INTEG", ftString, 10},
+                             {"OBS", ftMemo},
+                             {"DESCRICAO", ftString, 100},
+                             {"DATAINI", ftString, 10},
+                             {"DATAFIM", ftString, 10}});
 
-    adicionarCampos(cdsRelCredito, {{"ID", ftInteger, 0, 0, 0, true},
-                                    {"COD_CLI", ftInteger},
-                                    {"DATA", ftDate},
-                                    {"VALOR", ftFMTBcd, 0, 18, 4},
-                                    {"NR_INTEG", ftString, 10},
-                                    {"E_S", ftString, 10},
-                                    {"NR_PEDIDO", ftString, 10},
-                                    {"NOME", ftString, 80},
-                                    {"CNPJ", ftString, 18}});
+    addFields(cdsRelCredito, {{"ID", ftInteger, 0, 0, 0, true},
+                              {"COD_CLI", ftInteger},
+                              {"DATA", ftDate},
+                              {"VALOR", ftFMTBcd, 0, 18, 4},
+                              {"NR_INTEG", ftString, 10},
+                              {"E_S", ftString, 10},
+                              {"NR_PEDIDO", ftString, 10},
+                              {"NOME", ftString, 80},
+                              {"CNPJ", ftString, 18}});
 
-    parametro(cdsEmpresa, QStringLiteral("CODEMPRESA"), [](platform::data::TParam& p) { p.DataType = ftInteger; });
-    parametro(cdsRelItensPD, QStringLiteral("NR_INTEG"), [](platform::data::TParam& p) { p.DataType = ftString; });
-    parametro(cdsRelProtocolo, QStringLiteral("ID"), [](platform::data::TParam& p) { p.DataType = ftInteger; });
+    setParamType(cdsEmpresa.Params, "CODEMPRESA", ftInteger);
+    setParamType(cdsRelItensPD.Params, "NR_INTEG", ftString);
+    setParamType(cdsRelProtocolo.Params, "ID", ftInteger);
 }
 
 std::vector<TClientDataSet*> TdmRelatorios::RelatoriosComTexto() {
@@ -631,7 +598,8 @@ void TdmRelatorios::ComprasNotas(const QDate& vData) {
         "numeric(18,1)) as saldoAnterior, cast(coalesce(b.qtde, 0) - a.qtde as numeric(18,4)) as saldo from "
         "VWTotalVENDAPro a left join VWTotalCompraPDPro b on a.codigo = b.codigo and b.data_emi = :DATA inner join "
         "produto c on a.codigo = c.codigo where a.data_emi = :DATA order by c.descricao"));
-    parametroData(cds, QStringLiteral("DATA"), vData);
+    for (TParam* p : paramsNamed(cds.Params, "DATA"))
+        p->SetAsDate(vData);
     cds.Open();
 }
 
@@ -654,14 +622,17 @@ bool TdmRelatorios::RelatorioFaltas(const QDate& vDataIni, const QDate& vDataFim
     cds.Close();
     cds.SetCommandText(sql);
     const QString formato = QStringLiteral("dd/MM/yyyy");
-    parametro(cds, QStringLiteral("DATAINI"),
-              [&](platform::data::TParam& p) { p.SetAsString(vDataIni.toString(formato)); });
-    parametro(cds, QStringLiteral("DATAFIM"),
-              [&](platform::data::TParam& p) { p.SetAsString(vDataFim.toString(formato)); });
-    parametroData(cds, QStringLiteral("DATA_INI"), vDataIni);
-    parametroData(cds, QStringLiteral("DATA_FIM"), vDataFim);
+    for (TParam* p : paramsNamed(cds.Params, "DATAINI"))
+        p->SetAsString(vDataIni.toString(formato));
+    for (TParam* p : paramsNamed(cds.Params, "DATAFIM"))
+        p->SetAsString(vDataFim.toString(formato));
+    for (TParam* p : paramsNamed(cds.Params, "DATA_INI"))
+        p->SetAsDate(vDataIni);
+    for (TParam* p : paramsNamed(cds.Params, "DATA_FIM"))
+        p->SetAsDate(vDataFim);
     if (porProduto)
-        parametro(cds, QStringLiteral("COD_PRO"), [&](platform::data::TParam& p) { p.SetAsString(vCodPro); });
+        for (TParam* p : paramsNamed(cds.Params, "COD_PRO"))
+            p->SetAsString(vCodPro);
     cds.Open();
     return !cds.IsEmpty();
 }
@@ -683,9 +654,11 @@ bool TdmRelatorios::RelCredito(const QString& vID, const QString& vCodCLi) {
     cds.Close();
     cds.SetCommandText(sql);
     if (porId)
-        parametro(cds, QStringLiteral("ID"), [&](platform::data::TParam& p) { p.SetAsInteger(id); });
+        for (TParam* p : paramsNamed(cds.Params, "ID"))
+            p->SetAsInteger(id);
     if (porCliente)
-        parametro(cds, QStringLiteral("COD_CLI"), [&](platform::data::TParam& p) { p.SetAsInteger(cliente); });
+        for (TParam* p : paramsNamed(cds.Params, "COD_CLI"))
+            p->SetAsInteger(cliente);
     cds.Open();
     return !cds.IsEmpty();
 }

@@ -3,13 +3,13 @@
 #include "connection/uDmConexao.h"
 #include "platform/core/Errors.h"
 #include "platform/data/ClientDataSet.h"
+#include "platform/data/DataAccess.h"
 #include "platform/data/FieldTypes.h"
 #include "platform/data/SqlQuery.h"
 #include "receivables/uDmRegras.h"
 #include "sales/CalculoExato.h"
 #include "sales/uDmNota.h"
 
-#include <QList>
 #include <QVariant>
 
 #include <cstdint>
@@ -45,13 +45,12 @@ Currency Percentual(Currency a, Currency b) {
 
 // The first column of the first row of a select on dmRegras->cdsAux, with its parameters bound by name;
 // nothing when the select finds no row.
-std::optional<Currency> LerMoeda(const QString& sql, const QList<std::pair<QString, QString>>& parametros,
+std::optional<Currency> LerMoeda(const QString& sql, const platform::data::ParamTexts& parametros,
                                  const QString& coluna) {
     TClientDataSet& cds = dmRegras->cdsAux;
     cds.Close();
     cds.SetCommandText(sql);
-    for (const auto& [nome, valor] : parametros)
-        cds.Params.ParamByName(nome).SetAsString(valor);
+    platform::data::setParamsAsString(cds.Params, parametros);
     cds.Open();
     std::optional<Currency> valor;
     if (!cds.IsEmpty()) {
@@ -375,7 +374,7 @@ void TCalculos::FLocalizaPercIcms(const QString& vCodPro, const QString& vUF, co
     estado.Open();
     const bool temEstado = !estado.IsEmpty();
     auto doEstado = [&](const char* coluna) {
-        return temEstado ? estado.FieldByName(QLatin1String(coluna)).AsCurrency() : Currency();
+        return temEstado ? platform::data::currencyOf(estado, coluna) : Currency();
     };
     xIcmstTab = doEstado("ICMS_EMIS");
     xIcmsDest = doEstado("ICMS_INT");

@@ -6,6 +6,7 @@
 #include "connection/uDmConexao.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Errors.h"
+#include "platform/data/DataAccess.h"
 #include "receivables/uDmRegras.h"
 #include "registry/uDmPesquisa.h"
 #include "sales/CalculoExato.h"
@@ -21,7 +22,9 @@
 #include <vector>
 
 using platform::Currency;
+using platform::data::currencyOf;
 using platform::data::TClientDataSet;
+using platform::data::textOf;
 
 namespace {
 
@@ -63,14 +66,6 @@ private:
     TClientDataSet& m_ds;
 };
 
-QString Texto(const TClientDataSet& ds, const char* campo) {
-    return ds.FieldByName(QLatin1String(campo)).AsString();
-}
-
-Currency Valor(const TClientDataSet& ds, const char* campo) {
-    return ds.FieldByName(QLatin1String(campo)).AsCurrency();
-}
-
 // The marked orders of the customer, in the list's order.
 std::vector<PedidoMarcado> PedidosMarcados(TClientDataSet& lista, int codCli) {
     std::vector<PedidoMarcado> marcados;
@@ -83,7 +78,7 @@ std::vector<PedidoMarcado> PedidosMarcados(TClientDataSet& lista, int codCli) {
         const auto& cliente = lista.FieldByName("COD_CLI");
         if (cliente.IsNull() || cliente.AsInteger() != codCli)
             continue;
-        marcados.push_back({Texto(lista, "NR_PEDIDO"), Texto(lista, "NR_INTEG")});
+        marcados.push_back({textOf(lista, "NR_PEDIDO"), textOf(lista, "NR_INTEG")});
     }
     return marcados;
 }
@@ -174,19 +169,19 @@ QString TdmNota::ImportarNotaAgrupada(const QDateTime& vDataIni, const QDateTime
     std::map<std::pair<QString, QString>, ItemAgrupado> porChave;
     QSet<QString> pedidosComItens;
     for (cdsAux.First(); !cdsAux.Eof(); cdsAux.Next()) {
-        const QString nrInteg = Texto(cdsAux, "NR_INTEG");
+        const QString nrInteg = textOf(cdsAux, "NR_INTEG");
         if (!chavesMarcadas.contains(nrInteg))
             continue;
         pedidosComItens.insert(nrInteg);
-        const QString codPro = Texto(cdsAux, "COD_PRO");
-        const QString cfop = Texto(cdsAux, "CFOP");
+        const QString codPro = textOf(cdsAux, "COD_PRO");
+        const QString cfop = textOf(cdsAux, "CFOP");
         const auto& sequencia = cdsAux.FieldByName("SEQUENCIA");
         ItemAgrupado& item = porChave[{codPro, cfop}];
         item.codPro = codPro;
         item.sequencia = sequencia.IsNull() ? std::nullopt : std::optional<int>(sequencia.AsInteger());
         item.cfop = cfop;
-        item.qtde = CalculoExato::Soma({item.qtde, Valor(cdsAux, "QTDE")});
-        item.total = CalculoExato::Soma({item.total, Valor(cdsAux, "PC_TOTAL")});
+        item.qtde = CalculoExato::Soma({item.qtde, currencyOf(cdsAux, "QTDE")});
+        item.total = CalculoExato::Soma({item.total, currencyOf(cdsAux, "PC_TOTAL")});
     }
     cdsAux.Close();
     std::vector<ItemAgrupado> itens;
@@ -220,7 +215,7 @@ QString TdmNota::ImportarNotaAgrupada(const QDateTime& vDataIni, const QDateTime
         throw platform::Exception(QStringLiteral("Cliente %1 não encontrado. Nenhuma nota foi criada.").arg(codCli));
     QString cfop = itens.front().cfop;
     if (cfop.trimmed().isEmpty())
-        cfop = Texto(cliente, "CFOP");
+        cfop = textOf(cliente, "CFOP");
     TClientDataSet& operacao = dmPesquisa->cdsPesqCFOP;
     operacao.Close();
     operacao.SetCommandText(QStringLiteral("select CODIGO, DESCRICAO, TRIB_ICMS from CFOP where CODIGO = :CODIGO"));
@@ -234,8 +229,8 @@ QString TdmNota::ImportarNotaAgrupada(const QDateTime& vDataIni, const QDateTime
     AbreNota(QString());
     cdsNotas.Edit();
     DadosNota(vFormulario);
-    QString nrNota = Texto(cdsNotas, "NR_NOTA");
-    const QString nrInteg = Texto(cdsNotas, "NR_INTEG");
+    QString nrNota = textOf(cdsNotas, "NR_NOTA");
+    const QString nrInteg = textOf(cdsNotas, "NR_INTEG");
     TClientDataSet& links = dmRegras->cdsNotasAux;
     auto& conexao = DmConexao->FBConnection;
     // From here on numbers are drawn: whatever fails, nothing is kept and the operator learns which.
@@ -253,8 +248,8 @@ QString TdmNota::ImportarNotaAgrupada(const QDateTime& vDataIni, const QDateTime
         cdsNotas.FieldByName("QTDE_PARC").SetValue(cliente.FieldByName("NR_PARCELAS").Value());
         cdsNotas.FieldByName("NOM_TRANS").SetValue(cliente.FieldByName("NOME_TRANS").Value());
         // STATUS: DadosNota set it from the form already, by the same rule.
-        cdsNotas.FieldByName("CFOP").SetAsString(Texto(cliente, "CFOP"));
-        cdsNotas.FieldByName("NAT_OPER").SetAsString(operacao.IsEmpty() ? QString() : Texto(operacao, "DESCRICAO"));
+        cdsNotas.FieldByName("CFOP").SetAsString(textOf(cliente, "CFOP"));
+        cdsNotas.FieldByName("NAT_OPER").SetAsString(operacao.IsEmpty() ? QString() : textOf(operacao, "DESCRICAO"));
         if (!vIdSerieAtual.trimmed().isEmpty())
             cdsNotas.FieldByName("ID_SERIE").SetAsString(vIdSerieAtual.trimmed());
 
@@ -284,18 +279,18 @@ QString TdmNota::ImportarNotaAgrupada(const QDateTime& vDataIni, const QDateTime
                   std::pair{"ORIGEM", "ORIGEM"}, std::pair{"TIPO_ITEM", "TIPO_PROD"}, std::pair{"MOD_PIS", "MOD_PIS"},
                   std::pair{"MOD_COFIN", "MOD_COFINS"}, std::pair{"CODANP", "CODANP"}})
                 campo(destino).SetValue(produto.FieldByName(QLatin1String(origem)).Value());
-            campo("PESO_BRU").SetAsCurrency(CalculoExato::Multiplica(grupo.qtde, Valor(produto, "PESO_BRUTO")));
-            campo("PESO_LIQ").SetAsCurrency(CalculoExato::Multiplica(grupo.qtde, Valor(produto, "PESO_LIQ")));
+            campo("PESO_BRU").SetAsCurrency(CalculoExato::Multiplica(grupo.qtde, currencyOf(produto, "PESO_BRUTO")));
+            campo("PESO_LIQ").SetAsCurrency(CalculoExato::Multiplica(grupo.qtde, currencyOf(produto, "PESO_LIQ")));
             campo("ITEM").SetAsInteger(item);
-            const QString cfopItem = !grupo.cfop.trimmed().isEmpty() ? grupo.cfop : Texto(produto, "CFOP");
+            const QString cfopItem = !grupo.cfop.trimmed().isEmpty() ? grupo.cfop : textOf(produto, "CFOP");
             campo("CFOP").SetAsString(cfopItem);
-            QString trib = Texto(produto, "TRIB_ICMS");
+            QString trib = textOf(produto, "TRIB_ICMS");
             if (trib.trimmed().isEmpty() && !cfopItem.trimmed().isEmpty())
                 trib = fTribIcmsCfop(cfopItem);
             if (trib.trimmed().isEmpty()) {
                 if (!empresa.Active())
                     empresa.Open();
-                trib = empresa.IsEmpty() ? QString() : Texto(empresa, "CST");
+                trib = empresa.IsEmpty() ? QString() : textOf(empresa, "CST");
             }
             campo("TRIB_ICMS").SetAsString(trib);
             cdsItensNF.Post();
@@ -311,9 +306,9 @@ QString TdmNota::ImportarNotaAgrupada(const QDateTime& vDataIni, const QDateTime
                         ? platform::Today().addDays(1)
                         : vDataFim.date();
         cdsNotas.FieldByName("DATA_SAIDA").SetAsDateTime(QDateTime(saida, QTime()));
-        cdsNotas.FieldByName("OBS").SetAsString(QStringLiteral(" LOJA: ") + Texto(cdsNotas, "FANTASIA") +
+        cdsNotas.FieldByName("OBS").SetAsString(QStringLiteral(" LOJA: ") + textOf(cdsNotas, "FANTASIA") +
                                                 QStringLiteral(" ") + QStringLiteral(" Nr.Pedido: ") +
-                                                Texto(cdsNotas, "NR_PEDIDO") + QStringLiteral(" Pedido Cliente: ") +
+                                                textOf(cdsNotas, "NR_PEDIDO") + QStringLiteral(" Pedido Cliente: ") +
                                                 vPedidoCliente);
 
         // 16-18. The invoice, the orders and their links: all kept, or none.
@@ -328,7 +323,7 @@ QString TdmNota::ImportarNotaAgrupada(const QDateTime& vDataIni, const QDateTime
             if (!TAjuste::NumeroNotaRepetido(recusa.Motivo()) || tentativa == TentativasNumeroNota)
                 throw platform::Exception(recusa.Motivo());
             // Another workstation stored this number first: the next one, on the invoice still in memory.
-            nrNota = fGeraNrNota(Texto(cdsNotas, "TIPO_NF"));
+            nrNota = fGeraNrNota(textOf(cdsNotas, "TIPO_NF"));
             cdsNotas.Edit();
             cdsNotas.FieldByName("NR_NOTA").SetAsString(nrNota);
             cdsNotas.Post();
