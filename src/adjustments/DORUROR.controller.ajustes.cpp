@@ -37,7 +37,7 @@ void TAjuste::RealizarAjustes() {
     // The list is read once; marks made while it runs do not change it.
     pendentes.First();
     while (!pendentes.Eof()) {
-        FazerAjuste(pendentes.FieldByName(QStringLiteral("ID")).AsInteger());
+        FazerAjuste(pendentes.FieldByName("ID").AsInteger());
         pendentes.Next();
     }
     GaranteNumeroNotaUnico();
@@ -114,8 +114,8 @@ void TAjuste::GaranteNumeroNotaUnico() {
     TClientDataSet& cds = dmAjustes->cdsAux;
     try {
         Abre(cds, sql.existe);
-        const bool semNotas = cds.FieldByName(QStringLiteral("T")).AsInteger() == 0;
-        const bool existe = cds.FieldByName(QStringLiteral("N")).AsInteger() > 0;
+        const bool semNotas = cds.FieldByName("T").AsInteger() == 0;
+        const bool existe = cds.FieldByName("N").AsInteger() > 0;
         cds.Close();
         if (!semNotas && !existe) {
             Abre(cds, sql.repetidos);
@@ -177,7 +177,7 @@ void TAjuste::AjusteRealizado(int Value) {
     TClientDataSet& cds = dmAjustes->cdsAuxAjuste;
     cds.Close();
     cds.SetCommandText(QStringLiteral("update AJUSTE set REALIZADO = 'S' where ID = :ID"));
-    cds.Params.ParamByName(QStringLiteral("ID")).SetAsInteger(Value);
+    cds.Params.ParamByName("ID").SetAsInteger(Value);
     cds.Execute();
 }
 
@@ -205,7 +205,7 @@ void TAjuste::AjustaRota(int value) {
                  "F.RDB$CHARACTER_SET_ID = CSET.RDB$CHARACTER_SET_ID WHERE R.RDB$RELATION_NAME = 'CADASTRO' AND  "
                  "R.RDB$FIELD_NAME = 'ROTA' ORDER BY R.RDB$FIELD_POSITION "));
         campo.First();
-        const int tipoCampo = campo.IsEmpty() ? 0 : campo.FieldByName(QStringLiteral("Tipo_Campo")).AsInteger();
+        const int tipoCampo = campo.IsEmpty() ? 0 : campo.FieldByName("Tipo_Campo").AsInteger();
         campo.Close();
         if (tipoCampo == 8) {
             // Already an integer column.
@@ -315,10 +315,8 @@ void TAjuste::AjustaFormatacaoTElCelCadastroGeral() {
     cds.First();
     while (!cds.Eof()) {
         cds.Edit();
-        cds.FieldByName(QStringLiteral("TELEFONE"))
-            .SetAsString(FormataTelefone(cds.FieldByName(QStringLiteral("TELEFONE")).AsString(), false));
-        cds.FieldByName(QStringLiteral("CELULAR"))
-            .SetAsString(FormataTelefone(cds.FieldByName(QStringLiteral("CELULAR")).AsString(), true));
+        cds.FieldByName("TELEFONE").SetAsString(FormataTelefone(cds.FieldByName("TELEFONE").AsString(), false));
+        cds.FieldByName("CELULAR").SetAsString(FormataTelefone(cds.FieldByName("CELULAR").AsString(), true));
         cds.Post();
         cds.Next();
     }
@@ -333,8 +331,8 @@ void TAjuste::AtualizaConta(const QString& tabela, const QString& campoCliente, 
     // Table and column names are this routine's own; the values are bound.
     cds.SetCommandText(
         QStringLiteral("update %1 set cod_plconta = :CONTA where %2 = :CODIGO").arg(tabela, campoCliente));
-    cds.Params.ParamByName(QStringLiteral("CONTA")).SetAsString(Conta);
-    cds.Params.ParamByName(QStringLiteral("CODIGO")).SetAsInteger(Codigo);
+    cds.Params.ParamByName("CONTA").SetAsString(Conta);
+    cds.Params.ParamByName("CODIGO").SetAsInteger(Codigo);
     cds.Execute();
 }
 
@@ -395,8 +393,8 @@ void TAjuste::AjustaContas() {
         throw platform::Exception(QStringLiteral("Não existem contas informadas no cadastro geral."));
     }
     for (contas.First(); !contas.Eof(); contas.Next()) {
-        const int Codigo = contas.FieldByName(QStringLiteral("CODCAD")).AsInteger();
-        const QString Conta = contas.FieldByName(QStringLiteral("CODPLCONTA")).AsString();
+        const int Codigo = contas.FieldByName("CODCAD").AsInteger();
+        const QString Conta = contas.FieldByName("CODPLCONTA").AsString();
         AtualizaContasPedidoVendas(Codigo, Conta);
         AtualizaContasNotaFiscal(Codigo, Conta);
         AtualizaContasGestaoCompras(Codigo, Conta);
@@ -417,7 +415,7 @@ void TAjuste::AjustaCadastroArquivoOrigem() {
     const QStringList copiados = {QStringLiteral("TRIB_ICMS"), QStringLiteral("CFOP"), QStringLiteral("TRIB_ICMS_SAT"),
                                   QStringLiteral("CFOPSAT"), QStringLiteral("ORIGEM")};
     for (destino.First(); !destino.Eof(); destino.Next()) {
-        if (!origem.Locate(QStringLiteral("CODIGO"), destino.FieldByName(QStringLiteral("CODIGO")).Value()))
+        if (!origem.Locate(QStringLiteral("CODIGO"), destino.FieldByName("CODIGO").Value()))
             continue;
         destino.Edit();
         for (const QString& campo : copiados)
@@ -443,26 +441,24 @@ void TAjuste::AjustaCadastroAuxProduto() {
     estoque.Open();
     TClientDataSet& aux = dmAjustes->cdsAux;
     Abre(aux, QStringLiteral("select coalesce(max(id),0) as id from cadestloja"));
-    int proximo = aux.FieldByName(QStringLiteral("ID")).AsInteger() + 1;
+    int proximo = aux.FieldByName("ID").AsInteger() + 1;
     aux.Close();
     empresas.Close();
     empresas.Open();
     produtos.Close();
     produtos.Open();
     for (empresas.First(); !empresas.Eof(); empresas.Next()) {
-        const QVariant empresa = empresas.FieldByName(QStringLiteral("CODEMPRESA")).Value();
+        const QVariant empresa = empresas.FieldByName("CODEMPRESA").Value();
         for (produtos.First(); !produtos.Eof(); produtos.Next()) {
-            const QVariant codigo = produtos.FieldByName(QStringLiteral("CODIGO")).Value();
+            const QVariant codigo = produtos.FieldByName("CODIGO").Value();
             if (estoque.Locate(QStringLiteral("CODIGO;CODEMPRESA"), {codigo, empresa}))
                 continue;
             estoque.Append();
-            estoque.FieldByName(QStringLiteral("ID")).SetAsInteger(proximo++);
-            estoque.FieldByName(QStringLiteral("CODIGO")).SetValue(codigo);
-            estoque.FieldByName(QStringLiteral("ESTOQUE_MIM"))
-                .SetValue(produtos.FieldByName(QStringLiteral("ESTOQUE_MIM")).Value());
-            estoque.FieldByName(QStringLiteral("LOCALIZACAO"))
-                .SetValue(produtos.FieldByName(QStringLiteral("LOCALIZACAO")).Value());
-            estoque.FieldByName(QStringLiteral("CODEMPRESA")).SetValue(empresa);
+            estoque.FieldByName("ID").SetAsInteger(proximo++);
+            estoque.FieldByName("CODIGO").SetValue(codigo);
+            estoque.FieldByName("ESTOQUE_MIM").SetValue(produtos.FieldByName("ESTOQUE_MIM").Value());
+            estoque.FieldByName("LOCALIZACAO").SetValue(produtos.FieldByName("LOCALIZACAO").Value());
+            estoque.FieldByName("CODEMPRESA").SetValue(empresa);
             estoque.Post();
         }
     }
@@ -512,22 +508,21 @@ void recalculaLiberacoes(platform::data::TConnectionParams params, QString drive
         // Nobody is told about this task: a missing setting simply ends it.
         calculo.LerConfig = [&config](const QString& sessao, const QString& conteudo) {
             config.cds.Close();
-            config.cds.Params.ParamByName(QStringLiteral("SESSAO")).SetAsString(sessao);
-            config.cds.Params.ParamByName(QStringLiteral("CONTEUDO")).SetAsString(conteudo);
+            config.cds.Params.ParamByName("SESSAO").SetAsString(sessao);
+            config.cds.Params.ParamByName("CONTEUDO").SetAsString(conteudo);
             config.cds.Open();
-            QString valor =
-                config.cds.IsEmpty() ? QString() : config.cds.FieldByName(QStringLiteral("VALOR")).AsString();
+            QString valor = config.cds.IsEmpty() ? QString() : config.cds.FieldByName("VALOR").AsString();
             config.cds.Close();
             return valor;
         };
         TClientDataSet& cds = receber.cds;
         cds.Open();
         for (cds.First(); !cds.Eof(); cds.Next()) {
-            calculo.SetVencimento(cds.FieldByName(QStringLiteral("DATA_VEN")).AsDateTime());
-            calculo.SetCodBanco(cds.FieldByName(QStringLiteral("COD_BANCO")).AsString());
+            calculo.SetVencimento(cds.FieldByName("DATA_VEN").AsDateTime());
+            calculo.SetCodBanco(cds.FieldByName("COD_BANCO").AsString());
             cds.Edit();
-            cds.FieldByName(QStringLiteral("DATA_LIB")).SetAsDateTime(calculo.RetornaDataLiberacao());
-            cds.FieldByName(QStringLiteral("DIASCOBRANCA")).SetAsInteger(calculo.DiasCobranca());
+            cds.FieldByName("DATA_LIB").SetAsDateTime(calculo.RetornaDataLiberacao());
+            cds.FieldByName("DIASCOBRANCA").SetAsInteger(calculo.DiasCobranca());
             cds.Post();
         }
         if (cds.ApplyUpdates(0) > 0)

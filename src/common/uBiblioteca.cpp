@@ -44,7 +44,7 @@ qlonglong maisUm(const QVariant& maior) {
 
 // Reads "codigo" of an open dataset: empty gives 1, else the value plus 1.
 qlonglong proximo(TClientDataSet& cds) {
-    return maisUm(cds.FieldByName(QStringLiteral("codigo")).Value());
+    return maisUm(cds.FieldByName("codigo").Value());
 }
 
 // "select max(campo) as codigo from tabela" through cds, plus 1.
@@ -159,7 +159,7 @@ QString fGeraCodigoPro(const QString& vTipo, int vTamanho) {
         TClientDataSet& cds = dmRegras->cdsAux;
         cds.Close();
         cds.SetCommandText(QStringLiteral("select max(CODIGO) as codigo from PRODUTO where TIPO_PROD = :TIPO"));
-        cds.Params.ParamByName(QStringLiteral("TIPO")).SetAsString(vTipo);
+        cds.Params.ParamByName("TIPO").SetAsString(vTipo);
         cds.Open();
         const qlonglong n = proximo(cds);
         cds.Close();
@@ -202,11 +202,11 @@ QString fGeraNrNota(const QString& vTipoNF) {
     if (comSerie)
         sql += QStringLiteral(" and id_serie = :SERIE");
     q.SetSQL(sql);
-    q.Params.ParamByName(QStringLiteral("TIPO")).SetAsString(vTipoNF);
+    q.Params.ParamByName("TIPO").SetAsString(vTipoNF);
     if (multiEmpresa)
-        q.Params.ParamByName(QStringLiteral("EMPRESA")).SetAsInteger(fCodEmpresaAtual());
+        q.Params.ParamByName("EMPRESA").SetAsInteger(fCodEmpresaAtual());
     if (comSerie)
-        q.Params.ParamByName(QStringLiteral("SERIE")).SetAsString(vIdSerieAtual.trimmed());
+        q.Params.ParamByName("SERIE").SetAsString(vIdSerieAtual.trimmed());
     q.Open();
     QVariant maior;
     if (q.Next())

@@ -97,8 +97,8 @@ bool fSenhaADM(const QString& vPermissao) {
         auto& cds = dmRegras->cdsAux;
         cds.Close();
         cds.SetCommandText(QStringLiteral("select * from USUARIO where NOME = :NOME and SENHA = :SENHA"));
-        cds.Params.ParamByName(QStringLiteral("NOME")).SetAsString(nome);
-        cds.Params.ParamByName(QStringLiteral("SENHA")).SetAsString(senha);
+        cds.Params.ParamByName("NOME").SetAsString(nome);
+        cds.Params.ParamByName("SENHA").SetAsString(senha);
         cds.Open();
         if (cds.IsEmpty()) {
             cds.Close();

@@ -22,10 +22,10 @@ void TDiaCreditoCobranca::BuscaDiasLiberacaoBanco() {
     FDiasCobranca = 0;
     auto& cds = FModulo->cdsDLiberacaoCobranca;
     cds.Close();
-    cds.Params.ParamByName(QStringLiteral("codbanco")).SetAsString(FCodBanco);
+    cds.Params.ParamByName("codbanco").SetAsString(FCodBanco);
     cds.Open();
-    if (!cds.IsEmpty() && !cds.FieldByName(QStringLiteral("DIASCOBRANCA")).IsNull())
-        FDiasCobranca = cds.FieldByName(QStringLiteral("DIASCOBRANCA")).AsInteger();
+    if (!cds.IsEmpty() && !cds.FieldByName("DIASCOBRANCA").IsNull())
+        FDiasCobranca = cds.FieldByName("DIASCOBRANCA").AsInteger();
     cds.Close();
     if (FDiasCobranca == 0) {
         const QString padrao = LerConfig(QStringLiteral("RECEBER"), QStringLiteral("DLIBERACAO_COB"));

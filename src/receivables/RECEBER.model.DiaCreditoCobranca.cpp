@@ -7,6 +7,5 @@ TdmDiaCreditoCobranca* dmDiaCreditoCobranca = nullptr;
 TdmDiaCreditoCobranca::TdmDiaCreditoCobranca(platform::data::TSQLConnection* conexao)
     : DLiberacaoCobranca(conexao ? conexao : &DmConexao->FBConnection, QStringLiteral("DLiberacaoCobranca"),
                          QStringLiteral("select CODBANCO, DIASCOBRANCA from BANCOS where CODBANCO = :codbanco")) {
-    cdsDLiberacaoCobranca.Params.ParamByName(QStringLiteral("codbanco")).DataType =
-        platform::data::TFieldType::ftString;
+    cdsDLiberacaoCobranca.Params.ParamByName("codbanco").DataType = platform::data::TFieldType::ftString;
 }

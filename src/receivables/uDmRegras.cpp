@@ -52,16 +52,16 @@ void TdmRegras::AbrirEstoqueProducao(const QString& vDoc) {
         QStringLiteral("select TIPO_LAN, ITEM, COD_SETOR, COD_FUNC, COD_PRO, DESC_PROD, QTDE, QTDE_E, QTDE_S, "
                        "DATA_EMI, STATUS, UNIDADE, PERIODO, NR_INTEG, E_S, DOCUMENTO, DT_PRODUCAO from ESTOQUE "
                        "where DOCUMENTO = :DOCUMENTO and TIPO_LAN = 'PR'"));
-    cdsAuxEstoque.Params.ParamByName(QStringLiteral("DOCUMENTO")).SetAsString(vDoc);
+    cdsAuxEstoque.Params.ParamByName("DOCUMENTO").SetAsString(vDoc);
     cdsAuxEstoque.Open();
 }
 
 void TdmRegras::cdsIntegReceberBeforePost(TClientDataSet& DataSet) {
     auto calculo = std::make_unique<TDiaCreditoCobranca>();
-    calculo->SetVencimento(DataSet.FieldByName(QStringLiteral("DATA_VEN")).AsDateTime());
-    calculo->SetCodBanco(DataSet.FieldByName(QStringLiteral("COD_BANCO")).AsString());
-    DataSet.FieldByName(QStringLiteral("DATA_LIB")).SetAsDateTime(calculo->RetornaDataLiberacao());
-    DataSet.FieldByName(QStringLiteral("DIASCOBRANCA")).SetAsInteger(calculo->DiasCobranca());
+    calculo->SetVencimento(DataSet.FieldByName("DATA_VEN").AsDateTime());
+    calculo->SetCodBanco(DataSet.FieldByName("COD_BANCO").AsString());
+    DataSet.FieldByName("DATA_LIB").SetAsDateTime(calculo->RetornaDataLiberacao());
+    DataSet.FieldByName("DIASCOBRANCA").SetAsInteger(calculo->DiasCobranca());
 }
 
 QString fLerConfig(const QString& vSessao, const QString& vConteudo) {
@@ -71,8 +71,8 @@ QString fLerConfig(const QString& vSessao, const QString& vConteudo) {
         TClientDataSet& cds = dmRegras->cdsConfig;
         dmRegras->qryConfig.SQLConnection = &DmConexao->FBConnection;
         cds.Close();
-        cds.Params.ParamByName(QStringLiteral("SESSAO")).SetAsString(vSessao);
-        cds.Params.ParamByName(QStringLiteral("CONTEUDO")).SetAsString(vConteudo);
+        cds.Params.ParamByName("SESSAO").SetAsString(vSessao);
+        cds.Params.ParamByName("CONTEUDO").SetAsString(vConteudo);
         cds.Open();
         if (cds.IsEmpty()) {
             cds.Close();
@@ -81,7 +81,7 @@ QString fLerConfig(const QString& vSessao, const QString& vConteudo) {
             return {};
         }
         cds.First();
-        QString valor = cds.FieldByName(QStringLiteral("VALOR")).AsString();
+        QString valor = cds.FieldByName("VALOR").AsString();
         cds.Close();
         return valor;
     } catch (const std::exception& e) {

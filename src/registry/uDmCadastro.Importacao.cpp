@@ -227,9 +227,9 @@ void importaCest(platform::TOpenDialog& dialogo, const platform::TMsgComponent& 
         for (int i = 0; i < aux.ViewCount(); ++i)
             existentes.insert(chave(aux.ViewValues(i)[size_t(cest)].toString()));
     }
-    auto& fCest = aux.FieldByName(QStringLiteral("CEST"));
-    auto& fNcm = aux.FieldByName(QStringLiteral("NCM"));
-    auto& fDescricao = aux.FieldByName(QStringLiteral("DESCRICAO"));
+    auto& fCest = aux.FieldByName("CEST");
+    auto& fNcm = aux.FieldByName("NCM");
+    auto& fDescricao = aux.FieldByName("DESCRICAO");
 
     RecusaDoBanco recusaDoBanco(aux, QStringLiteral("CEST"), QStringLiteral("CEST"));
     Medidor medidor;
@@ -295,10 +295,10 @@ void importaIbge(platform::TOpenDialog& dialogo, const platform::TMsgComponent& 
     cidades.Params[0].SetAsInteger(-1);
     cidades.Open();
     DescartaSeFalhar descarta(cidades);
-    auto& fId = cidades.FieldByName(QStringLiteral("ID"));
-    auto& fCodigo = cidades.FieldByName(QStringLiteral("COD_IBGE"));
-    auto& fCidade = cidades.FieldByName(QStringLiteral("CIDADE"));
-    auto& fUf = cidades.FieldByName(QStringLiteral("UF"));
+    auto& fId = cidades.FieldByName("ID");
+    auto& fCodigo = cidades.FieldByName("COD_IBGE");
+    auto& fCidade = cidades.FieldByName("CIDADE");
+    auto& fUf = cidades.FieldByName("UF");
 
     RecusaDoBanco recusaDoBanco(cidades, QStringLiteral("COD_IBGE"), QStringLiteral("código IBGE"));
     Medidor medidor;

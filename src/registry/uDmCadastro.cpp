@@ -4,6 +4,7 @@
 #include "connection/uDmConexao.h"
 #include "platform/core/Errors.h"
 #include "platform/core/StatusWindow.h"
+#include "platform/data/DataAccess.h"
 #include "platform/data/ReconcileDialog.h"
 #include "receivables/uDmRegras.h"
 #include "registry/uSql.h"
@@ -14,6 +15,7 @@ TdmCadastro* dmCadastro = nullptr;
 TdmCadastroGeral* dmCadastroGeral = nullptr;
 
 using platform::Currency;
+using platform::data::currencyOf;
 using platform::data::TClientDataSet;
 using platform::data::TFieldType;
 using platform::data::TUpdateMode;
@@ -28,10 +30,6 @@ QString PorChave(const char* tabela, const char* chave) {
 // A key parameter that holds a number.
 void ChaveInteira(TClientDataSet& cds) {
     cds.Params[0].DataType = TFieldType::ftInteger;
-}
-
-Currency Valor(const TClientDataSet& ds, const char* campo) {
-    return ds.FieldByName(QLatin1String(campo)).AsCurrency();
 }
 
 // Applies a dataset's pending rows; a refusal is shown and the pending rows dropped. Answers whether it stored.
@@ -160,7 +158,7 @@ TdmCadastro::TdmCadastro()
                platform::data::TReconcileAction& action) { cdsGrupoProdutosReconcileError(ds, e, kind, action); };
     // The offer counter follows the row being edited from the value it had.
     cdsTabPrecoProd.AfterEdit = [this](TClientDataSet& ds) {
-        m_ofertaGravada = m_ofertaContada = Valor(ds, "PC_OFERTA");
+        m_ofertaGravada = m_ofertaContada = currencyOf(ds, "PC_OFERTA");
     };
     cdsTabPrecoProd.AfterInsert = [this](TClientDataSet&) { m_ofertaGravada = m_ofertaContada = Currency(); };
     cdsTabPrecoProd.BeforeCancel = [this](TClientDataSet&) {
@@ -214,7 +212,7 @@ QString TdmCadastro::fCadastrar(TClientDataSet& vCds, const QString& vDescricao,
     auto texto = [&vCds](const char* campo, const QString& valor) {
         vCds.FieldByName(QLatin1String(campo)).SetAsString(valor);
     };
-    vCds.FieldByName(QStringLiteral("ID")).SetAsInteger(id);
+    vCds.FieldByName("ID").SetAsInteger(id);
     texto("CODIGO", codigo);
     texto("DESCRICAO", vDescricao);
     texto("UNIDADE", vUnid);
@@ -222,8 +220,8 @@ QString TdmCadastro::fCadastrar(TClientDataSet& vCds, const QString& vDescricao,
     texto("TRIB_ICMS", vIcms);
     texto("CFOP", vCfop);
     texto("NCM", vNcm);
-    vCds.FieldByName(QStringLiteral("PRECO")).SetAsCurrency(vPreco);
-    vCds.FieldByName(QStringLiteral("SALDO")).SetAsCurrency(Currency());
+    vCds.FieldByName("PRECO").SetAsCurrency(vPreco);
+    vCds.FieldByName("SALDO").SetAsCurrency(Currency());
     texto("INTEGRA_ET", QStringLiteral("S"));
     texto("ATIVO", QStringLiteral("S"));
     texto("TIPO_PROD", QStringLiteral("PR"));
@@ -238,12 +236,11 @@ void TdmCadastro::CadastraProdutoFornecedor(const QString& CodPro, const QString
     cdsProdForn.Params[0].SetAsString(QString());
     cdsProdForn.Open();
     cdsProdForn.Append();
-    cdsProdForn.FieldByName(QStringLiteral("CODFORNECEDOR")).SetAsString(CodFornecedor);
-    cdsProdForn.FieldByName(QStringLiteral("CODIGONOSSOPRODUTO")).SetAsString(CodPro);
-    cdsProdForn.FieldByName(QStringLiteral("CODPRODUTOFORN")).SetAsString(CodProForn);
-    cdsProdForn.FieldByName(QStringLiteral("ID"))
-        .SetAsInteger(fGeraCodigo(QStringLiteral("PRODUTOFORN"), QStringLiteral("ID")));
-    cdsProdForn.FieldByName(QStringLiteral("COD_BARRA")).SetAsString(CodBarra);
+    cdsProdForn.FieldByName("CODFORNECEDOR").SetAsString(CodFornecedor);
+    cdsProdForn.FieldByName("CODIGONOSSOPRODUTO").SetAsString(CodPro);
+    cdsProdForn.FieldByName("CODPRODUTOFORN").SetAsString(CodProForn);
+    cdsProdForn.FieldByName("ID").SetAsInteger(fGeraCodigo(QStringLiteral("PRODUTOFORN"), QStringLiteral("ID")));
+    cdsProdForn.FieldByName("COD_BARRA").SetAsString(CodBarra);
     cdsProdForn.Post();
     TCadastro().fGravaRegistros(cdsProdForn);
 }
@@ -254,10 +251,9 @@ bool TdmCadastro::CadProdFornecedor(int vCod_forn, const QString& vcod_pro) {
     cdsFornecedor.Params[0].SetAsString(vcod_pro);
     cdsFornecedor.Open();
     cdsFornecedor.Append();
-    cdsFornecedor.FieldByName(QStringLiteral("ID"))
-        .SetAsInteger(fGeraCodigo(QStringLiteral("forn_produtos"), QStringLiteral("id")));
-    cdsFornecedor.FieldByName(QStringLiteral("COD_PRO")).SetAsString(vcod_pro);
-    cdsFornecedor.FieldByName(QStringLiteral("COD_FORN")).SetAsInteger(vCod_forn);
+    cdsFornecedor.FieldByName("ID").SetAsInteger(fGeraCodigo(QStringLiteral("forn_produtos"), QStringLiteral("id")));
+    cdsFornecedor.FieldByName("COD_PRO").SetAsString(vcod_pro);
+    cdsFornecedor.FieldByName("COD_FORN").SetAsInteger(vCod_forn);
     cdsFornecedor.Post();
     const bool gravou = Aplica(cdsFornecedor, msg);
     cdsFornecedor.Refresh();
@@ -270,12 +266,11 @@ void TdmCadastro::pCadUnVendas(const QString& vCodPro, const QString& vSigla, co
         cdsCadUnVendas.Open();
     }
     cdsCadUnVendas.Append();
-    cdsCadUnVendas.FieldByName(QStringLiteral("ID"))
-        .SetAsInteger(fGeraCodigo(QStringLiteral("UNVENDA"), QStringLiteral("ID")));
-    cdsCadUnVendas.FieldByName(QStringLiteral("COD_PRO")).SetAsString(vCodPro);
-    cdsCadUnVendas.FieldByName(QStringLiteral("SIGLA")).SetAsString(vSigla);
-    cdsCadUnVendas.FieldByName(QStringLiteral("DESCRICAO")).SetAsString(vNome);
-    cdsCadUnVendas.FieldByName(QStringLiteral("QTDE")).SetAsCurrency(vQtde);
+    cdsCadUnVendas.FieldByName("ID").SetAsInteger(fGeraCodigo(QStringLiteral("UNVENDA"), QStringLiteral("ID")));
+    cdsCadUnVendas.FieldByName("COD_PRO").SetAsString(vCodPro);
+    cdsCadUnVendas.FieldByName("SIGLA").SetAsString(vSigla);
+    cdsCadUnVendas.FieldByName("DESCRICAO").SetAsString(vNome);
+    cdsCadUnVendas.FieldByName("QTDE").SetAsCurrency(vQtde);
     cdsCadUnVendas.Post();
     Aplica(cdsCadUnVendas, msg);
     cdsCadUnVendas.Refresh();
@@ -291,17 +286,17 @@ void TdmCadastro::GravarMatPrimaProd(int vID, const QString& vCodPro, const QStr
                        "INT_ET, ID) values (:COD_PRO, :QTDE, :UNID, :DIVISOR, :TIPO_PROD, :CUSTO, :DESCR_MP, "
                        ":COD_MP, :TIPO, :INT_ET, :ID)"));
     auto& p = qryGravarCadastro.Params;
-    p.ParamByName(QStringLiteral("COD_PRO")).SetAsString(vCodPro);
-    p.ParamByName(QStringLiteral("QTDE")).SetAsString(QString::number(vQtde, 'f', 6));
-    p.ParamByName(QStringLiteral("UNID")).SetAsString(vUnid);
-    p.ParamByName(QStringLiteral("DIVISOR")).SetAsCurrency(vDivisor);
-    p.ParamByName(QStringLiteral("TIPO_PROD")).SetAsString(vTipo_pro);
-    p.ParamByName(QStringLiteral("CUSTO")).SetAsCurrency(vCusto);
-    p.ParamByName(QStringLiteral("DESCR_MP")).SetAsString(vDesc_mp);
-    p.ParamByName(QStringLiteral("COD_MP")).SetAsString(vCOD_MP);
-    p.ParamByName(QStringLiteral("TIPO")).SetAsString(vTipo);
-    p.ParamByName(QStringLiteral("INT_ET")).SetAsString(vInt_Entr);
-    p.ParamByName(QStringLiteral("ID")).SetAsInteger(vID);
+    p.ParamByName("COD_PRO").SetAsString(vCodPro);
+    p.ParamByName("QTDE").SetAsString(QString::number(vQtde, 'f', 6));
+    p.ParamByName("UNID").SetAsString(vUnid);
+    p.ParamByName("DIVISOR").SetAsCurrency(vDivisor);
+    p.ParamByName("TIPO_PROD").SetAsString(vTipo_pro);
+    p.ParamByName("CUSTO").SetAsCurrency(vCusto);
+    p.ParamByName("DESCR_MP").SetAsString(vDesc_mp);
+    p.ParamByName("COD_MP").SetAsString(vCOD_MP);
+    p.ParamByName("TIPO").SetAsString(vTipo);
+    p.ParamByName("INT_ET").SetAsString(vInt_Entr);
+    p.ParamByName("ID").SetAsInteger(vID);
     qryGravarCadastro.ExecSQL();
 }
 
@@ -311,7 +306,7 @@ bool TdmCadastro::fCadConfigPesq(TClientDataSet& vCds, int vID, const QString& v
                                  const QString& vTela, const QString& vPesq, const QString& /*vTam*/,
                                  const QString& vTipoPesq) {
     vCds.Append();
-    vCds.FieldByName(QStringLiteral("ID")).SetAsInteger(vID);
+    vCds.FieldByName("ID").SetAsInteger(vID);
     const std::pair<const char*, const QString*> textos[] = {
         {"NOME_PESQUISA", &vNomePesq},    {"TABELA", &vTabela},    {"CAMPO", &vCampo},
         {"NOMECAMPO", &vNomeCampo},       {"CHAVEP", &vChaveP},    {"CHAVEE", &vChaveE},
@@ -328,8 +323,8 @@ bool TdmCadastro::FVerificaParamentro(const QString& vChave, const QString& vSig
     auxiliares.CriarCds();
     cdsAux.Close();
     cdsAux.SetCommandText(QStringLiteral("select codigo from PARAMETROS where chave = :CHAVE and codigo = :CODIGO"));
-    cdsAux.Params.ParamByName(QStringLiteral("CHAVE")).SetAsString(vChave);
-    cdsAux.Params.ParamByName(QStringLiteral("CODIGO")).SetAsString(vSigla);
+    cdsAux.Params.ParamByName("CHAVE").SetAsString(vChave);
+    cdsAux.Params.ParamByName("CODIGO").SetAsString(vSigla);
     cdsAux.Open();
     const bool existe = !cdsAux.IsEmpty();
     cdsAux.Close();
@@ -363,15 +358,15 @@ bool TdmCadastro::fAumentarPreco(const QString& vCodGrupo, Currency vPercAumen) 
     status->SetRange(cdsAux.RecordCount());
     try {
         for (cdsAux.First(); !cdsAux.Eof(); cdsAux.Next()) {
-            const QString produto = cdsAux.FieldByName(QStringLiteral("CODIGO")).AsString();
+            const QString produto = cdsAux.FieldByName("CODIGO").AsString();
             for (precos.cds.First(); !precos.cds.Eof(); precos.cds.Next()) {
-                if (precos.cds.FieldByName(QStringLiteral("COD_PRO")).AsString() != produto)
+                if (precos.cds.FieldByName("COD_PRO").AsString() != produto)
                     continue;
-                const Currency preco = Valor(precos.cds, "PRECO");
+                const Currency preco = currencyOf(precos.cds, "PRECO");
                 const long double novo =
                     preco.ToLongDouble() + preco.ToLongDouble() * vPercAumen.ToLongDouble() / 100.0L;
                 precos.cds.Edit();
-                precos.cds.FieldByName(QStringLiteral("PRECO")).SetAsCurrency(Currency::FromLongDouble(novo));
+                precos.cds.FieldByName("PRECO").SetAsCurrency(Currency::FromLongDouble(novo));
                 precos.cds.Post();
             }
             status->Step(1);
@@ -397,7 +392,7 @@ bool TdmCadastro::FMarcarTabelaPreco(bool vAtivo) {
     const QString marca = vAtivo ? QStringLiteral("S") : QStringLiteral("N");
     for (cdsTabPrecoProd.First(); !cdsTabPrecoProd.Eof(); cdsTabPrecoProd.Next()) {
         cdsTabPrecoProd.Edit();
-        cdsTabPrecoProd.FieldByName(QStringLiteral("ATIVO")).SetAsString(marca);
+        cdsTabPrecoProd.FieldByName("ATIVO").SetAsString(marca);
         cdsTabPrecoProd.Post();
     }
     return true;
@@ -407,14 +402,14 @@ bool TdmCadastro::FTotaisTabPreco() {
     xQtdeProd = cdsTabPrecoProd.RecordCount();
     int ofertas = 0;
     for (cdsTabPrecoProd.First(); !cdsTabPrecoProd.Eof(); cdsTabPrecoProd.Next())
-        if (Valor(cdsTabPrecoProd, "PC_OFERTA") > Currency())
+        if (currencyOf(cdsTabPrecoProd, "PC_OFERTA") > Currency())
             ++ofertas;
     xQtdeOferta = ofertas;
     return true;
 }
 
 bool TdmCadastro::FTotOfertas() {
-    const Currency nova = Valor(cdsTabPrecoProd, "PC_OFERTA");
+    const Currency nova = currencyOf(cdsTabPrecoProd, "PC_OFERTA");
     xQtdeOferta += int(nova > Currency()) - int(m_ofertaContada > Currency());
     m_ofertaContada = nova;
     return true;
@@ -429,9 +424,8 @@ void TdmCadastro::cdsTabPrecoProdPRECOChange(platform::data::TField&) {}
 void TdmCadastro::Salvar() {
     cdsAuxCadastro.Close();
     cdsAuxCadastro.SetCommandText(QStringLiteral("update PRECOPROD set preco = :PRECO where id = :ID"));
-    cdsAuxCadastro.Params.ParamByName(QStringLiteral("PRECO")).SetAsCurrency(Valor(cdsTabPrecoProd, "PRECO"));
-    cdsAuxCadastro.Params.ParamByName(QStringLiteral("ID"))
-        .SetAsInteger(cdsTabPrecoProd.FieldByName(QStringLiteral("ID")).AsInteger());
+    cdsAuxCadastro.Params.ParamByName("PRECO").SetAsCurrency(currencyOf(cdsTabPrecoProd, "PRECO"));
+    cdsAuxCadastro.Params.ParamByName("ID").SetAsInteger(cdsTabPrecoProd.FieldByName("ID").AsInteger());
     cdsAuxCadastro.Execute();
 }
 

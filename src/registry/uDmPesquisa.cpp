@@ -4,6 +4,7 @@
 #include "common/uFuncoes.h"
 #include "connection/uDmConexao.h"
 #include "platform/core/Errors.h"
+#include "platform/data/DataAccess.h"
 #include "receivables/uDmRegras.h"
 #include "registry/uDmCadastro.h"
 #include "registry/uSql.h"
@@ -14,6 +15,8 @@
 
 TdmPesquisa* dmPesquisa = nullptr;
 
+using platform::data::addFields;
+using platform::data::setParamType;
 using platform::data::TClientDataSet;
 using platform::data::TFieldType;
 
@@ -26,27 +29,13 @@ QString linhas(std::initializer_list<const char*> partes) {
     return l.join(u'\n');
 }
 
-struct Campo {
-    const char* nome;
-    TFieldType tipo;
-    int tamanho = 0;
-    int precisao = 0;
-    int escala = 0;
-};
-
-void adicionarCampos(TClientDataSet& cds, std::initializer_list<Campo> campos) {
-    for (const Campo& c : campos)
-        cds.AddField(platform::data::fieldDef(QString::fromUtf8(c.nome), c.tipo, c.tamanho, c.precisao, c.escala));
-}
-
-using Parametros = std::vector<std::pair<QString, QString>>;
+using Parametros = platform::data::ParamTexts;
 
 // Closes the dataset, gives it the text, binds the named text parameters and opens it.
 void abrirComTexto(TClientDataSet& cds, const QString& texto, const Parametros& parametros = {}) {
     cds.Close();
     cds.SetCommandText(texto);
-    for (const auto& [nome, valor] : parametros)
-        cds.Params.ParamByName(nome).SetAsString(valor);
+    platform::data::setParamsAsString(cds.Params, parametros);
     cds.Open();
 }
 
@@ -69,13 +58,6 @@ const QString colunasCredito =
 const QString colunasVeiculos = QStringLiteral("select ID, COD_CLI, NOME_CLI, PLACA, ANO_FABR, ANO_MOD, MODELO, COR, "
                                                "MOTORISTA, MARCA, OBS, CHASSIS, CATEGORIA, KM, "
                                                "NOME_SEGURO, NOM_CORRETORA, FONE_CORRETORA, NR_APOLICE, DT_VIGEN");
-
-// Gives every parameter of that name (a text may use one name twice) its type.
-void tipoParametro(TClientDataSet& cds, const QString& nome, TFieldType tipo) {
-    for (platform::data::TParam& p : cds.Params)
-        if (p.Name.compare(nome, Qt::CaseInsensitive) == 0)
-            p.DataType = tipo;
-}
 
 // Activity condition shared by the registry and product searches.
 QString condicaoAtivo(const QString& vAtivo) {
@@ -101,329 +83,323 @@ QString fOrdemPesquisa(const QString& vOrdem) {
     return vOrdem.trimmed();
 }
 
-TdmPesquisa::TdmPesquisa()
-    : PesqProduto(
-          ConexaoCompartilhada(), QStringLiteral("PesqProduto"),
-          linhas({"select ID, CODIGO, ESTOQUE_MIM, COD_BARRA, COD_REDUZ, COD_GRUPO, DESCRICAO, PC_CUSTO, PRECO, "
-                  "REDU7, REDU12, REDU18,",
-                  "SALDO, TIPO_PROD, UNIDADE, NCM, ORIGEM, TRIB_ICMS, MARCA, MODELO, ENCOMENDA, APL_DESC, "
-                  "NR_INTEG, INTEGRA_ET, TIPO_ALIQ,",
-                  "COMISSAO,PESO_BRUTO, PESO_LIQ, IPI, MOD_PIS, MOD_COFINS,",
-                  " ALIQ_CRED, CFOP,ATIVO,CODANP,"
-                  "LOCALIZACAO,CEST,",
-                  "PERC_DESC, PRECO_PROMO,obs,MARG_CONTR,PRECO_ATACADO,", "COD_ORIGINAL", "", "  from PRODUTO"}),
-          true),
-      PesqApli(ConexaoCompartilhada(), QStringLiteral("PesqApli"),
-               linhas({"select", "", "OBS    from  OBSPRO", "where", "COD_PRO=:COD_PRO  "})),
-      PesqGrupoProdutos(ConexaoCompartilhada(), QStringLiteral("PesqGrupoProdutos"),
-                        linhas({"select", "ID,", "CODIGO,", "NOME,", "PERC_COMI,", "Tipo", "from GRUPOPROD"}), true),
-      PesqCadPro(ConexaoCompartilhada(), QStringLiteral("PesqCadPro"), tSqlPesquisa().SqlPesqProduto(), true),
-      BuscaFabProd(ConexaoCompartilhada(), QStringLiteral("BuscaFabProd"),
-                   QStringLiteral("select ID, COD_PRO, NOME_PRO, PRECO, MARCA, NUMERO, saldo, custo, cod_barra from "
-                                  "fabricantes where cod_pro = :cod_pro"),
-                   true),
-      PesqCadastroChain(ConexaoCompartilhada(), QStringLiteral("PesqCadastro"),
-                        QStringLiteral("select %1 from cadastro").arg(colunasCadastro), true),
-      PesqCadGeralChain(ConexaoCompartilhada(), QStringLiteral("PesqCadGeral"),
-                        QStringLiteral("select %1 from cadastro").arg(colunasCadGeral), true),
-      LocCadastro(ConexaoCompartilhada(), QStringLiteral("LocCadastro"),
-                  QStringLiteral("select codcad, fantasia, nome from cadastro where ativo = 'S' and ID_TABPRECO = "
-                                 ":ID_TABPRECO order by fantasia"),
-                  true),
-      PesqCredito(ConexaoCompartilhada(), QStringLiteral("PesqCredito"), colunasCredito, true),
-      PesqSaldoCredito(
-          ConexaoCompartilhada(), QStringLiteral("PesqSaldoCredito"),
-          QStringLiteral("select t.totalentrada, t.totalsaida, cast(t.totalentrada - t.totalsaida as numeric(18,4)) "
-                         "as Saldo from (select cast(coalesce((select sum(valor) from credito where cod_cli = :cod_cli "
-                         "and E_S = 'E'), 0) as numeric(18,4)) as totalentrada, cast(coalesce((select sum(valor) from "
-                         "credito where cod_cli = :cod_cli and E_S = 'S'), 0) as numeric(18,4)) as totalsaida from "
-                         "rdb$database) t"),
-          true),
-      SelecComprasEtiq(ConexaoCompartilhada(), QStringLiteral("SelecComprasEtiq"), {}, true),
-      PesqProdPreco(ConexaoCompartilhada(), QStringLiteral("PesqProdPreco"),
-                    QStringLiteral("select ID_TABPRECO, NOME_TAB from PRECOPROD order by sequencia"), true),
-      PesqProdCliente(ConexaoCompartilhada(), QStringLiteral("PesqProdCliente"),
-                      QStringLiteral("select ID, COD_CLIENTE, ID_PROD, COD_PROD, NOME_PROD, PRECO_PROD, PRECO_CLI, "
-                                     "COD_FAB, embalado, ativo from PRODCLIENTE"),
-                      true),
-      PesqLog(ConexaoCompartilhada(), QStringLiteral("PesqLog"),
-              QStringLiteral("select NR_INTEG, DATA, HORA, USUARIO, TPOPER, OBS, IDENTIFIC, SIGLA from TABLOG"), true),
-      PesqObsNF(ConexaoCompartilhada(), QStringLiteral("PesqObsNF"),
-                QStringLiteral("select ID, DADOS, MSG from OBS_NF"), true),
-      PesqContato(
-          ConexaoCompartilhada(), QStringLiteral("PesqContato"),
-          QStringLiteral(
-              "select CODCONTATO, NOME, NOMECAD, CODCAD, FONE, CEL, EMAIL, DATA, DATANASC, CARGO, SETOR from CONTATO"),
-          true),
-      PesqUsuarios(ConexaoCompartilhada(), QStringLiteral("PesqUsuarios"),
-                   QStringLiteral(
-                       "select CODUSUARIO, NOME, ADM, CADASTROS, VENDAS, FINANCEIRO, ESTOQUE, RELATORIOS from usuario"),
-                   true),
-      PesqBancos(
-          ConexaoCompartilhada(), QStringLiteral("PesqBancos"),
-          QStringLiteral("select ID, CODBANCO, NOMEBANCO, COD_AGEN, CONTA, DIASCOBRANCA from bancos order by codbanco"),
-          true),
-      PesqParam(ConexaoCompartilhada(), QStringLiteral("PesqParam"),
-                QStringLiteral("select ID, CHAVE, CODIGO, DESCRICAO from PARAMETROS"), true),
-      PesqVeiculos(ConexaoCompartilhada(), QStringLiteral("PesqVeiculos"),
-                   colunasVeiculos + QStringLiteral(" from VEICULOS"), true),
-      LocVeiculo(ConexaoCompartilhada(), QStringLiteral("LocVeiculo"),
-                 QStringLiteral("select ID, PLACA, MODELO, MARCA, COR, COD_CLI, NOME_CLI, MOTORISTA from VEICULOS"),
-                 true),
-      PesqCadVeiculo(ConexaoCompartilhada(), QStringLiteral("PesqCadVeiculo"),
-                     colunasVeiculos + QStringLiteral(" from Veiculos"), true),
-      PesqCidade(ConexaoCompartilhada(), QStringLiteral("PesqCidade"),
-                 QStringLiteral("select ID, COD_IBGE, CIDADE, UF from CIDADES"), true),
-      PesqBairros(ConexaoCompartilhada(), QStringLiteral("PesqBairros"),
-                  QStringLiteral("select IDBAIRRO, BAIRRO, CIDADE, CEP, UF, VALOR_A, TAXA_A from BAIRROS"), true),
-      PesqClassCliente(ConexaoCompartilhada(), QStringLiteral("PesqClassCliente"),
-                       QStringLiteral("select ID, DESCRICAO from CLASCLI"), true),
-      PesqICMS(ConexaoCompartilhada(), QStringLiteral("PesqICMS"),
-               QStringLiteral("select ID, UF, ICMS_EMIS, ICMS_INT, IVA, FCP from ICMS"), true),
-      PesqCFOP(ConexaoCompartilhada(), QStringLiteral("PesqCFOP"),
-               QStringLiteral("select CODIGO, DESCRICAO, TRIB_ICMS from CFOP"), true),
-      PesqFabricante(ConexaoCompartilhada(), QStringLiteral("PesqFabricante"),
-                     QStringLiteral("select a.ID, a.COD_PRO, a.NOME_PRO, a.NUMERO, a.MARCA, a.PRECO, a.CUSTO, a.SALDO, "
-                                    "a.COD_BARRA, b.RESERVA from fabricantes a left join vwSaldo_reserva b on "
-                                    "a.cod_pro = b.cod_pro where a.cod_pro = :cod_pro"),
-                     true),
-      PesqServico(ConexaoCompartilhada(), QStringLiteral("PesqServico"),
-                  QStringLiteral("select CODIGO, DESCRICAO, COD_GRUPO, COD_LISTA, PRECO, PERC_ISS from SERVICO"), true),
-      PesqGrupoServ(ConexaoCompartilhada(), QStringLiteral("PesqGrupoServ"),
-                    QStringLiteral("select ID, CODIGO, NOME, PERC_COMI from GRUPOSERV"), true),
-      PesqListaServ(ConexaoCompartilhada(), QStringLiteral("PesqListaServ"),
-                    QStringLiteral("select ID, CODIGO, DESCRICAO from LISTASERV"), true),
-      PesqMatPrima(
-          ConexaoCompartilhada(), QStringLiteral("PesqMatPrima"),
-          QStringLiteral(
-              "select ID, CODIGO, DESCRICAO, UNIDADE, PC_CUSTO, SALDO, ATIVO from PRODUTO where TIPO_PROD = 'MP'"),
-          true),
-      PesqEnderecos(
-          ConexaoCompartilhada(), QStringLiteral("PesqEnderecos"),
-          QStringLiteral("select ID, CODCAD, ENDERECO, NUMERO, ENDCOMPL, BAIRRO, CIDADE, UF, CEP from ENDERECOS"),
-          true),
-      PesqPDCli(ConexaoCompartilhada(), QStringLiteral("PesqPDCli"), QStringLiteral("select * from PEDIDO"), true),
-      PesqPD(ConexaoCompartilhada(), QStringLiteral("PesqPD"), QStringLiteral("select * from PEDIDO"), true),
-      PesqPDAberto(ConexaoCompartilhada(), QStringLiteral("PesqPDAberto"), QStringLiteral("select * from orcamento"),
-                   true),
-      PesqObsPro(ConexaoCompartilhada(), QStringLiteral("PesqObsPro"),
-                 QStringLiteral("select ID, COD_PRO, OBS from OBSPRO"), true),
-      LocalizaFab(ConexaoCompartilhada(), QStringLiteral("LocalizaFab"),
-                  QStringLiteral("select ID, COD_PRO, NOME_PRO, NUMERO, MARCA, PRECO, CUSTO, SALDO, COD_BARRA from "
-                                 "fabricantes where COD_BARRA = :numero or numero = :numero"),
-                  true),
-      PedidoCp(ConexaoCompartilhada(), QStringLiteral("PedidoCp"),
-               QStringLiteral("select NR_INTEG, NR_PEDIDO from PEDIDO")),
-      HistProd(ConexaoCompartilhada(), QStringLiteral("HistProd"),
-               QStringLiteral("select a.NR_INTEG, a.COD_PRO, a.DESCRICAO, a.UNIDADE, a.QTDE, a.PC_UNIT, a.PC_TOTAL, "
-                              "a.PC_VENDA, b.NR_NOTA, b.ENTRADA, b.DATA_EMI, b.COD_CLI, b.NOME from itens_cp a inner "
-                              "join compras b on a.nr_integ = b.nr_integ order by b.ENTRADA desc, a.NR_INTEG desc"),
-               true),
-      PesqConjugado(
-          ConexaoCompartilhada(), QStringLiteral("PesqConjugado"),
-          QStringLiteral("select ID, CODIGO, COD_CONJ, DESCRICAO, QTDE from conjugados where CODIGO = :CODIGO"), true),
-      PesqTabProd(ConexaoCompartilhada(), QStringLiteral("PesqTabProd"),
-                  QStringLiteral("select ID, CODIGO, DESCRICAO, UNIDADE, PRECO, PRECO_ATACADO, SEQUENCIA, ATIVO from "
-                                 "PRODUTO order by sequencia"),
-                  true),
-      PesqTabProduto(ConexaoCompartilhada(), QStringLiteral("PesqTabProduto"),
-                     QStringLiteral("select ID, ID_TABPRECO, NOME_TAB, COD_PRO, PRECO, PC_OFERTA, EMBALADO, SEQUENCIA "
-                                    "from PRECOPROD order by sequencia"),
-                     true),
-      PesqRotas(ConexaoCompartilhada(), QStringLiteral("PesqRotas"),
-                QStringLiteral("select ID, DESCRICAO, ID_VEICULO, DESC_LINHA, EMBALADO from CAD_ROTA"), true),
-      PesqFichaProd(
-          ConexaoCompartilhada(), QStringLiteral("PesqFichaProd"),
-          QStringLiteral("select ID, CODIGO, DESCRICAO, UNIDADE, TIPO_PROD, PC_CUSTO, PRECO, MARG_CONTR from PRODUTO"),
-          true),
-      PesqCustoFixo(ConexaoCompartilhada(), QStringLiteral("PesqCustoFixo"),
-                    QStringLiteral("select CODIGO, DESCRICAO, VALOR from CUSTOFIXO"), true),
-      PesqTabSubs(ConexaoCompartilhada(), QStringLiteral("PesqTabSubs"),
-                  QStringLiteral("select ID, COD_PRO, UF, IVA, ALIQ_INT from TABSUBS where cod_pro = :cod_pro"), true),
-      PesqEmbalagens(ConexaoCompartilhada(), QStringLiteral("PesqEmbalagens"),
-                     QStringLiteral("select CODIGO, DESCRICAO from EMBALAGENS"), true),
-      LocEmbalagens(ConexaoCompartilhada(), QStringLiteral("LocEmbalagens"),
-                    QStringLiteral("select CODIGO, DESCRICAO from EMBALAGENS"), true),
-      PesqProdEmbala(ConexaoCompartilhada(), QStringLiteral("PesqProdEmbala"),
-                     QStringLiteral("select a.CODIGO, a.COD_PRO, a.COD_EMB, b.DESCRICAO, a.QTDE from EMBALAGENSPROD a "
-                                    "inner join EMBALAGENS b on a.COD_EMB = b.CODIGO where a.cod_pro = :cod_pro"),
-                     true),
-      PesqFormaPgto(ConexaoCompartilhada(), QStringLiteral("PesqFormaPgto"),
-                    QStringLiteral("select COD_PGTO, DESCRICAO, TIPO, PARCELAS from FORMAPGTO"), true),
-      PesqImagensP(ConexaoCompartilhada(), QStringLiteral("PesqImagensP"),
-                   QStringLiteral("select ID, NR_INTEG, DESCRICAO, IMAGEM from CADIMAGENS where NR_INTEG = :NR_INTEG"),
-                   true),
-      PesqGrupoCad(ConexaoCompartilhada(), QStringLiteral("PesqGrupoCad"),
-                   QStringLiteral("select ID, CODIGO, NOME from GRUPOCAD"), true),
-      PesqAux(ConexaoCompartilhada(), QStringLiteral("PesqAux"),
-              QStringLiteral("select COD_PRO, DATA, E_S, QTDE, NR_INTEG from vwmovimento"), true),
-      PesqSetor(ConexaoCompartilhada(), QStringLiteral("PesqSetor"),
-                QStringLiteral("select ID, DESCRICAO from setor order by id"), true),
-      PesqConfig(ConexaoCompartilhada(), QStringLiteral("PesqConfig"),
-                 QStringLiteral("select distinct Nome_Pesquisa from PESQUISAS"), true),
-      PesqFichaMatPrima(ConexaoCompartilhada(), QStringLiteral("PesqFichaMatPrima"),
-                        QStringLiteral("select a.ID, a.COD_PRO, a.COD_MP, a.DESCR_MP, a.QTDE, a.UNID, b.PC_CUSTO, "
-                                       "cast(a.QTDE * b.PC_CUSTO as numeric(18,4)) as PC_MPPROD from MP_PROD a left "
-                                       "join PRODUTO b on a.COD_MP = b.CODIGO where a.COD_PRO = :COD_PRO"),
-                        true),
-      PesqFichaCj(ConexaoCompartilhada(), QStringLiteral("PesqFichaCj"),
-                  QStringLiteral("select a.ID, a.CODIGO, a.COD_CONJ, a.DESCRICAO, a.QTDE, b.PC_CUSTO, cast(a.QTDE * "
-                                 "b.PC_CUSTO as numeric(18,4)) as PC_CJPROD from CONJUGADOS a left join PRODUTO b on "
-                                 "a.COD_CONJ = b.CODIGO where a.CODIGO = :CODIGO"),
-                  true),
-      PesqEmpresa(ConexaoCompartilhada(), QStringLiteral("PesqEmpresa"),
-                  QStringLiteral("select * from EMPRESA order by CODEMPRESA"), true),
-      PesqCadFaltas(ConexaoCompartilhada(), QStringLiteral("PesqCadFaltas"),
-                    QStringLiteral("select a.NR_REQ, a.HORA, a.DATA_EMI, a.DATA_ENTRE, a.COD_PRO, a.COD_FABR, a.UNID, "
-                                   "a.QTDE, a.PC_CUSTO, a.STATUS, a.NR_INTIT, a.NR_INTEG, a.OBS, b.DESCRICAO, b.PRECO "
-                                   "from falta a inner join produto b on a.cod_pro = b.codigo"),
-                    true),
-      PesqSegmentoCad(ConexaoCompartilhada(), QStringLiteral("PesqSegmentoCad"),
-                      QStringLiteral("select ID, COD_SEGMENTO, DESCRICAO from SEGMENTO_CAD"), true),
-      PesqMarcas(ConexaoCompartilhada(), QStringLiteral("PesqMarcas"),
-                 QStringLiteral("select ID, DESCRICAO from marcas"), true),
-      ProdFalta(ConexaoCompartilhada(), QStringLiteral("ProdFalta"),
-                QStringLiteral("select NR_REQ, DATA_EMI, DATA_ENTRE, COD_PRO, COD_FABR, UNID, QTDE, PC_CUSTO, STATUS, "
-                               "OBS from falta where status = 'AB' and cod_pro = :cod_pro"),
-                true),
-      qryPesqPrecoEspec(ConexaoCompartilhada()) {
+TdmPesquisa::TdmPesquisa() {
+    DefineConsultasDeProdutoEGrupo();
+    DefinePesquisaDeProdutos();
+    DefinePesquisasDeCadastro();
+    DefinePesquisasDeCredito();
+    DefinePrecosDosClientes();
+    DefineLogEMensagensDaNota();
+    DefineSelecoesDosCadastros();
+    DefineSelecoesDeProdutos();
+    DefineFichasDeCusto();
+    DefineSelecoesDeServicos();
+    DefineSelecoesDePedidos();
+    DataModuleCreate();
+}
+
+void TdmPesquisa::DefineConsultasDeProdutoEGrupo() {
+    using enum TFieldType;
+    PesqProduto.define(
+        linhas({"select ID, CODIGO, ESTOQUE_MIM, COD_BARRA, COD_REDUZ, COD_GRUPO, DESCRICAO, PC_CUSTO, PRECO, "
+                "REDU7, REDU12, REDU18,",
+                "SALDO, TIPO_PROD, UNIDADE, NCM, ORIGEM, TRIB_ICMS, MARCA, MODELO, ENCOMENDA, APL_DESC, "
+                "NR_INTEG, INTEGRA_ET, TIPO_ALIQ,",
+                "COMISSAO,PESO_BRUTO, PESO_LIQ, IPI, MOD_PIS, MOD_COFINS,",
+                " ALIQ_CRED, CFOP,ATIVO,CODANP,"
+                "LOCALIZACAO,CEST,",
+                "PERC_DESC, PRECO_PROMO,obs,MARG_CONTR,PRECO_ATACADO,", "COD_ORIGINAL", "", "  from PRODUTO"}),
+        true);
     PesqProduto.dsp.Options |= platform::data::poQuoteNames;
     cdsPesqProduto.AfterScroll = [this](TClientDataSet& ds) { cdsPesqProdutoAfterScroll(ds); };
+    PesqApli.define(linhas({"select", "", "OBS    from  OBSPRO", "where", "COD_PRO=:COD_PRO  "}));
+    cdsPesqApli.Params.ParamByName("COD_PRO").DataType = ftString;
+    addFields(cdsPesqApli, {{"OBS", ftString, 300}});
+    PesqGrupoProdutos.define(linhas({"select", "ID,", "CODIGO,", "NOME,", "PERC_COMI,", "Tipo", "from GRUPOPROD"}),
+                             true);
+    addFields(cdsPesqGrupoProdutos, {{"ID", ftInteger, 0, 0, 0, true},
+                                     {"NOME", ftString, 50},
+                                     {"PERC_COMI", ftFMTBcd, 0, 15, 2},
+                                     {"TIPO", ftFixedChar, 2},
+                                     {"CODIGO", ftString, 5}});
+}
 
-    cdsPesqApli.Params.ParamByName(QStringLiteral("COD_PRO")).DataType = TFieldType::ftString;
-    cdsPesqApli.AddField(QStringLiteral("OBS"), TFieldType::ftString, 300);
-
-    cdsPesqGrupoProdutos.AddField(QStringLiteral("ID"), TFieldType::ftInteger, 0, true);
-    cdsPesqGrupoProdutos.AddField(QStringLiteral("NOME"), TFieldType::ftString, 50);
-    platform::data::TFieldDef comissao =
-        platform::data::fieldDef(QStringLiteral("PERC_COMI"), TFieldType::ftFMTBcd, 0, 15, 2);
-    cdsPesqGrupoProdutos.AddField(comissao);
-    cdsPesqGrupoProdutos.AddField(QStringLiteral("TIPO"), TFieldType::ftFixedChar, 2);
-    cdsPesqGrupoProdutos.AddField(QStringLiteral("CODIGO"), TFieldType::ftString, 5);
-
+void TdmPesquisa::DefinePesquisaDeProdutos() {
+    using enum TFieldType;
+    PesqCadPro.define(tSqlPesquisa().SqlPesqProduto(), true);
     PesqCadPro.dsp.Options |= platform::data::poQuoteNames;
     cdsPesqCadPro.AfterScroll = [this](TClientDataSet& ds) { cdsPesqCadProAfterScroll(ds); };
-    cdsPesqProdPreco.AfterScroll = [this](TClientDataSet& ds) { cdsPesqProdPrecoAfterScroll(ds); };
-    cdsBuscaFabProd.Params.ParamByName(QStringLiteral("cod_pro")).DataType = TFieldType::ftString;
+    BuscaFabProd.define(
+        QStringLiteral("select ID, COD_PRO, NOME_PRO, PRECO, MARCA, NUMERO, saldo, custo, cod_barra from "
+                       "fabricantes where cod_pro = :cod_pro"),
+        true);
+    cdsBuscaFabProd.Params.ParamByName("cod_pro").DataType = ftString;
+}
 
+void TdmPesquisa::DefinePesquisasDeCadastro() {
     using enum TFieldType;
-    adicionarCampos(cdsPesqCadGeral, {{"CODCAD", ftInteger},
-                                      {"NOME", ftString, 80},
-                                      {"FANTASIA", ftString, 60},
-                                      {"ENDERECO", ftString, 80},
-                                      {"NUMERO", ftString, 10},
-                                      {"ENDCOMPL", ftString, 40},
-                                      {"BAIRRO", ftString, 40},
-                                      {"CIDADE", ftString, 40},
-                                      {"COD_IBGE", ftString, 7},
-                                      {"UF", ftFixedChar, 2},
-                                      {"CEP", ftString, 9},
-                                      {"TELEFONE", ftString, 20},
-                                      {"CELULAR", ftString, 20},
-                                      {"FAX", ftString, 20},
-                                      {"EMAIL", ftString, 80},
-                                      {"WEBSITE", ftString, 80},
-                                      {"CNPJ", ftString, 18},
-                                      {"IE", ftString, 20},
-                                      {"IM", ftString, 20},
-                                      {"DATA", ftDate},
-                                      {"TIPO", ftString, 2},
-                                      {"TP_JUR", ftFixedChar, 1},
-                                      {"ATIVIDADE", ftString, 40},
-                                      {"LIMITE_CRED", ftFMTBcd, 0, 15, 2},
-                                      {"CLASFIC", ftString, 10},
-                                      {"SUFRAMA", ftString, 10},
-                                      {"NR_INTEG", ftString, 10},
-                                      {"PERC_DESC", ftFMTBcd, 0, 9, 2},
-                                      {"PERC_COMI", ftFMTBcd, 0, 9, 2},
-                                      {"COD_TRANS", ftInteger},
-                                      {"NOME_TRANS", ftString, 80},
-                                      {"NR_PARCELAS", ftInteger},
-                                      {"COND_PGTO", ftString, 30},
-                                      {"ATIVO", ftFixedChar, 1},
-                                      {"CFOP", ftString, 5},
-                                      {"SIMPLES", ftFixedChar, 1},
-                                      {"ROTA", ftString, 10},
-                                      {"INDFINAL", ftFixedChar, 1},
-                                      {"COD_VEND", ftInteger},
-                                      {"NOME_VEND", ftString, 80},
-                                      {"TABPRECO", ftString, 30},
-                                      {"ID_TABPRECO", ftInteger},
-                                      {"FORMUL_NF", ftString, 10},
-                                      {"CODPLCONTA", ftString, 5},
-                                      {"CODCENTROCUST", ftString, 5},
-                                      {"OBS", ftString, 500},
-                                      {"CODEMP", ftInteger},
-                                      {"NF_PERC", ftFMTBcd, 0, 9, 2}});
+    PesqCadastroChain.define(QStringLiteral("select %1 from cadastro").arg(colunasCadastro), true);
+    PesqCadGeralChain.define(QStringLiteral("select %1 from cadastro").arg(colunasCadGeral), true);
+    addFields(cdsPesqCadGeral, {{"CODCAD", ftInteger},
+                                {"NOME", ftString, 80},
+                                {"FANTASIA", ftString, 60},
+                                {"ENDERECO", ftString, 80},
+                                {"NUMERO", ftString, 10},
+                                {"ENDCOMPL", ftString, 40},
+                                {"BAIRRO", ftString, 40},
+                                {"CIDADE", ftString, 40},
+                                {"COD_IBGE", ftString, 7},
+                                {"UF", ftFixedChar, 2},
+                                {"CEP", ftString, 9},
+                                {"TELEFONE", ftString, 20},
+                                {"CELULAR", ftString, 20},
+                                {"FAX", ftString, 20},
+                                {"EMAIL", ftString, 80},
+                                {"WEBSITE", ftString, 80},
+                                {"CNPJ", ftString, 18},
+                                {"IE", ftString, 20},
+                                {"IM", ftString, 20},
+                                {"DATA", ftDate},
+                                {"TIPO", ftString, 2},
+                                {"TP_JUR", ftFixedChar, 1},
+                                {"ATIVIDADE", ftString, 40},
+                                {"LIMITE_CRED", ftFMTBcd, 0, 15, 2},
+                                {"CLASFIC", ftString, 10},
+                                {"SUFRAMA", ftString, 10},
+                                {"NR_INTEG", ftString, 10},
+                                {"PERC_DESC", ftFMTBcd, 0, 9, 2},
+                                {"PERC_COMI", ftFMTBcd, 0, 9, 2},
+                                {"COD_TRANS", ftInteger},
+                                {"NOME_TRANS", ftString, 80},
+                                {"NR_PARCELAS", ftInteger},
+                                {"COND_PGTO", ftString, 30},
+                                {"ATIVO", ftFixedChar, 1},
+                                {"CFOP", ftString, 5},
+                                {"SIMPLES", ftFixedChar, 1},
+                                {"ROTA", ftString, 10},
+                                {"INDFINAL", ftFixedChar, 1},
+                                {"COD_VEND", ftInteger},
+                                {"NOME_VEND", ftString, 80},
+                                {"TABPRECO", ftString, 30},
+                                {"ID_TABPRECO", ftInteger},
+                                {"FORMUL_NF", ftString, 10},
+                                {"CODPLCONTA", ftString, 5},
+                                {"CODCENTROCUST", ftString, 5},
+                                {"OBS", ftString, 500},
+                                {"CODEMP", ftInteger},
+                                {"NF_PERC", ftFMTBcd, 0, 9, 2}});
+    LocCadastro.define(QStringLiteral("select codcad, fantasia, nome from cadastro where ativo = 'S' and ID_TABPRECO = "
+                                      ":ID_TABPRECO order by fantasia"),
+                       true);
+    cdsLocCadastro.Params.ParamByName("ID_TABPRECO").DataType = ftInteger;
+    addFields(cdsLocCadastro, {{"CODCAD", ftInteger}, {"FANTASIA", ftString, 60}, {"NOME", ftString, 80}});
+}
 
-    cdsLocCadastro.Params.ParamByName(QStringLiteral("ID_TABPRECO")).DataType = ftInteger;
-    adicionarCampos(cdsLocCadastro, {{"CODCAD", ftInteger}, {"FANTASIA", ftString, 60}, {"NOME", ftString, 80}});
-
-    adicionarCampos(cdsPesqCredito, {{"ID", ftInteger},
-                                     {"COD_CLI", ftInteger},
-                                     {"DATA", ftDate},
-                                     {"VALOR", ftFMTBcd, 0, 15, 2},
-                                     {"NR_INTEG", ftString, 10},
-                                     {"E_S", ftFixedChar, 1},
-                                     {"NR_PEDIDO", ftString, 10},
-                                     {"NOME", ftString, 80}});
-
-    for (platform::data::TParam& p : cdsPesqSaldoCredito.Params)
-        p.DataType = ftInteger;
-    adicionarCampos(
+void TdmPesquisa::DefinePesquisasDeCredito() {
+    using enum TFieldType;
+    PesqCredito.define(colunasCredito, true);
+    addFields(cdsPesqCredito, {{"ID", ftInteger},
+                               {"COD_CLI", ftInteger},
+                               {"DATA", ftDate},
+                               {"VALOR", ftFMTBcd, 0, 15, 2},
+                               {"NR_INTEG", ftString, 10},
+                               {"E_S", ftFixedChar, 1},
+                               {"NR_PEDIDO", ftString, 10},
+                               {"NOME", ftString, 80}});
+    PesqSaldoCredito.define(
+        QStringLiteral("select t.totalentrada, t.totalsaida, cast(t.totalentrada - t.totalsaida as numeric(18,4)) "
+                       "as Saldo from (select cast(coalesce((select sum(valor) from credito where cod_cli = :cod_cli "
+                       "and E_S = 'E'), 0) as numeric(18,4)) as totalentrada, cast(coalesce((select sum(valor) from "
+                       "credito where cod_cli = :cod_cli and E_S = 'S'), 0) as numeric(18,4)) as totalsaida from "
+                       "rdb$database) t"),
+        true);
+    setParamType(cdsPesqSaldoCredito.Params, "cod_cli", ftInteger);
+    addFields(
         cdsPesqSaldoCredito,
         {{"TOTALENTRADA", ftFMTBcd, 0, 18, 4}, {"TOTALSAIDA", ftFMTBcd, 0, 18, 4}, {"SALDO", ftFMTBcd, 0, 18, 4}});
+}
 
-    adicionarCampos(cdsPesqProdPreco, {{"ID_TABPRECO", ftInteger}, {"NOME_TAB", ftString, 30}});
-    adicionarCampos(cdsPesqProdCliente, {{"ID", ftInteger, 0},
-                                         {"COD_CLIENTE", ftInteger},
-                                         {"ID_PROD", ftInteger},
-                                         {"COD_PROD", ftString, 15},
-                                         {"NOME_PROD", ftString, 100},
-                                         {"PRECO_PROD", ftFMTBcd, 0, 15, 4},
-                                         {"PRECO_CLI", ftFMTBcd, 0, 15, 2},
-                                         {"COD_FAB", ftString, 30},
-                                         {"EMBALADO", ftFixedChar, 1},
-                                         {"ATIVO", ftFixedChar, 1}});
-    cdsPesqProdCliente.FieldByName(QStringLiteral("PRECO_CLI")).OnValidate = [this](platform::data::TField& f) {
+void TdmPesquisa::DefinePrecosDosClientes() {
+    using enum TFieldType;
+    PesqProdPreco.define(QStringLiteral("select ID_TABPRECO, NOME_TAB from PRECOPROD order by sequencia"), true);
+    cdsPesqProdPreco.AfterScroll = [this](TClientDataSet& ds) { cdsPesqProdPrecoAfterScroll(ds); };
+    addFields(cdsPesqProdPreco, {{"ID_TABPRECO", ftInteger}, {"NOME_TAB", ftString, 30}});
+    PesqProdCliente.define(
+        QStringLiteral("select ID, COD_CLIENTE, ID_PROD, COD_PROD, NOME_PROD, PRECO_PROD, PRECO_CLI, "
+                       "COD_FAB, embalado, ativo from PRODCLIENTE"),
+        true);
+    addFields(cdsPesqProdCliente, {{"ID", ftInteger, 0},
+                                   {"COD_CLIENTE", ftInteger},
+                                   {"ID_PROD", ftInteger},
+                                   {"COD_PROD", ftString, 15},
+                                   {"NOME_PROD", ftString, 100},
+                                   {"PRECO_PROD", ftFMTBcd, 0, 15, 4},
+                                   {"PRECO_CLI", ftFMTBcd, 0, 15, 2},
+                                   {"COD_FAB", ftString, 30},
+                                   {"EMBALADO", ftFixedChar, 1},
+                                   {"ATIVO", ftFixedChar, 1}});
+    cdsPesqProdCliente.FieldByName("PRECO_CLI").OnValidate = [this](platform::data::TField& f) {
         cdsPesqProdClientePRECO_CLIValidate(f);
     };
-    adicionarCampos(cdsPesqLog, {{"NR_INTEG", ftString, 10},
-                                 {"DATA", ftDate},
-                                 {"HORA", ftTime},
-                                 {"USUARIO", ftString, 15},
-                                 {"TPOPER", ftString, 10},
-                                 {"OBS", ftMemo},
-                                 {"IDENTIFIC", ftString, 30},
-                                 {"SIGLA", ftString, 3}});
-    cdsPesqLog.FieldByName(QStringLiteral("OBS")).OnGetText = [this](platform::data::TField& f, QString& t, bool d) {
-        cdsPesqLogOBSGetText(f, t, d);
-    };
-    adicionarCampos(cdsPesqObsNF, {{"ID", ftInteger}, {"DADOS", ftString, 60}, {"MSG", ftMemo}});
-    cdsPesqObsNF.FieldByName(QStringLiteral("MSG")).OnGetText = [this](platform::data::TField& f, QString& t, bool d) {
-        cdsPesqObsNFMSGGetText(f, t, d);
-    };
-
-    tipoParametro(cdsPesqFabricante, QStringLiteral("cod_pro"), ftString);
-    tipoParametro(cdsLocalizaFab, QStringLiteral("numero"), ftString);
-    tipoParametro(cdsPesqConjugado, QStringLiteral("CODIGO"), ftString);
-    tipoParametro(cdsPesqTabSubs, QStringLiteral("cod_pro"), ftString);
-    tipoParametro(cdsPesqProdEmbala, QStringLiteral("cod_pro"), ftString);
-    tipoParametro(cdsPesqImagensP, QStringLiteral("NR_INTEG"), ftString);
-    tipoParametro(cdsPesqFichaMatPrima, QStringLiteral("COD_PRO"), ftString);
-    tipoParametro(cdsPesqFichaCj, QStringLiteral("CODIGO"), ftString);
-    tipoParametro(cdsProdFalta, QStringLiteral("cod_pro"), ftString);
-
-    cdsPesqFichaMatPrima.AddAggregateField(QStringLiteral("TOTAL"), QStringLiteral("SUM(PC_MPPROD)"));
-    cdsPesqFichaMatPrima.SetAggregatesActive(true);
-    cdsPesqFichaCj.AddAggregateField(QStringLiteral("TOTAL"), QStringLiteral("SUM(PC_CJPROD)"));
-    cdsPesqFichaCj.SetAggregatesActive(true);
-
     qryPesqPrecoEspec.SetSQL(
         QStringLiteral("select PRECO_CLI from PRODCLIENTE where COD_CLIENTE = :cod_cliente and COD_PROD = :cod_prod"));
-    qryPesqPrecoEspec.Params.ParamByName(QStringLiteral("cod_cliente")).DataType = ftInteger;
-    qryPesqPrecoEspec.Params.ParamByName(QStringLiteral("cod_prod")).DataType = ftString;
-    DataModuleCreate();
+    qryPesqPrecoEspec.Params.ParamByName("cod_cliente").DataType = ftInteger;
+    qryPesqPrecoEspec.Params.ParamByName("cod_prod").DataType = ftString;
+}
+
+void TdmPesquisa::DefineLogEMensagensDaNota() {
+    using enum TFieldType;
+    PesqLog.define(QStringLiteral("select NR_INTEG, DATA, HORA, USUARIO, TPOPER, OBS, IDENTIFIC, SIGLA from TABLOG"),
+                   true);
+    addFields(cdsPesqLog, {{"NR_INTEG", ftString, 10},
+                           {"DATA", ftDate},
+                           {"HORA", ftTime},
+                           {"USUARIO", ftString, 15},
+                           {"TPOPER", ftString, 10},
+                           {"OBS", ftMemo},
+                           {"IDENTIFIC", ftString, 30},
+                           {"SIGLA", ftString, 3}});
+    cdsPesqLog.FieldByName("OBS").OnGetText = [this](platform::data::TField& f, QString& t, bool d) {
+        cdsPesqLogOBSGetText(f, t, d);
+    };
+    PesqObsNF.define(QStringLiteral("select ID, DADOS, MSG from OBS_NF"), true);
+    addFields(cdsPesqObsNF, {{"ID", ftInteger}, {"DADOS", ftString, 60}, {"MSG", ftMemo}});
+    cdsPesqObsNF.FieldByName("MSG").OnGetText = [this](platform::data::TField& f, QString& t, bool d) {
+        cdsPesqObsNFMSGGetText(f, t, d);
+    };
+}
+
+void TdmPesquisa::DefineSelecoesDosCadastros() {
+    using enum TFieldType;
+    PesqContato.define(
+        QStringLiteral(
+            "select CODCONTATO, NOME, NOMECAD, CODCAD, FONE, CEL, EMAIL, DATA, DATANASC, CARGO, SETOR from CONTATO"),
+        true);
+    PesqUsuarios.define(
+        QStringLiteral("select CODUSUARIO, NOME, ADM, CADASTROS, VENDAS, FINANCEIRO, ESTOQUE, RELATORIOS from usuario"),
+        true);
+    PesqBancos.define(
+        QStringLiteral("select ID, CODBANCO, NOMEBANCO, COD_AGEN, CONTA, DIASCOBRANCA from bancos order by codbanco"),
+        true);
+    PesqParam.define(QStringLiteral("select ID, CHAVE, CODIGO, DESCRICAO from PARAMETROS"), true);
+    PesqVeiculos.define(colunasVeiculos + QStringLiteral(" from VEICULOS"), true);
+    LocVeiculo.define(
+        QStringLiteral("select ID, PLACA, MODELO, MARCA, COR, COD_CLI, NOME_CLI, MOTORISTA from VEICULOS"), true);
+    PesqCadVeiculo.define(colunasVeiculos + QStringLiteral(" from Veiculos"), true);
+    PesqCidade.define(QStringLiteral("select ID, COD_IBGE, CIDADE, UF from CIDADES"), true);
+    PesqBairros.define(QStringLiteral("select IDBAIRRO, BAIRRO, CIDADE, CEP, UF, VALOR_A, TAXA_A from BAIRROS"), true);
+    PesqClassCliente.define(QStringLiteral("select ID, DESCRICAO from CLASCLI"), true);
+    PesqICMS.define(QStringLiteral("select ID, UF, ICMS_EMIS, ICMS_INT, IVA, FCP from ICMS"), true);
+    PesqCFOP.define(QStringLiteral("select CODIGO, DESCRICAO, TRIB_ICMS from CFOP"), true);
+    PesqEnderecos.define(
+        QStringLiteral("select ID, CODCAD, ENDERECO, NUMERO, ENDCOMPL, BAIRRO, CIDADE, UF, CEP from ENDERECOS"), true);
+    PesqRotas.define(QStringLiteral("select ID, DESCRICAO, ID_VEICULO, DESC_LINHA, EMBALADO from CAD_ROTA"), true);
+    PesqCustoFixo.define(QStringLiteral("select CODIGO, DESCRICAO, VALOR from CUSTOFIXO"), true);
+    PesqFormaPgto.define(QStringLiteral("select COD_PGTO, DESCRICAO, TIPO, PARCELAS from FORMAPGTO"), true);
+    PesqImagensP.define(
+        QStringLiteral("select ID, NR_INTEG, DESCRICAO, IMAGEM from CADIMAGENS where NR_INTEG = :NR_INTEG"), true);
+    setParamType(cdsPesqImagensP.Params, "NR_INTEG", ftString);
+    PesqGrupoCad.define(QStringLiteral("select ID, CODIGO, NOME from GRUPOCAD"), true);
+    PesqSetor.define(QStringLiteral("select ID, DESCRICAO from setor order by id"), true);
+    PesqConfig.define(QStringLiteral("select distinct Nome_Pesquisa from PESQUISAS"), true);
+    PesqEmpresa.define(QStringLiteral("select * from EMPRESA order by CODEMPRESA"), true);
+    PesqSegmentoCad.define(QStringLiteral("select ID, COD_SEGMENTO, DESCRICAO from SEGMENTO_CAD"), true);
+}
+
+void TdmPesquisa::DefineSelecoesDeProdutos() {
+    using enum TFieldType;
+    SelecComprasEtiq.define({}, true);
+    PesqFabricante.define(
+        QStringLiteral("select a.ID, a.COD_PRO, a.NOME_PRO, a.NUMERO, a.MARCA, a.PRECO, a.CUSTO, a.SALDO, "
+                       "a.COD_BARRA, b.RESERVA from fabricantes a left join vwSaldo_reserva b on "
+                       "a.cod_pro = b.cod_pro where a.cod_pro = :cod_pro"),
+        true);
+    setParamType(cdsPesqFabricante.Params, "cod_pro", ftString);
+    PesqMatPrima.define(
+        QStringLiteral(
+            "select ID, CODIGO, DESCRICAO, UNIDADE, PC_CUSTO, SALDO, ATIVO from PRODUTO where TIPO_PROD = 'MP'"),
+        true);
+    PesqObsPro.define(QStringLiteral("select ID, COD_PRO, OBS from OBSPRO"), true);
+    LocalizaFab.define(
+        QStringLiteral("select ID, COD_PRO, NOME_PRO, NUMERO, MARCA, PRECO, CUSTO, SALDO, COD_BARRA from "
+                       "fabricantes where COD_BARRA = :numero or numero = :numero"),
+        true);
+    setParamType(cdsLocalizaFab.Params, "numero", ftString);
+    HistProd.define(
+        QStringLiteral("select a.NR_INTEG, a.COD_PRO, a.DESCRICAO, a.UNIDADE, a.QTDE, a.PC_UNIT, a.PC_TOTAL, "
+                       "a.PC_VENDA, b.NR_NOTA, b.ENTRADA, b.DATA_EMI, b.COD_CLI, b.NOME from itens_cp a inner "
+                       "join compras b on a.nr_integ = b.nr_integ order by b.ENTRADA desc, a.NR_INTEG desc"),
+        true);
+    PesqConjugado.define(
+        QStringLiteral("select ID, CODIGO, COD_CONJ, DESCRICAO, QTDE from conjugados where CODIGO = :CODIGO"), true);
+    setParamType(cdsPesqConjugado.Params, "CODIGO", ftString);
+    PesqTabProd.define(
+        QStringLiteral("select ID, CODIGO, DESCRICAO, UNIDADE, PRECO, PRECO_ATACADO, SEQUENCIA, ATIVO from "
+                       "PRODUTO order by sequencia"),
+        true);
+    PesqTabProduto.define(
+        QStringLiteral("select ID, ID_TABPRECO, NOME_TAB, COD_PRO, PRECO, PC_OFERTA, EMBALADO, SEQUENCIA "
+                       "from PRECOPROD order by sequencia"),
+        true);
+    PesqFichaProd.define(
+        QStringLiteral("select ID, CODIGO, DESCRICAO, UNIDADE, TIPO_PROD, PC_CUSTO, PRECO, MARG_CONTR from PRODUTO"),
+        true);
+    PesqTabSubs.define(QStringLiteral("select ID, COD_PRO, UF, IVA, ALIQ_INT from TABSUBS where cod_pro = :cod_pro"),
+                       true);
+    setParamType(cdsPesqTabSubs.Params, "cod_pro", ftString);
+    PesqEmbalagens.define(QStringLiteral("select CODIGO, DESCRICAO from EMBALAGENS"), true);
+    LocEmbalagens.define(QStringLiteral("select CODIGO, DESCRICAO from EMBALAGENS"), true);
+    PesqProdEmbala.define(
+        QStringLiteral("select a.CODIGO, a.COD_PRO, a.COD_EMB, b.DESCRICAO, a.QTDE from EMBALAGENSPROD a "
+                       "inner join EMBALAGENS b on a.COD_EMB = b.CODIGO where a.cod_pro = :cod_pro"),
+        true);
+    setParamType(cdsPesqProdEmbala.Params, "cod_pro", ftString);
+    PesqAux.define(QStringLiteral("select COD_PRO, DATA, E_S, QTDE, NR_INTEG from vwmovimento"), true);
+    PesqCadFaltas.define(
+        QStringLiteral("select a.NR_REQ, a.HORA, a.DATA_EMI, a.DATA_ENTRE, a.COD_PRO, a.COD_FABR, a.UNID, "
+                       "a.QTDE, a.PC_CUSTO, a.STATUS, a.NR_INTIT, a.NR_INTEG, a.OBS, b.DESCRICAO, b.PRECO "
+                       "from falta a inner join produto b on a.cod_pro = b.codigo"),
+        true);
+    PesqMarcas.define(QStringLiteral("select ID, DESCRICAO from marcas"), true);
+    ProdFalta.define(
+        QStringLiteral("select NR_REQ, DATA_EMI, DATA_ENTRE, COD_PRO, COD_FABR, UNID, QTDE, PC_CUSTO, STATUS, "
+                       "OBS from falta where status = 'AB' and cod_pro = :cod_pro"),
+        true);
+    setParamType(cdsProdFalta.Params, "cod_pro", ftString);
+}
+
+void TdmPesquisa::DefineFichasDeCusto() {
+    using enum TFieldType;
+    PesqFichaMatPrima.define(
+        QStringLiteral("select a.ID, a.COD_PRO, a.COD_MP, a.DESCR_MP, a.QTDE, a.UNID, b.PC_CUSTO, "
+                       "cast(a.QTDE * b.PC_CUSTO as numeric(18,4)) as PC_MPPROD from MP_PROD a left "
+                       "join PRODUTO b on a.COD_MP = b.CODIGO where a.COD_PRO = :COD_PRO"),
+        true);
+    setParamType(cdsPesqFichaMatPrima.Params, "COD_PRO", ftString);
+    cdsPesqFichaMatPrima.AddAggregateField(QStringLiteral("TOTAL"), QStringLiteral("SUM(PC_MPPROD)"));
+    cdsPesqFichaMatPrima.SetAggregatesActive(true);
+    PesqFichaCj.define(
+        QStringLiteral("select a.ID, a.CODIGO, a.COD_CONJ, a.DESCRICAO, a.QTDE, b.PC_CUSTO, cast(a.QTDE * "
+                       "b.PC_CUSTO as numeric(18,4)) as PC_CJPROD from CONJUGADOS a left join PRODUTO b on "
+                       "a.COD_CONJ = b.CODIGO where a.CODIGO = :CODIGO"),
+        true);
+    setParamType(cdsPesqFichaCj.Params, "CODIGO", ftString);
+    cdsPesqFichaCj.AddAggregateField(QStringLiteral("TOTAL"), QStringLiteral("SUM(PC_CJPROD)"));
+    cdsPesqFichaCj.SetAggregatesActive(true);
+}
+
+void TdmPesquisa::DefineSelecoesDeServicos() {
+    PesqServico.define(QStringLiteral("select CODIGO, DESCRICAO, COD_GRUPO, COD_LISTA, PRECO, PERC_ISS from SERVICO"),
+                       true);
+    PesqGrupoServ.define(QStringLiteral("select ID, CODIGO, NOME, PERC_COMI from GRUPOSERV"), true);
+    PesqListaServ.define(QStringLiteral("select ID, CODIGO, DESCRICAO from LISTASERV"), true);
+}
+
+void TdmPesquisa::DefineSelecoesDePedidos() {
+    PesqPDCli.define(QStringLiteral("select * from PEDIDO"), true);
+    PesqPD.define(QStringLiteral("select * from PEDIDO"), true);
+    PesqPDAberto.define(QStringLiteral("select * from orcamento"), true);
+    PedidoCp.define(QStringLiteral("select NR_INTEG, NR_PEDIDO from PEDIDO"));
 }
 
 std::vector<platform::data::TClientDataSet*> TdmPesquisa::DataSets() {
@@ -452,13 +428,13 @@ void TdmPesquisa::cdsPesqProdutoAfterScroll(TClientDataSet& DataSet) {
     if (DataSet.RecordCount() <= 0)
         return;
     TBuscaCadastro busca;
-    busca.FBuscaAplicProd(DataSet.FieldByName(QStringLiteral("codigo")).AsString());
+    busca.FBuscaAplicProd(DataSet.FieldByName("codigo").AsString());
 }
 
 void TdmPesquisa::AbrirTabela() {
     TClientDataSet& tabela = dmCadastro->cdsTabPrecoProd;
     tabela.Close();
-    tabela.Params[0].SetAsInteger(cdsPesqProdPreco.FieldByName(QStringLiteral("ID_TABPRECO")).AsInteger());
+    tabela.Params[0].SetAsInteger(cdsPesqProdPreco.FieldByName("ID_TABPRECO").AsInteger());
     tabela.Open();
     tabela.SetFiltered(false);
 }
@@ -466,18 +442,17 @@ void TdmPesquisa::AbrirTabela() {
 void TdmPesquisa::cdsPesqProdPrecoAfterScroll(TClientDataSet& DataSet) {
     if (DataSet.IsEmpty())
         return;
-    PesqCadastro(DataSet.FieldByName(QStringLiteral("ID_TABPRECO")).AsInteger());
+    PesqCadastro(DataSet.FieldByName("ID_TABPRECO").AsInteger());
     AbrirTabela();
 }
 
 void TdmPesquisa::GravaProduto() {
     TClientDataSet& preco = dmCadastroGeral->cdsProdCliente;
     preco.Close();
-    preco.Params[0].SetAsInteger(cdsPesqProdCliente.FieldByName(QStringLiteral("ID")).AsInteger());
+    preco.Params[0].SetAsInteger(cdsPesqProdCliente.FieldByName("ID").AsInteger());
     preco.Open();
     preco.Edit();
-    preco.FieldByName(QStringLiteral("PRECO_CLI"))
-        .SetValue(cdsPesqProdCliente.FieldByName(QStringLiteral("PRECO_CLI")).Value());
+    preco.FieldByName("PRECO_CLI").SetValue(cdsPesqProdCliente.FieldByName("PRECO_CLI").Value());
     preco.Post();
     if (preco.ApplyUpdates(0) > 0)
         preco.CancelUpdates();
@@ -495,12 +470,12 @@ void TdmPesquisa::cdsPesqCadProPC_CUSTOChange(platform::data::TField&) {
     TCadastro cadastro;
     TClientDataSet& produto = dmCadastro->cdsProduto;
     produto.Close();
-    produto.Params[0].SetAsInteger(cdsPesqCadPro.FieldByName(QStringLiteral("ID")).AsInteger());
+    produto.Params[0].SetAsInteger(cdsPesqCadPro.FieldByName("ID").AsInteger());
     produto.Open();
     produto.Edit();
-    const QVariant custo = cdsPesqCadPro.FieldByName(QStringLiteral("PC_CUSTO")).Value();
-    produto.FieldByName(QStringLiteral("PC_CUSTO")).SetValue(custo);
-    produto.FieldByName(QStringLiteral("ULT_PCCUSTO")).SetValue(custo);
+    const QVariant custo = cdsPesqCadPro.FieldByName("PC_CUSTO").Value();
+    produto.FieldByName("PC_CUSTO").SetValue(custo);
+    produto.FieldByName("ULT_PCCUSTO").SetValue(custo);
     cadastro.fGravaRegistros(produto);
 }
 
@@ -514,8 +489,7 @@ void TdmPesquisa::cdsPesqCadProAfterScroll(TClientDataSet& DataSet) {
     if (!cdsBuscaFabProd.Params.FindParam(QStringLiteral("cod_pro")))
         cdsBuscaFabProd.Params.CreateParam(QStringLiteral("cod_pro"));
     cdsBuscaFabProd.Close();
-    cdsBuscaFabProd.Params.ParamByName(QStringLiteral("cod_pro"))
-        .SetAsString(DataSet.FieldByName(QStringLiteral("CODIGO")).AsString());
+    cdsBuscaFabProd.Params.ParamByName("cod_pro").SetAsString(DataSet.FieldByName("CODIGO").AsString());
     cdsBuscaFabProd.Open();
 }
 
@@ -599,7 +573,7 @@ void TdmPesquisa::PesqCadProduto(const QString& vCampo, const QString& vConteudo
                           QStringLiteral("select ID, COD_PRO, NOME_PRO, PRECO, MARCA, NUMERO, saldo, custo from "
                                          "fabricantes where numero = :NUMERO"),
                           {{QStringLiteral("NUMERO"), vConteudo}});
-            const QString codPro = cdsBuscaFabProd.FieldByName(QStringLiteral("COD_PRO")).AsString();
+            const QString codPro = cdsBuscaFabProd.FieldByName("COD_PRO").AsString();
             abrirComTexto(cdsPesqCadPro,
                           QStringLiteral("select ID, CODIGO, ESTOQUE_MIM, COD_BARRA, COD_REDUZ, COD_GRUPO, DESCRICAO, "
                                          "PC_CUSTO, PRECO, MARG_CONTR, SALDO, TIPO_PROD, UNIDADE, NCM, ORIGEM, "
@@ -646,7 +620,7 @@ void TdmPesquisa::PesqCadProduto(const QString& vCampo, const QString& vConteudo
 
 void TdmPesquisa::PesqCadastro(int vTabela) {
     cdsLocCadastro.Close();
-    cdsLocCadastro.Params.ParamByName(QStringLiteral("ID_TABPRECO")).SetAsInteger(vTabela);
+    cdsLocCadastro.Params.ParamByName("ID_TABPRECO").SetAsInteger(vTabela);
     cdsLocCadastro.Open();
 }
 
@@ -656,7 +630,7 @@ bool TdmPesquisa::fCredito(const QString& vCodCli) {
     cdsPesqSaldoCredito.Params[0].SetAsInteger(codigo);
     cdsPesqSaldoCredito.Params[1].SetAsInteger(codigo);
     cdsPesqSaldoCredito.Open();
-    return cdsPesqSaldoCredito.FieldByName(QStringLiteral("SALDO")).AsCurrency() > platform::Currency();
+    return cdsPesqSaldoCredito.FieldByName("SALDO").AsCurrency() > platform::Currency();
 }
 
 QString TdmPesquisa::fPesquisarCredito(const QString& vCodCli) {
@@ -697,21 +671,21 @@ bool TBuscaCadastro::FBuscaCadastro(int vCodigo) {
     TClientDataSet& cds = dmPesquisa->cdsPesqCadGeral;
     cds.Close();
     cds.SetCommandText(QStringLiteral("select * from CADASTRO where CODCAD = :CODCAD"));
-    cds.Params.ParamByName(QStringLiteral("CODCAD")).SetAsInteger(vCodigo);
+    cds.Params.ParamByName("CODCAD").SetAsInteger(vCodigo);
     cds.Open();
     if (cds.IsEmpty())
         return false;
-    gCodCad = cds.FieldByName(QStringLiteral("CodCad")).AsInteger();
-    gCod_PlConta = cds.FieldByName(QStringLiteral("CODPLCONTA")).AsString();
-    gCodCcusto = cds.FieldByName(QStringLiteral("CODCENTROCUST")).AsString();
-    gNome = cds.FieldByName(QStringLiteral("Nome")).AsString();
+    gCodCad = cds.FieldByName("CodCad").AsInteger();
+    gCod_PlConta = cds.FieldByName("CODPLCONTA").AsString();
+    gCodCcusto = cds.FieldByName("CODCENTROCUST").AsString();
+    gNome = cds.FieldByName("Nome").AsString();
     return true;
 }
 
 void TBuscaCadastro::FBuscaAplicProd(const QString& vCodPro) {
     TClientDataSet& cds = dmPesquisa->cdsPesqApli;
     cds.Close();
-    cds.Params.ParamByName(QStringLiteral("COD_PRO")).SetAsString(vCodPro);
+    cds.Params.ParamByName("COD_PRO").SetAsString(vCodPro);
     cds.Open();
 }
 
@@ -724,11 +698,10 @@ QString fDefineCampo(const QString& vTabela, const QString& vNomeCampo) {
         cds.Close();
         cds.SetCommandText(
             QStringLiteral("select TABELA, CAMPO from PESQUISAS where TABELA = :TABELA and NOMECAMPO = :NOMECAMPO"));
-        cds.Params.ParamByName(QStringLiteral("TABELA")).SetAsString(vTabela);
-        cds.Params.ParamByName(QStringLiteral("NOMECAMPO")).SetAsString(vNomeCampo);
+        cds.Params.ParamByName("TABELA").SetAsString(vTabela);
+        cds.Params.ParamByName("NOMECAMPO").SetAsString(vNomeCampo);
         cds.Open();
-        resultado = cds.FieldByName(QStringLiteral("TABELA")).AsString().trimmed() + u'.' +
-                    cds.FieldByName(QStringLiteral("CAMPO")).AsString().trimmed();
+        resultado = platform::data::trimmedTextOf(cds, "TABELA") + u'.' + platform::data::trimmedTextOf(cds, "CAMPO");
         cds.Close();
     } catch (const std::exception& e) {
         platform::messages().ShowMessage(QStringLiteral("Erro na função [fDefineCampo]: ") + platform::errorMessage(e));

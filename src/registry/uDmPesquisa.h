@@ -1,5 +1,6 @@
 #pragma once
 
+#include "connection/uDmConexao.h"
 #include "platform/core/MessageService.h"
 #include "platform/data/DataSetChain.h"
 #include "platform/data/DataSource.h"
@@ -25,171 +26,171 @@ public:
     platform::TMsgComponent msg;
 
     // Products, for the product lookup; after every scroll the product's application notes follow.
-    Chain PesqProduto;
+    Chain PesqProduto{ConexaoCompartilhada(), QStringLiteral("PesqProduto")};
     TClientDataSet& cdsPesqProduto = PesqProduto.cds;
     // The application notes of one product (parameter COD_PRO); its provider takes no text of the client.
-    Chain PesqApli;
+    Chain PesqApli{ConexaoCompartilhada(), QStringLiteral("PesqApli")};
     TClientDataSet& cdsPesqApli = PesqApli.cds;
     // The product groups, for the product-group lookup.
-    Chain PesqGrupoProdutos;
+    Chain PesqGrupoProdutos{ConexaoCompartilhada(), QStringLiteral("PesqGrupoProdutos")};
     TClientDataSet& cdsPesqGrupoProdutos = PesqGrupoProdutos.cds;
     platform::data::TDataSource dtsPesqGrupoProdutos{&cdsPesqGrupoProdutos, false};
 
     // Products of the product search; after every scroll the manufacturers' numbers follow (VENDAS/EXIBFAB).
-    Chain PesqCadPro;
+    Chain PesqCadPro{ConexaoCompartilhada(), QStringLiteral("PesqCadPro")};
     TClientDataSet& cdsPesqCadPro = PesqCadPro.cds;
     // The manufacturers' numbers of one product (parameter cod_pro).
-    Chain BuscaFabProd;
+    Chain BuscaFabProd{ConexaoCompartilhada(), QStringLiteral("BuscaFabProd")};
     TClientDataSet& cdsBuscaFabProd = BuscaFabProd.cds;
     // Registry entries found by the general-registry search.
-    Chain PesqCadastroChain;
+    Chain PesqCadastroChain{ConexaoCompartilhada(), QStringLiteral("PesqCadastro")};
     TClientDataSet& cdsPesqCadastro = PesqCadastroChain.cds;
     // One registry entry with its accounts (48 fixed fields), read by TBuscaCadastro.
-    Chain PesqCadGeralChain;
+    Chain PesqCadGeralChain{ConexaoCompartilhada(), QStringLiteral("PesqCadGeral")};
     TClientDataSet& cdsPesqCadGeral = PesqCadGeralChain.cds;
     // Active entries of one price table (parameter ID_TABPRECO), ordered by fantasia.
-    Chain LocCadastro;
+    Chain LocCadastro{ConexaoCompartilhada(), QStringLiteral("LocCadastro")};
     TClientDataSet& cdsLocCadastro = LocCadastro.cds;
     // Credit movements with the customer's name.
-    Chain PesqCredito;
+    Chain PesqCredito{ConexaoCompartilhada(), QStringLiteral("PesqCredito")};
     TClientDataSet& cdsPesqCredito = PesqCredito.cds;
     // Credit totals of one customer: TOTALENTRADA, TOTALSAIDA and SALDO (parameter cod_cli, once per total).
-    Chain PesqSaldoCredito;
+    Chain PesqSaldoCredito{ConexaoCompartilhada(), QStringLiteral("PesqSaldoCredito")};
     TClientDataSet& cdsPesqSaldoCredito = PesqSaldoCredito.cds;
     // Purchased items for label printing; filled by SelecionaComprasEtiqueta.
-    Chain SelecComprasEtiq;
+    Chain SelecComprasEtiq{ConexaoCompartilhada(), QStringLiteral("SelecComprasEtiq")};
     TClientDataSet& cdsSelecComprasEtiq = SelecComprasEtiq.cds;
 
     // The price tables, in their order (ID_TABPRECO, NOME_TAB).
-    Chain PesqProdPreco;
+    Chain PesqProdPreco{ConexaoCompartilhada(), QStringLiteral("PesqProdPreco")};
     TClientDataSet& cdsPesqProdPreco = PesqProdPreco.cds;
     // The special prices of the customers; PRECO_CLI decimal(15, 2).
-    Chain PesqProdCliente;
+    Chain PesqProdCliente{ConexaoCompartilhada(), QStringLiteral("PesqProdCliente")};
     TClientDataSet& cdsPesqProdCliente = PesqProdCliente.cds;
     // The operations log; OBS is a text blob shown as its whole text.
-    Chain PesqLog;
+    Chain PesqLog{ConexaoCompartilhada(), QStringLiteral("PesqLog")};
     TClientDataSet& cdsPesqLog = PesqLog.cds;
     // The invoice messages; MSG is a text blob shown as its whole text.
-    Chain PesqObsNF;
+    Chain PesqObsNF{ConexaoCompartilhada(), QStringLiteral("PesqObsNF")};
     TClientDataSet& cdsPesqObsNF = PesqObsNF.cds;
 
     // Plain selections for the registry screens of the suite.
-    Chain PesqContato;
+    Chain PesqContato{ConexaoCompartilhada(), QStringLiteral("PesqContato")};
     TClientDataSet& cdsPesqContato = PesqContato.cds;
-    Chain PesqUsuarios;
+    Chain PesqUsuarios{ConexaoCompartilhada(), QStringLiteral("PesqUsuarios")};
     TClientDataSet& cdsPesqUsuarios = PesqUsuarios.cds;
-    Chain PesqBancos;
+    Chain PesqBancos{ConexaoCompartilhada(), QStringLiteral("PesqBancos")};
     TClientDataSet& cdsPesqBancos = PesqBancos.cds;
-    Chain PesqParam;
+    Chain PesqParam{ConexaoCompartilhada(), QStringLiteral("PesqParam")};
     TClientDataSet& cdsPesqParam = PesqParam.cds;
-    Chain PesqVeiculos;
+    Chain PesqVeiculos{ConexaoCompartilhada(), QStringLiteral("PesqVeiculos")};
     TClientDataSet& cdsPesqVeiculos = PesqVeiculos.cds;
-    Chain LocVeiculo;
+    Chain LocVeiculo{ConexaoCompartilhada(), QStringLiteral("LocVeiculo")};
     TClientDataSet& cdsLocVeiculo = LocVeiculo.cds;
-    Chain PesqCadVeiculo;
+    Chain PesqCadVeiculo{ConexaoCompartilhada(), QStringLiteral("PesqCadVeiculo")};
     TClientDataSet& cdsPesqCadVeiculo = PesqCadVeiculo.cds;
-    Chain PesqCidade;
+    Chain PesqCidade{ConexaoCompartilhada(), QStringLiteral("PesqCidade")};
     TClientDataSet& cdsPesqCidade = PesqCidade.cds;
-    Chain PesqBairros;
+    Chain PesqBairros{ConexaoCompartilhada(), QStringLiteral("PesqBairros")};
     TClientDataSet& cdsPesqBairros = PesqBairros.cds;
-    Chain PesqClassCliente;
+    Chain PesqClassCliente{ConexaoCompartilhada(), QStringLiteral("PesqClassCliente")};
     TClientDataSet& cdsPesqClassCliente = PesqClassCliente.cds;
-    Chain PesqICMS;
+    Chain PesqICMS{ConexaoCompartilhada(), QStringLiteral("PesqICMS")};
     TClientDataSet& cdsPesqICMS = PesqICMS.cds;
-    Chain PesqCFOP;
+    Chain PesqCFOP{ConexaoCompartilhada(), QStringLiteral("PesqCFOP")};
     TClientDataSet& cdsPesqCFOP = PesqCFOP.cds;
     // The manufacturers' numbers of one product (parameter cod_pro) with the stock reserved by open orders.
-    Chain PesqFabricante;
+    Chain PesqFabricante{ConexaoCompartilhada(), QStringLiteral("PesqFabricante")};
     TClientDataSet& cdsPesqFabricante = PesqFabricante.cds;
-    Chain PesqServico;
+    Chain PesqServico{ConexaoCompartilhada(), QStringLiteral("PesqServico")};
     TClientDataSet& cdsPesqServico = PesqServico.cds;
-    Chain PesqGrupoServ;
+    Chain PesqGrupoServ{ConexaoCompartilhada(), QStringLiteral("PesqGrupoServ")};
     TClientDataSet& cdsPesqGrupoServ = PesqGrupoServ.cds;
-    Chain PesqListaServ;
+    Chain PesqListaServ{ConexaoCompartilhada(), QStringLiteral("PesqListaServ")};
     TClientDataSet& cdsPesqListaServ = PesqListaServ.cds;
     // Products of type 'MP' (raw materials).
-    Chain PesqMatPrima;
+    Chain PesqMatPrima{ConexaoCompartilhada(), QStringLiteral("PesqMatPrima")};
     TClientDataSet& cdsPesqMatPrima = PesqMatPrima.cds;
-    Chain PesqEnderecos;
+    Chain PesqEnderecos{ConexaoCompartilhada(), QStringLiteral("PesqEnderecos")};
     TClientDataSet& cdsPesqEnderecos = PesqEnderecos.cds;
-    Chain PesqPDCli;
+    Chain PesqPDCli{ConexaoCompartilhada(), QStringLiteral("PesqPDCli")};
     TClientDataSet& cdsPesqPDCli = PesqPDCli.cds;
-    Chain PesqPD;
+    Chain PesqPD{ConexaoCompartilhada(), QStringLiteral("PesqPD")};
     TClientDataSet& cdsPesqPD = PesqPD.cds;
-    Chain PesqPDAberto;
+    Chain PesqPDAberto{ConexaoCompartilhada(), QStringLiteral("PesqPDAberto")};
     TClientDataSet& cdsPesqPDAberto = PesqPDAberto.cds;
-    Chain PesqObsPro;
+    Chain PesqObsPro{ConexaoCompartilhada(), QStringLiteral("PesqObsPro")};
     TClientDataSet& cdsPesqObsPro = PesqObsPro.cds;
     // Manufacturer rows whose COD_BARRA or numero is the parameter numero.
-    Chain LocalizaFab;
+    Chain LocalizaFab{ConexaoCompartilhada(), QStringLiteral("LocalizaFab")};
     TClientDataSet& cdsLocalizaFab = LocalizaFab.cds;
     // Order numbers; its provider takes no text of the client.
-    Chain PedidoCp;
+    Chain PedidoCp{ConexaoCompartilhada(), QStringLiteral("PedidoCp")};
     TClientDataSet& cdsPedidoCp = PedidoCp.cds;
     // Purchased items with their purchase, newest first.
-    Chain HistProd;
+    Chain HistProd{ConexaoCompartilhada(), QStringLiteral("HistProd")};
     TClientDataSet& cdsHistProd = HistProd.cds;
     // The combined products of one product (parameter CODIGO).
-    Chain PesqConjugado;
+    Chain PesqConjugado{ConexaoCompartilhada(), QStringLiteral("PesqConjugado")};
     TClientDataSet& cdsPesqConjugado = PesqConjugado.cds;
-    Chain PesqTabProd;
+    Chain PesqTabProd{ConexaoCompartilhada(), QStringLiteral("PesqTabProd")};
     TClientDataSet& cdsPesqTabProd = PesqTabProd.cds;
-    Chain PesqTabProduto;
+    Chain PesqTabProduto{ConexaoCompartilhada(), QStringLiteral("PesqTabProduto")};
     TClientDataSet& cdsPesqTabProduto = PesqTabProduto.cds;
-    Chain PesqRotas;
+    Chain PesqRotas{ConexaoCompartilhada(), QStringLiteral("PesqRotas")};
     TClientDataSet& cdsPesqRotas = PesqRotas.cds;
-    Chain PesqFichaProd;
+    Chain PesqFichaProd{ConexaoCompartilhada(), QStringLiteral("PesqFichaProd")};
     TClientDataSet& cdsPesqFichaProd = PesqFichaProd.cds;
-    Chain PesqCustoFixo;
+    Chain PesqCustoFixo{ConexaoCompartilhada(), QStringLiteral("PesqCustoFixo")};
     TClientDataSet& cdsPesqCustoFixo = PesqCustoFixo.cds;
     // Tax substitution rows of one product (parameter cod_pro).
-    Chain PesqTabSubs;
+    Chain PesqTabSubs{ConexaoCompartilhada(), QStringLiteral("PesqTabSubs")};
     TClientDataSet& cdsPesqTabSubs = PesqTabSubs.cds;
-    Chain PesqEmbalagens;
+    Chain PesqEmbalagens{ConexaoCompartilhada(), QStringLiteral("PesqEmbalagens")};
     TClientDataSet& cdsPesqEmbalagens = PesqEmbalagens.cds;
-    Chain LocEmbalagens;
+    Chain LocEmbalagens{ConexaoCompartilhada(), QStringLiteral("LocEmbalagens")};
     TClientDataSet& cdsLocEmbalagens = LocEmbalagens.cds;
     // The packings of one product (parameter cod_pro) with their description.
-    Chain PesqProdEmbala;
+    Chain PesqProdEmbala{ConexaoCompartilhada(), QStringLiteral("PesqProdEmbala")};
     TClientDataSet& cdsPesqProdEmbala = PesqProdEmbala.cds;
-    Chain PesqFormaPgto;
+    Chain PesqFormaPgto{ConexaoCompartilhada(), QStringLiteral("PesqFormaPgto")};
     TClientDataSet& cdsPesqFormaPgto = PesqFormaPgto.cds;
     // The pictures of one entry (parameter NR_INTEG).
-    Chain PesqImagensP;
+    Chain PesqImagensP{ConexaoCompartilhada(), QStringLiteral("PesqImagensP")};
     TClientDataSet& cdsPesqImagensP = PesqImagensP.cds;
-    Chain PesqGrupoCad;
+    Chain PesqGrupoCad{ConexaoCompartilhada(), QStringLiteral("PesqGrupoCad")};
     TClientDataSet& cdsPesqGrupoCad = PesqGrupoCad.cds;
     // Stock movements (view vwmovimento).
-    Chain PesqAux;
+    Chain PesqAux{ConexaoCompartilhada(), QStringLiteral("PesqAux")};
     TClientDataSet& cdsPesqAux = PesqAux.cds;
-    Chain PesqSetor;
+    Chain PesqSetor{ConexaoCompartilhada(), QStringLiteral("PesqSetor")};
     TClientDataSet& cdsPesqSetor = PesqSetor.cds;
     // The names of the configured searches.
-    Chain PesqConfig;
+    Chain PesqConfig{ConexaoCompartilhada(), QStringLiteral("PesqConfig")};
     TClientDataSet& cdsPesqConfig = PesqConfig.cds;
     // The raw materials of one product (parameter COD_PRO), each with its cost PC_MPPROD; TOTAL = SUM(PC_MPPROD).
-    Chain PesqFichaMatPrima;
+    Chain PesqFichaMatPrima{ConexaoCompartilhada(), QStringLiteral("PesqFichaMatPrima")};
     TClientDataSet& cdsPesqFichaMatPrima = PesqFichaMatPrima.cds;
     // The combined products of one product (parameter CODIGO), each with its cost PC_CJPROD; TOTAL = SUM(PC_CJPROD).
-    Chain PesqFichaCj;
+    Chain PesqFichaCj{ConexaoCompartilhada(), QStringLiteral("PesqFichaCj")};
     TClientDataSet& cdsPesqFichaCj = PesqFichaCj.cds;
     // The companies, by CODEMPRESA.
-    Chain PesqEmpresa;
+    Chain PesqEmpresa{ConexaoCompartilhada(), QStringLiteral("PesqEmpresa")};
     TClientDataSet& cdsPesqEmpresa = PesqEmpresa.cds;
     platform::data::TDataSource dtsPesqEmpresa{&cdsPesqEmpresa};
     // Shortage requests with their product.
-    Chain PesqCadFaltas;
+    Chain PesqCadFaltas{ConexaoCompartilhada(), QStringLiteral("PesqCadFaltas")};
     TClientDataSet& cdsPesqCadFaltas = PesqCadFaltas.cds;
-    Chain PesqSegmentoCad;
+    Chain PesqSegmentoCad{ConexaoCompartilhada(), QStringLiteral("PesqSegmentoCad")};
     TClientDataSet& cdsPesqSegmentoCad = PesqSegmentoCad.cds;
-    Chain PesqMarcas;
+    Chain PesqMarcas{ConexaoCompartilhada(), QStringLiteral("PesqMarcas")};
     TClientDataSet& cdsPesqMarcas = PesqMarcas.cds;
     // Open shortage requests (status 'AB') of one product (parameter cod_pro).
-    Chain ProdFalta;
+    Chain ProdFalta{ConexaoCompartilhada(), QStringLiteral("ProdFalta")};
     TClientDataSet& cdsProdFalta = ProdFalta.cds;
 
     // The special price of one product for one customer (parameters cod_cliente integer, cod_prod text).
-    platform::data::TSQLQuery qryPesqPrecoEspec;
+    platform::data::TSQLQuery qryPesqPrecoEspec{ConexaoCompartilhada()};
 
     // Every client dataset of the module.
     std::vector<TClientDataSet*> DataSets();
@@ -243,6 +244,35 @@ public:
     // The whole text of the blob, where a grid would show "(MEMO)".
     void cdsPesqLogOBSGetText(platform::data::TField& Sender, QString& Text, bool DisplayText);
     void cdsPesqObsNFMSGGetText(platform::data::TField& Sender, QString& Text, bool DisplayText);
+
+private:
+    // The steps of the constructor, in order: each gives a group of the module's datasets its text, fields,
+    // parameter types and events.
+
+    // The product lookup with the product's application notes, and the product-group lookup.
+    void DefineConsultasDeProdutoEGrupo();
+    // The product search with the manufacturers' numbers of the product.
+    void DefinePesquisaDeProdutos();
+    // The registry searches: the entries found, one entry with its accounts, the entries of a price table.
+    void DefinePesquisasDeCadastro();
+    // The credit movements and a customer's credit totals.
+    void DefinePesquisasDeCredito();
+    // The price tables, the customers' special prices and the query of one special price.
+    void DefinePrecosDosClientes();
+    // The operations log and the invoice messages, their blobs shown as text.
+    void DefineLogEMensagensDaNota();
+    // The plain selections of the registry screens: contacts, users, banks, vehicles, places, taxes, addresses, routes,
+    // payment forms, pictures, groups, sectors, the configured searches and the companies.
+    void DefineSelecoesDosCadastros();
+    // The selections about products: labels, manufacturers, raw materials, notes, purchase history, combined products,
+    // price tables, tax substitution, packings, stock movements, brands and shortages.
+    void DefineSelecoesDeProdutos();
+    // The cost sheets of a product (raw materials and combined products), each with its total.
+    void DefineFichasDeCusto();
+    // The services, their groups and their list.
+    void DefineSelecoesDeServicos();
+    // The orders, the open quotes and the order numbers.
+    void DefineSelecoesDePedidos();
 };
 
 extern TdmPesquisa* dmPesquisa;

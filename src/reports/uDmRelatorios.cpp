@@ -2,6 +2,7 @@
 
 #include "connection/uDmConexao.h"
 #include "platform/core/Errors.h"
+#include "platform/data/DataAccess.h"
 #include "platform/data/FieldTypes.h"
 
 #include <cstdint>
@@ -13,52 +14,15 @@
 TdmRelatorios* dmRelatorios = nullptr;
 
 using platform::Currency;
+using platform::data::addFields;
+using platform::data::paramsNamed;
+using platform::data::setFieldDefs;
+using platform::data::setParamType;
 using platform::data::TClientDataSet;
 using platform::data::TFieldType;
+using platform::data::TParam;
 
 namespace {
-
-struct Campo {
-    const char* nome;
-    TFieldType tipo;
-    int tamanho = 0;
-    int precisao = 0;
-    int escala = 0;
-    bool obrigatorio = false;
-};
-
-platform::data::TFieldDef definicao(const Campo& c) {
-    platform::data::TFieldDef d =
-        platform::data::fieldDef(QString::fromUtf8(c.nome), c.tipo, c.tamanho, c.precisao, c.escala);
-    d.Required = c.obrigatorio;
-    return d;
-}
-
-// Declares the fields of an in-memory table; CreateDataSet makes it.
-void definirTabela(TClientDataSet& cds, std::initializer_list<Campo> campos) {
-    cds.FieldDefs.clear();
-    for (const Campo& c : campos)
-        cds.FieldDefs.push_back(definicao(c));
-}
-
-// Declares the persistent fields of a dataset read from the database.
-void adicionarCampos(TClientDataSet& cds, std::initializer_list<Campo> campos) {
-    for (const Campo& c : campos) {
-        platform::data::TField& f = cds.AddField(definicao(c));
-        f.Required = c.obrigatorio;
-    }
-}
-
-// Every parameter of that name (a text may use one name twice) takes the value.
-template <typename Atribui> void parametro(TClientDataSet& cds, const QString& nome, Atribui atribui) {
-    for (platform::data::TParam& p : cds.Params)
-        if (p.Name.compare(nome, Qt::CaseInsensitive) == 0)
-            atribui(p);
-}
-
-void parametroData(TClientDataSet& cds, const QString& nome, const QDate& data) {
-    parametro(cds, nome, [&](platform::data::TParam& p) { p.SetAsDate(data); });
-}
 
 // Opens one pass of a losses report: the selection, whose condition already bounds the period by :DATA_INI and
 // :DATA_FIM, narrowed to one customer when one is given, then what follows the conditions (grouping).
@@ -69,10 +33,13 @@ void abrePasse(TClientDataSet& cds, QString sql, const QString& depois, const QD
     sql += depois;
     cds.Close();
     cds.SetCommandText(sql);
-    parametroData(cds, QStringLiteral("DATA_INI"), inicio);
-    parametroData(cds, QStringLiteral("DATA_FIM"), fim);
+    for (TParam* p : paramsNamed(cds.Params, "DATA_INI"))
+        p->SetAsDate(inicio);
+    for (TParam* p : paramsNamed(cds.Params, "DATA_FIM"))
+        p->SetAsDate(fim);
     if (cliente)
-        parametro(cds, QStringLiteral("COD_CLI"), [&](platform::data::TParam& p) { p.SetAsInteger(*cliente); });
+        for (TParam* p : paramsNamed(cds.Params, "COD_CLI"))
+            p->SetAsInteger(*cliente);
     cds.Open();
 }
 
@@ -144,280 +111,309 @@ const QString colunasFaltas = QStringLiteral(
 
 } // namespace
 
-TdmRelatorios::TdmRelatorios()
-    : Aux(ConexaoCompartilhada(), QStringLiteral("Aux"), {}, true),
-      Aux2(ConexaoCompartilhada(), QStringLiteral("Aux2"), {}, true),
-      VendasXCompras(ConexaoCompartilhada(), QStringLiteral("VendasXCompras"), {}, true),
-      RelFaltas(ConexaoCompartilhada(), QStringLiteral("RelFaltas"), {}, true),
-      RelCreditoChain(ConexaoCompartilhada(), QStringLiteral("RelCredito"), {}, true),
-      Empresa(
-          ConexaoCompartilhada(), QStringLiteral("Empresa"),
-          QStringLiteral("select RAZAOSOCIAL, NOMEFANTASIA, CNPJ, FONE from EMPRESA where CODEMPRESA = :CODEMPRESA"),
-          true),
-      RelCadGeral(ConexaoCompartilhada(), QStringLiteral("RelCadGeral"),
-                  QStringLiteral("select CODCAD, NOME, FANTASIA, ENDERECO, NUMERO, BAIRRO, CIDADE, UF, CEP, TELEFONE, "
-                                 "CELULAR, EMAIL, CNPJ, IE, TIPO, ATIVO from cadastro order by NOME"),
-                  true),
-      RelCadProd(ConexaoCompartilhada(), QStringLiteral("RelCadProd"),
-                 QStringLiteral("select a.CODIGO, a.DESCRICAO, a.UNIDADE, a.COD_GRUPO, a.PC_CUSTO, a.PRECO, a.SALDO, "
-                                "b.NUMERO, b.MARCA, b.PRECO as PRECO_FAB, b.CUSTO as CUSTO_FAB, b.SALDO as SALDO_FAB "
-                                "from produto a left join fabricantes b on a.CODIGO = b.COD_PRO order by a.DESCRICAO"),
-                 true),
-      RelGestComp(
-          ConexaoCompartilhada(), QStringLiteral("RelGestComp"),
-          QStringLiteral("select a.NR_INTEG, a.NR_NOTA, a.ENTRADA, a.DATA_EMI, a.COD_CLI, a.NOME, a.VLR_TOT_NF, "
-                         "b.COD_PRO, b.DESCRICAO, b.QTDE, b.PC_UNIT, b.PC_TOTAL from compras a left join "
-                         "itens_cp b on a.NR_INTEG = b.NR_INTEG where a.ENTRADA between '2024-01-01' and "
-                         "'2024-12-31' order by a.ENTRADA, a.NR_INTEG"),
-          true),
-      RelEstoq(ConexaoCompartilhada(), QStringLiteral("RelEstoq"),
-               QStringLiteral("select a.CODIGO, a.DESCRICAO, a.UNIDADE, a.SALDO, a.PRECO, a.PC_CUSTO, cast(a.SALDO * "
-                              "a.PRECO as numeric(18,4)) as PrecoTotal, cast(a.SALDO * a.PC_CUSTO as numeric(18,4)) as "
-                              "CustoTotal, b.NOME as GRUPO from produto a left join grupoprod b on a.COD_GRUPO = "
-                              "b.CODIGO order by b.NOME, a.DESCRICAO"),
-               true),
-      RelCusto(ConexaoCompartilhada(), QStringLiteral("RelCusto"),
-               QStringLiteral("select a.NR_INTEG, a.NR_PEDIDO, a.DATA_EMI, a.CODEMPRESA, c.NOMEFANTASIA, b.COD_PRO, "
-                              "b.DESCRICAO, b.QTDE, b.PC_UNIT, b.PC_CUSTO, b.PC_TOTAL, cast(b.QTDE * b.PC_CUSTO as "
-                              "numeric(18,4)) as CUSTO_TOTAL from pedido a inner join itens_pd b on a.NR_INTEG = "
-                              "b.NR_INTEG left join empresa c on a.CODEMPRESA = c.CODEMPRESA order by a.DATA_EMI, "
-                              "a.NR_PEDIDO, b.ITEM"),
-               true),
-      RelContasReceb(ConexaoCompartilhada(), QStringLiteral("RelContasReceb"),
-                     QStringLiteral("select NR_INTEG, DOC, NR_ORDEM, STATUS, COD_CLI, NOME_CLI, DATA_EMI, DATA_VEN, "
-                                    "DATA_REC, VALOR, VALOR_REC, VALOR_AB, COD_BANCO from receber order by DATA_VEN"),
-                     true),
-      RelContPag(
-          ConexaoCompartilhada(), QStringLiteral("RelContPag"),
-          QStringLiteral("select NR_INTEG, DOC, NR_ORDEM, STATUS, COD_CLI, NOM_CLI, DATA_EMI, DATA_VEN, DATA_REC, "
-                         "VALOR, VALOR_REC, VALOR_AB, COD_PLCONTA from PAGAR order by DATA_VEN"),
-          true),
-      RelFluxoCaixa(ConexaoCompartilhada(), QStringLiteral("RelFluxoCaixa"),
-                    QStringLiteral("select DATA, HORA, ENTRADA, SAIDA, SALDO, MOTIVO, COD_PLCONTA, COD_PGTO from caixa "
-                                   "where DATA between '2024-03-01' and '2024-03-31' order by DATA, HORA"),
-                    true),
-      RelCaixa(ConexaoCompartilhada(), QStringLiteral("RelCaixa"),
-               QStringLiteral("select ID, DATA, HORA, ENTRADA, SAIDA, SALDO, MOTIVO, NR_INTEG, COD_CAIXA, COD_PGTO, "
-                              "STATUS from caixa order by DATA, HORA"),
-               true),
-      RelPedido(
-          ConexaoCompartilhada(), QStringLiteral("RelPedido"),
-          QStringLiteral("select b.COD_PRO, b.DESCRICAO, a.COD_CLI, a.NOM_CLI, a.MECANICO, cast(sum(b.QTDE) as "
-                         "numeric(18,4)) as QTDE, cast(sum(b.PC_TOTAL) as numeric(18,2)) as PC_TOTAL from pedido a "
-                         "inner join itens_pd b on a.NR_INTEG = b.NR_INTEG group by b.COD_PRO, b.DESCRICAO, "
-                         "a.COD_CLI, a.NOM_CLI, a.MECANICO order by b.DESCRICAO, a.NOM_CLI"),
-          true),
-      RelBancos(ConexaoCompartilhada(), QStringLiteral("RelBancos"),
-                QStringLiteral("select ID, CODBANCO, NOMEBANCO, COD_AGEN, CONTA from Bancos order by CODBANCO"), true),
-      SaldoCaixa(ConexaoCompartilhada(), QStringLiteral("SaldoCaixa"),
-                 QStringLiteral("select cast(coalesce(sum(ENTRADA), 0) - coalesce(sum(SAIDA), 0) as numeric(18,2)) as "
-                                "SALDO from CAIXA"),
-                 true),
-      RelMatPrima(ConexaoCompartilhada(), QStringLiteral("RelMatPrima"),
-                  QStringLiteral("select CODIGO, DESCRICAO, UNIDADE, PC_CUSTO, SALDO from PRODUTO where TIPO_PROD = "
-                                 "'MP' order by DESCRICAO"),
-                  true),
-      RelPLConta(ConexaoCompartilhada(), QStringLiteral("RelPLConta"),
-                 QStringLiteral("select ID, CODPLCONTA, DESCRICAO, TIPO from PLANOCONTAS order by CODPLCONTA"), true),
-      RelCCusto(ConexaoCompartilhada(), QStringLiteral("RelCCusto"),
-                QStringLiteral("select ID, CODCCUSTO, NOMCCUSTO, CIDADE, UF, GERENTE from CENTROCUSTO order by "
-                               "CODCCUSTO")),
-      RelNatOper(ConexaoCompartilhada(), QStringLiteral("RelNatOper"),
-                 QStringLiteral("select CODIGO, DESCRICAO, TRIB_ICMS from CFOP order by CODIGO"), true),
-      RelICMS(ConexaoCompartilhada(), QStringLiteral("RelICMS"),
-              QStringLiteral("select ID, UF, ICMS_EMIS, ICMS_INT, IVA, FCP from ICMS order by UF"), true),
-      RelObsNf(ConexaoCompartilhada(), QStringLiteral("RelObsNf"),
-               QStringLiteral("select ID, DADOS, MSG from OBS_NF order by ID"), true),
-      SaldoEstoque(ConexaoCompartilhada(), QStringLiteral("SaldoEstoque"),
-                   QStringLiteral("select COD_PRO, cast(sum(case when E_S = 'E' then QTDE else 0 end) - sum(case when "
-                                  "E_S = 'S' then QTDE else 0 end) as numeric(18,4)) as SALDO from ESTOQUE group by "
-                                  "COD_PRO"),
-                   true),
-      RelEntrega(
-          ConexaoCompartilhada(), QStringLiteral("RelEntrega"),
-          QStringLiteral("select a.NR_PEDIDO, a.DT_ENTREG, a.COD_CLI, a.NOM_CLI, b.COD_PRO, b.DESCRICAO, b.QTDE, "
-                         "b.QNTDE_A, cast(coalesce(b.QTDE, 0) - coalesce(b.QNTDE_A, 0) as numeric(18,4)) as "
-                         "A_ENTREGAR from pedido a inner join itens_pd b on a.NR_INTEG = b.NR_INTEG order by "
-                         "a.DT_ENTREG, b.DESCRICAO"),
-          true),
-      RelPDVD(ConexaoCompartilhada(), QStringLiteral("RelPDVD"),
-              QStringLiteral("select a.NR_INTEG, a.NR_PEDIDO, a.DATA_EMI, a.COD_CLI, a.NOM_CLI, a.STATUS, b.COD_PRO, "
-                             "b.DESCRICAO, b.QTDE, b.QNTDE_A, cast(coalesce(b.QTDE, 0) - coalesce(b.QNTDE_A, 0) as "
-                             "numeric(18,4)) as SALDO from PEDIDO a inner join ITENS_PD b on a.NR_INTEG = b.NR_INTEG "
-                             "order by a.NR_PEDIDO, b.ITEM"),
-              true),
-      RelComentario(ConexaoCompartilhada(), QStringLiteral("RelComentario"),
-                    QStringLiteral("select NR_INTEG, TEXTO from COMENTARIOS"), true),
-      RelCaixaSint(ConexaoCompartilhada(), QStringLiteral("RelCaixaSint"),
-                   QStringLiteral("select a.COD_PGTO, b.DESCRICAO, cast(sum(a.ENTRADA) as numeric(18,2)) as ENTRADAS, "
-                                  "cast(sum(a.SAIDA) as numeric(18,2)) as SAIDAS from caixa a left join formapgto b on "
-                                  "a.COD_PGTO = b.COD_PGTO group by a.COD_PGTO, b.DESCRICAO"),
-                   true),
-      MovVendas(ConexaoCompartilhada(), QStringLiteral("MovVendas"),
-                QStringLiteral("select a.COD_PGTO, b.DESCRICAO, count(*) as QTDE, cast(sum(a.VALOR) as numeric(18,2)) "
-                               "as VALOR from condi_pgto a left join formapgto b on a.COD_PGTO = b.COD_PGTO group by "
-                               "a.COD_PGTO, b.DESCRICAO"),
-                true),
-      RelItensPD(ConexaoCompartilhada(), QStringLiteral("RelItensPD"),
-                 QStringLiteral("select ID, NR_INTEG, ITEM, COD_PRO, DESCRICAO, UNIDADE, QTDE, PC_UNIT, PC_TOTAL from "
-                                "ITENS_PD where NR_INTEG = :NR_INTEG order by ITEM")),
-      RelPDCaixa(
-          ConexaoCompartilhada(), QStringLiteral("RelPDCaixa"),
-          QStringLiteral("select a.NR_INTEG, b.NR_PEDIDO, b.DATA_EMI, b.NOM_CLI, a.PARCELA, a.DATA_VEN, a.VALOR, "
-                         "a.COD_PGTO, c.DESCRICAO from condi_pgto a inner join pedido b on a.NR_INTEG = "
-                         "b.NR_INTEG left join formapgto c on a.COD_PGTO = c.COD_PGTO order by b.DATA_EMI, "
-                         "b.NR_PEDIDO, a.PARCELA"),
-          true),
-      RelItensNota(ConexaoCompartilhada(), QStringLiteral("RelItensNota"),
-                   QStringLiteral("select a.NR_INTEG, a.NR_NOTA, a.DATA_EMI, a.NOME, b.ITEM, b.COD_PRO, b.DESCRICAO, "
-                                  "b.QTDE, b.PC_UNIT, b.PC_TOTAL from NOTAS a inner join ITENS_NF b on a.NR_INTEG = "
-                                  "b.NR_INTEG order by a.NR_NOTA, b.ITEM"),
-                   true),
-      RelNota(ConexaoCompartilhada(), QStringLiteral("RelNota"),
-              QStringLiteral("select a.NR_INTEG, a.NR_NOTA, a.DATA_EMI, a.CODCAD, a.NOME, a.VLR_TOT_NF, "
-                             "cast(coalesce(sum(b.QTDE), 0) as numeric(18,4)) as QTDE_ITENS from NOTAS a left join "
-                             "ITENS_NF b on a.NR_INTEG = b.NR_INTEG group by a.NR_INTEG, a.NR_NOTA, a.DATA_EMI, "
-                             "a.CODCAD, a.NOME, a.VLR_TOT_NF order by a.NR_NOTA"),
-              true),
-      RelPedidoCusto(ConexaoCompartilhada(), QStringLiteral("RelPedidoCusto"),
-                     QStringLiteral("select a.NR_INTEG, a.NR_PEDIDO, a.DATA_EMI, a.NOM_CLI, coalesce(c.CUSTO, 0) as "
-                                    "CUSTO, coalesce(a.VLR_TOT_NF, 0) as VLR_LIQUIDO, coalesce(a.VLR_TOT_NF, 0) - "
-                                    "coalesce(c.CUSTO, 0) as LUCRO from pedido a left join (select NR_INTEG, "
-                                    "cast(sum(QTDE * PC_CUSTO) as numeric(18,2)) as CUSTO from itens_pd group by "
-                                    "NR_INTEG) c on a.NR_INTEG = c.NR_INTEG order by a.DATA_EMI, a.NR_PEDIDO"),
-                     true),
-      RelDespesa(ConexaoCompartilhada(), QStringLiteral("RelDespesa"),
-                 QStringLiteral("select ID_DESP, CODCLI, DATA, CONTABILIDADE, RH, INFORMATICA, OUTROS, VALOR, "
-                                "SOLICITANTE, RESPONSAVEL from contrdespesas order by DATA"),
-                 true),
-      RelServMotoboy(ConexaoCompartilhada(), QStringLiteral("RelServMotoboy"),
-                     QStringLiteral("select ID, DATA, COD_CLI, MOTOBOY, SERVICO, VALOR, STATUS from MOVSERVICO order "
-                                    "by DATA"),
-                     true),
-      RelCentralDoc(ConexaoCompartilhada(), QStringLiteral("RelCentralDoc"),
-                    QStringLiteral("select ID, CODCLI, DESCRICAO, CATEGORIA, DATA, LINK from CENTRALDOC order by DATA"),
-                    true),
-      RelContrato(ConexaoCompartilhada(), QStringLiteral("RelContrato"),
-                  QStringLiteral("select a.IDCONTRATO, a.CODCAD, b.NOME, a.ATIVO, a.CONTRATO, a.MES_VCTO, "
-                                 "a.VR_CONTRATO, a.DT_CONTRATO from contrato a inner join cadastro b on a.CODCAD = "
-                                 "b.CODCAD order by b.NOME"),
-                  true),
-      RelSuporte(ConexaoCompartilhada(), QStringLiteral("RelSuporte"),
-                 QStringLiteral("select ID, CODCAD, DATA, HORA, SOLICITANTE, ATENDENTE, DESCRICAO, STATUS from SUPORTE "
-                                "order by DATA, HORA"),
-                 true),
-      RelPagamento(ConexaoCompartilhada(), QStringLiteral("RelPagamento"),
-                   QStringLiteral("select a.NR_INTEG, a.DOC, a.NOM_CLI, a.DATA_VEN, a.VALOR, b.DATA as DATA_BAIXA, "
-                                  "b.VALOR as VALOR_BAIXA, b.JUROS, b.DESCONTO from PAGAR a inner join BAIXAS b on "
-                                  "a.NR_INTEG = b.NR_INTEG order by b.DATA"),
-                   true),
-      RelContasPagar(
-          ConexaoCompartilhada(), QStringLiteral("RelContasPagar"),
-          QStringLiteral("select a.NR_INTEG, a.DOC, a.NOM_CLI, a.DATA_VEN, a.VALOR, a.VALOR_AB, "
-                         "a.COD_PLCONTA, b.DESCRICAO as NOME_CONTA, a.CODCCUSTO, c.NOMCCUSTO from pagar a "
-                         "left join planocontas b on a.COD_PLCONTA = b.CODPLCONTA left join centrocusto c on "
-                         "a.CODCCUSTO = c.CODCCUSTO order by a.DATA_VEN"),
-          true),
-      Notas(
-          ConexaoCompartilhada(), QStringLiteral("Notas"),
-          QStringLiteral("select b.COD_PRO, cast(sum(b.QTDE) as numeric(18,4)) as QTDE, cast(sum(b.PC_TOTAL) as "
-                         "numeric(18,2)) as VALOR from notas a inner join itens_nf b on a.NR_INTEG = b.NR_INTEG where "
-                         "a.DATA_EMI between '2024-03-01' and '2024-03-31' group by b.COD_PRO"),
-          true),
-      Cupom(ConexaoCompartilhada(), QStringLiteral("Cupom"),
-            QStringLiteral("select b.COD_PRO, cast(sum(b.QTDE) as numeric(18,4)) as QTDE, cast(sum(b.PC_TOTAL) as "
-                           "numeric(18,2)) as VALOR from pedido a inner join itens_pd b on a.NR_INTEG = b.NR_INTEG "
-                           "where a.DATA_EMI between '2024-03-01' and '2024-03-31' group by b.COD_PRO"),
-            true),
-      Compras(ConexaoCompartilhada(), QStringLiteral("Compras"),
-              QStringLiteral("select b.COD_PRO, cast(sum(b.QTDE) as numeric(18,4)) as QTDE, cast(sum(b.PC_TOTAL) as "
-                             "numeric(18,2)) as VALOR from compras a inner join itens_cp b on a.NR_INTEG = b.NR_INTEG "
-                             "where a.ENTRADA between '2024-02-01' and '2024-03-31' group by b.COD_PRO"),
-              true),
-      Arquivos(
-          ConexaoCompartilhada(), QStringLiteral("Arquivos"),
-          QStringLiteral("select ID, TABELA, CAMPO, TIPO, TAMANHO, DESCRICAO from arquivos order by TABELA, CAMPO"),
-          true),
-      RelOrcamento(ConexaoCompartilhada(), QStringLiteral("RelOrcamento"),
-                   QStringLiteral("select NR_INTEG, NR_PEDIDO, STATUS, COD_CLI, NOM_CLI, DATA_EMI, VLR_TOT_NF from "
-                                  "Orcamento order by DATA_EMI"),
-                   true),
-      RelSat(ConexaoCompartilhada(), QStringLiteral("RelSat"), {}, true),
-      RelProtocolo(ConexaoCompartilhada(), QStringLiteral("RelProtocolo"),
-                   QStringLiteral("select a.ID, a.CODCAD, b.NOME, a.DATA, a.DOCUMENTO, a.DESCRICAO, a.RECEBEDOR from "
-                                  "PROTOCOLO a inner join CADASTRO b on a.CODCAD = b.CODCAD where a.ID = :ID"),
-                   true) {
-    using enum TFieldType;
-    definirTabela(cdsRelQuebra, {{"cod_cli", ftInteger},
-                                 {"cod_pro", ftString, 10},
-                                 {"nome", ftString, 80},
-                                 {"descricao", ftString, 60},
-                                 {"qtdeTotal", ftCurrency},
-                                 {"qtdeQuebra", ftCurrency},
-                                 {"qtdeCorde", ftCurrency},
-                                 {"media", ftCurrency},
-                                 {"dataEmi", ftDate}});
-    definirTabela(cdsResultado, {{"codigo", ftString, 10},
-                                 {"descricao", ftString, 60},
-                                 {"QNotas", ftFloat},
-                                 {"QCumpom", ftFloat},
-                                 {"QCompras", ftFloat}});
-    definirTabela(cdsVendasPorPeriodo, {{"codigo", ftInteger},
-                                        {"Nome", ftString, 70},
-                                        {"Periodo1", ftFloat},
-                                        {"Periodo2", ftFloat},
-                                        {"Periodo3", ftFloat}});
-    definirTabela(cdsEtiqueta, {{"codpro", ftString, 10},
-                                {"descricao", ftString, 60},
-                                {"codBarras", ftString, 40},
-                                {"valor", ftFloat},
-                                {"grade", ftString, 10}});
-    definirTabela(cdsRelEstDiarios, {{"codigoPro", ftString, 15},
-                                     {"DescPro", ftString, 50},
-                                     {"EstDia", ftFloat},
-                                     {"EstMes", ftFloat},
-                                     {"dataini", ftDate}});
+TdmRelatorios::TdmRelatorios() {
+    DefineTabelasEmMemoria();
+    DefineAuxiliares();
+    DefineVendasXCompras();
+    DefineFaltasECredito();
+    DefineEmpresa();
+    DefineRelatoriosDeCadastro();
+    DefineRelatoriosFinanceiros();
+    DefineRelatoriosDePedidos();
+    DefineRelatoriosDeNotasECompras();
+    DefineRelatoriosDeServicos();
+}
 
-    adicionarCampos(cdsVendasXCompras, {{"CODIGO", ftString, 15},
-                                        {"DESCRICAO", ftString, 100},
-                                        {"QTDEVENDA", ftFMTBcd, 0, 18, 4},
-                                        {"QTDECOMPRA", ftFMTBcd, 0, 18, 4},
-                                        {"SALDOANTERIOR", ftFMTBcd, 0, 18, 1, true},
-                                        {"SALDO", ftFMTBcd, 0, 18, 4}});
-    cdsVendasXCompras.FieldByName(QStringLiteral("SALDOANTERIOR")).OnValidate = [this](platform::data::TField& f) {
+void TdmRelatorios::DefineTabelasEmMemoria() {
+    using enum TFieldType;
+    setFieldDefs(cdsRelQuebra, {{"cod_cli", ftInteger},
+                                {"cod_pro", ftString, 10},
+                                {"nome", ftString, 80},
+                                {"descricao", ftString, 60},
+                                {"qtdeTotal", ftCurrency},
+                                {"qtdeQuebra", ftCurrency},
+                                {"qtdeCorde", ftCurrency},
+                                {"media", ftCurrency},
+                                {"dataEmi", ftDate}});
+
+    setFieldDefs(cdsResultado, {{"codigo", ftString, 10},
+                                {"descricao", ftString, 60},
+                                {"QNotas", ftFloat},
+                                {"QCumpom", ftFloat},
+                                {"QCompras", ftFloat}});
+
+    setFieldDefs(cdsVendasPorPeriodo, {{"codigo", ftInteger},
+                                       {"Nome", ftString, 70},
+                                       {"Periodo1", ftFloat},
+                                       {"Periodo2", ftFloat},
+                                       {"Periodo3", ftFloat}});
+
+    setFieldDefs(cdsEtiqueta, {{"codpro", ftString, 10},
+                               {"descricao", ftString, 60},
+                               {"codBarras", ftString, 40},
+                               {"valor", ftFloat},
+                               {"grade", ftString, 10}});
+
+    setFieldDefs(cdsRelEstDiarios, {{"codigoPro", ftString, 15},
+                                    {"DescPro", ftString, 50},
+                                    {"EstDia", ftFloat},
+                                    {"EstMes", ftFloat},
+                                    {"dataini", ftDate}});
+}
+
+void TdmRelatorios::DefineAuxiliares() {
+    Aux.define({}, true);
+    Aux2.define({}, true);
+}
+
+void TdmRelatorios::DefineVendasXCompras() {
+    using enum TFieldType;
+    VendasXCompras.define({}, true);
+    addFields(cdsVendasXCompras, {{"CODIGO", ftString, 15},
+                                  {"DESCRICAO", ftString, 100},
+                                  {"QTDEVENDA", ftFMTBcd, 0, 18, 4},
+                                  {"QTDECOMPRA", ftFMTBcd, 0, 18, 4},
+                                  {"SALDOANTERIOR", ftFMTBcd, 0, 18, 1, true},
+                                  {"SALDO", ftFMTBcd, 0, 18, 4}});
+    cdsVendasXCompras.FieldByName("SALDOANTERIOR").OnValidate = [this](platform::data::TField& f) {
         cdsVendasXComprasSALDOANTERIORValidate(f);
     };
+}
 
-    adicionarCampos(cdsRelFaltas, {{"NR_REQ", ftString, 6},
-                                   {"HORA", ftString, 10},
-                                   {"DATA_EMI", ftDate},
-                                   {"DATA_ENTRE", ftDate},
-                                   {"COD_PRO", ftString, 10},
-                                   {"COD_FABR", ftString, 30},
-                                   {"UNID", ftString, 2},
-                                   {"QTDE", ftFMTBcd, 0, 18, 2},
-                                   {"PC_CUSTO", ftFMTBcd, 0, 18, 4},
-                                   {"STATUS", ftString, 2},
-                                   {"NR_INTIT", ftString, 10},
-                                   {"NR_INTEG", ftString, 10},
-                                   {"OBS", ftMemo},
-                                   {"DESCRICAO", ftString, 100},
-                                   {"DATAINI", ftString, 10},
-                                   {"DATAFIM", ftString, 10}});
+void TdmRelatorios::DefineFaltasECredito() {
+    using enum TFieldType;
+    RelFaltas.define({}, true);
+    addFields(cdsRelFaltas, {{"NR_REQ", ftString, 6},
+                             {"HORA", ftString, 10},
+                             {"DATA_EMI", ftDate},
+                             {"DATA_ENTRE", ftDate},
+                             {"COD_PRO", ftString, 10},
+                             {"COD_FABR", ftString, 30},
+                             {"UNID", ftString, 2},
+                             {"QTDE", ftFMTBcd, 0, 18, 2},
+                             {"PC_CUSTO", ftFMTBcd, 0, 18, 4},
+                             {"STATUS", ftString, 2},
+                             {"NR_INTIT", ftString, 10},
+                             {"NR_INTEG", ftString, 10},
+                             {"OBS", ftMemo},
+                             {"DESCRICAO", ftString, 100},
+                             {"DATAINI", ftString, 10},
+                             {"DATAFIM", ftString, 10}});
+    RelCreditoChain.define({}, true);
+    addFields(cdsRelCredito, {{"ID", ftInteger, 0, 0, 0, true},
+                              {"COD_CLI", ftInteger},
+                              {"DATA", ftDate},
+                              {"VALOR", ftFMTBcd, 0, 18, 4},
+                              {"NR_INTEG", ftString, 10},
+                              {"E_S", ftString, 10},
+                              {"NR_PEDIDO", ftString, 10},
+                              {"NOME", ftString, 80},
+                              {"CNPJ", ftString, 18}});
+}
 
-    adicionarCampos(cdsRelCredito, {{"ID", ftInteger, 0, 0, 0, true},
-                                    {"COD_CLI", ftInteger},
-                                    {"DATA", ftDate},
-                                    {"VALOR", ftFMTBcd, 0, 18, 4},
-                                    {"NR_INTEG", ftString, 10},
-                                    {"E_S", ftString, 10},
-                                    {"NR_PEDIDO", ftString, 10},
-                                    {"NOME", ftString, 80},
-                                    {"CNPJ", ftString, 18}});
+void TdmRelatorios::DefineEmpresa() {
+    using enum TFieldType;
+    Empresa.define(
+        QStringLiteral("select RAZAOSOCIAL, NOMEFANTASIA, CNPJ, FONE from EMPRESA where CODEMPRESA = :CODEMPRESA"),
+        true);
+    setParamType(cdsEmpresa.Params, "CODEMPRESA", ftInteger);
+}
 
-    parametro(cdsEmpresa, QStringLiteral("CODEMPRESA"), [](platform::data::TParam& p) { p.DataType = ftInteger; });
-    parametro(cdsRelItensPD, QStringLiteral("NR_INTEG"), [](platform::data::TParam& p) { p.DataType = ftString; });
-    parametro(cdsRelProtocolo, QStringLiteral("ID"), [](platform::data::TParam& p) { p.DataType = ftInteger; });
+void TdmRelatorios::DefineRelatoriosDeCadastro() {
+    RelCadGeral.define(
+        QStringLiteral("select CODCAD, NOME, FANTASIA, ENDERECO, NUMERO, BAIRRO, CIDADE, UF, CEP, TELEFONE, "
+                       "CELULAR, EMAIL, CNPJ, IE, TIPO, ATIVO from cadastro order by NOME"),
+        true);
+    RelCadProd.define(
+        QStringLiteral("select a.CODIGO, a.DESCRICAO, a.UNIDADE, a.COD_GRUPO, a.PC_CUSTO, a.PRECO, a.SALDO, "
+                       "b.NUMERO, b.MARCA, b.PRECO as PRECO_FAB, b.CUSTO as CUSTO_FAB, b.SALDO as SALDO_FAB "
+                       "from produto a left join fabricantes b on a.CODIGO = b.COD_PRO order by a.DESCRICAO"),
+        true);
+    RelEstoq.define(
+        QStringLiteral("select a.CODIGO, a.DESCRICAO, a.UNIDADE, a.SALDO, a.PRECO, a.PC_CUSTO, cast(a.SALDO * "
+                       "a.PRECO as numeric(18,4)) as PrecoTotal, cast(a.SALDO * a.PC_CUSTO as numeric(18,4)) as "
+                       "CustoTotal, b.NOME as GRUPO from produto a left join grupoprod b on a.COD_GRUPO = "
+                       "b.CODIGO order by b.NOME, a.DESCRICAO"),
+        true);
+    RelMatPrima.define(
+        QStringLiteral("select CODIGO, DESCRICAO, UNIDADE, PC_CUSTO, SALDO from PRODUTO where TIPO_PROD = "
+                       "'MP' order by DESCRICAO"),
+        true);
+    RelNatOper.define(QStringLiteral("select CODIGO, DESCRICAO, TRIB_ICMS from CFOP order by CODIGO"), true);
+    RelICMS.define(QStringLiteral("select ID, UF, ICMS_EMIS, ICMS_INT, IVA, FCP from ICMS order by UF"), true);
+    SaldoEstoque.define(
+        QStringLiteral("select COD_PRO, cast(sum(case when E_S = 'E' then QTDE else 0 end) - sum(case when "
+                       "E_S = 'S' then QTDE else 0 end) as numeric(18,4)) as SALDO from ESTOQUE group by "
+                       "COD_PRO"),
+        true);
+    RelComentario.define(QStringLiteral("select NR_INTEG, TEXTO from COMENTARIOS"), true);
+    Arquivos.define(
+        QStringLiteral("select ID, TABELA, CAMPO, TIPO, TAMANHO, DESCRICAO from arquivos order by TABELA, CAMPO"),
+        true);
+}
+
+void TdmRelatorios::DefineRelatoriosFinanceiros() {
+    RelContasReceb.define(
+        QStringLiteral("select NR_INTEG, DOC, NR_ORDEM, STATUS, COD_CLI, NOME_CLI, DATA_EMI, DATA_VEN, "
+                       "DATA_REC, VALOR, VALOR_REC, VALOR_AB, COD_BANCO from receber order by DATA_VEN"),
+        true);
+    RelContPag.define(
+        QStringLiteral("select NR_INTEG, DOC, NR_ORDEM, STATUS, COD_CLI, NOM_CLI, DATA_EMI, DATA_VEN, DATA_REC, "
+                       "VALOR, VALOR_REC, VALOR_AB, COD_PLCONTA from PAGAR order by DATA_VEN"),
+        true);
+    RelFluxoCaixa.define(
+        QStringLiteral("select DATA, HORA, ENTRADA, SAIDA, SALDO, MOTIVO, COD_PLCONTA, COD_PGTO from caixa "
+                       "where DATA between '2024-03-01' and '2024-03-31' order by DATA, HORA"),
+        true);
+    RelCaixa.define(
+        QStringLiteral("select ID, DATA, HORA, ENTRADA, SAIDA, SALDO, MOTIVO, NR_INTEG, COD_CAIXA, COD_PGTO, "
+                       "STATUS from caixa order by DATA, HORA"),
+        true);
+    RelBancos.define(QStringLiteral("select ID, CODBANCO, NOMEBANCO, COD_AGEN, CONTA from Bancos order by CODBANCO"),
+                     true);
+    SaldoCaixa.define(
+        QStringLiteral("select cast(coalesce(sum(ENTRADA), 0) - coalesce(sum(SAIDA), 0) as numeric(18,2)) as "
+                       "SALDO from CAIXA"),
+        true);
+    RelPLConta.define(QStringLiteral("select ID, CODPLCONTA, DESCRICAO, TIPO from PLANOCONTAS order by CODPLCONTA"),
+                      true);
+    RelCCusto.define(QStringLiteral("select ID, CODCCUSTO, NOMCCUSTO, CIDADE, UF, GERENTE from CENTROCUSTO order by "
+                                    "CODCCUSTO"));
+    RelCaixaSint.define(
+        QStringLiteral("select a.COD_PGTO, b.DESCRICAO, cast(sum(a.ENTRADA) as numeric(18,2)) as ENTRADAS, "
+                       "cast(sum(a.SAIDA) as numeric(18,2)) as SAIDAS from caixa a left join formapgto b on "
+                       "a.COD_PGTO = b.COD_PGTO group by a.COD_PGTO, b.DESCRICAO"),
+        true);
+    MovVendas.define(
+        QStringLiteral("select a.COD_PGTO, b.DESCRICAO, count(*) as QTDE, cast(sum(a.VALOR) as numeric(18,2)) "
+                       "as VALOR from condi_pgto a left join formapgto b on a.COD_PGTO = b.COD_PGTO group by "
+                       "a.COD_PGTO, b.DESCRICAO"),
+        true);
+    RelPDCaixa.define(
+        QStringLiteral("select a.NR_INTEG, b.NR_PEDIDO, b.DATA_EMI, b.NOM_CLI, a.PARCELA, a.DATA_VEN, a.VALOR, "
+                       "a.COD_PGTO, c.DESCRICAO from condi_pgto a inner join pedido b on a.NR_INTEG = "
+                       "b.NR_INTEG left join formapgto c on a.COD_PGTO = c.COD_PGTO order by b.DATA_EMI, "
+                       "b.NR_PEDIDO, a.PARCELA"),
+        true);
+    RelDespesa.define(QStringLiteral("select ID_DESP, CODCLI, DATA, CONTABILIDADE, RH, INFORMATICA, OUTROS, VALOR, "
+                                     "SOLICITANTE, RESPONSAVEL from contrdespesas order by DATA"),
+                      true);
+    RelPagamento.define(
+        QStringLiteral("select a.NR_INTEG, a.DOC, a.NOM_CLI, a.DATA_VEN, a.VALOR, b.DATA as DATA_BAIXA, "
+                       "b.VALOR as VALOR_BAIXA, b.JUROS, b.DESCONTO from PAGAR a inner join BAIXAS b on "
+                       "a.NR_INTEG = b.NR_INTEG order by b.DATA"),
+        true);
+    RelContasPagar.define(
+        QStringLiteral("select a.NR_INTEG, a.DOC, a.NOM_CLI, a.DATA_VEN, a.VALOR, a.VALOR_AB, "
+                       "a.COD_PLCONTA, b.DESCRICAO as NOME_CONTA, a.CODCCUSTO, c.NOMCCUSTO from pagar a "
+                       "left join planocontas b on a.COD_PLCONTA = b.CODPLCONTA left join centrocusto c on "
+                       "a.CODCCUSTO = c.CODCCUSTO order by a.DATA_VEN"),
+        true);
+}
+
+void TdmRelatorios::DefineRelatoriosDePedidos() {
+    using enum TFieldType;
+    RelCusto.define(
+        QStringLiteral("select a.NR_INTEG, a.NR_PEDIDO, a.DATA_EMI, a.CODEMPRESA, c.NOMEFANTASIA, b.COD_PRO, "
+                       "b.DESCRICAO, b.QTDE, b.PC_UNIT, b.PC_CUSTO, b.PC_TOTAL, cast(b.QTDE * b.PC_CUSTO as "
+                       "numeric(18,4)) as CUSTO_TOTAL from pedido a inner join itens_pd b on a.NR_INTEG = "
+                       "b.NR_INTEG left join empresa c on a.CODEMPRESA = c.CODEMPRESA order by a.DATA_EMI, "
+                       "a.NR_PEDIDO, b.ITEM"),
+        true);
+    RelPedido.define(
+        QStringLiteral("select b.COD_PRO, b.DESCRICAO, a.COD_CLI, a.NOM_CLI, a.MECANICO, cast(sum(b.QTDE) as "
+                       "numeric(18,4)) as QTDE, cast(sum(b.PC_TOTAL) as numeric(18,2)) as PC_TOTAL from pedido a "
+                       "inner join itens_pd b on a.NR_INTEG = b.NR_INTEG group by b.COD_PRO, b.DESCRICAO, "
+                       "a.COD_CLI, a.NOM_CLI, a.MECANICO order by b.DESCRICAO, a.NOM_CLI"),
+        true);
+    RelEntrega.define(
+        QStringLiteral("select a.NR_PEDIDO, a.DT_ENTREG, a.COD_CLI, a.NOM_CLI, b.COD_PRO, b.DESCRICAO, b.QTDE, "
+                       "b.QNTDE_A, cast(coalesce(b.QTDE, 0) - coalesce(b.QNTDE_A, 0) as numeric(18,4)) as "
+                       "A_ENTREGAR from pedido a inner join itens_pd b on a.NR_INTEG = b.NR_INTEG order by "
+                       "a.DT_ENTREG, b.DESCRICAO"),
+        true);
+    RelPDVD.define(
+        QStringLiteral("select a.NR_INTEG, a.NR_PEDIDO, a.DATA_EMI, a.COD_CLI, a.NOM_CLI, a.STATUS, b.COD_PRO, "
+                       "b.DESCRICAO, b.QTDE, b.QNTDE_A, cast(coalesce(b.QTDE, 0) - coalesce(b.QNTDE_A, 0) as "
+                       "numeric(18,4)) as SALDO from PEDIDO a inner join ITENS_PD b on a.NR_INTEG = b.NR_INTEG "
+                       "order by a.NR_PEDIDO, b.ITEM"),
+        true);
+    RelItensPD.define(
+        QStringLiteral("select ID, NR_INTEG, ITEM, COD_PRO, DESCRICAO, UNIDADE, QTDE, PC_UNIT, PC_TOTAL from "
+                       "ITENS_PD where NR_INTEG = :NR_INTEG order by ITEM"));
+    setParamType(cdsRelItensPD.Params, "NR_INTEG", ftString);
+    RelPedidoCusto.define(
+        QStringLiteral("select a.NR_INTEG, a.NR_PEDIDO, a.DATA_EMI, a.NOM_CLI, coalesce(c.CUSTO, 0) as "
+                       "CUSTO, coalesce(a.VLR_TOT_NF, 0) as VLR_LIQUIDO, coalesce(a.VLR_TOT_NF, 0) - "
+                       "coalesce(c.CUSTO, 0) as LUCRO from pedido a left join (select NR_INTEG, "
+                       "cast(sum(QTDE * PC_CUSTO) as numeric(18,2)) as CUSTO from itens_pd group by "
+                       "NR_INTEG) c on a.NR_INTEG = c.NR_INTEG order by a.DATA_EMI, a.NR_PEDIDO"),
+        true);
+    RelOrcamento.define(
+        QStringLiteral("select NR_INTEG, NR_PEDIDO, STATUS, COD_CLI, NOM_CLI, DATA_EMI, VLR_TOT_NF from "
+                       "Orcamento order by DATA_EMI"),
+        true);
+}
+
+void TdmRelatorios::DefineRelatoriosDeNotasECompras() {
+    RelGestComp.define(
+        QStringLiteral("select a.NR_INTEG, a.NR_NOTA, a.ENTRADA, a.DATA_EMI, a.COD_CLI, a.NOME, a.VLR_TOT_NF, "
+                       "b.COD_PRO, b.DESCRICAO, b.QTDE, b.PC_UNIT, b.PC_TOTAL from compras a left join "
+                       "itens_cp b on a.NR_INTEG = b.NR_INTEG where a.ENTRADA between '2024-01-01' and "
+                       "'2024-12-31' order by a.ENTRADA, a.NR_INTEG"),
+        true);
+    RelObsNf.define(QStringLiteral("select ID, DADOS, MSG from OBS_NF order by ID"), true);
+    RelItensNota.define(
+        QStringLiteral("select a.NR_INTEG, a.NR_NOTA, a.DATA_EMI, a.NOME, b.ITEM, b.COD_PRO, b.DESCRICAO, "
+                       "b.QTDE, b.PC_UNIT, b.PC_TOTAL from NOTAS a inner join ITENS_NF b on a.NR_INTEG = "
+                       "b.NR_INTEG order by a.NR_NOTA, b.ITEM"),
+        true);
+    RelNota.define(
+        QStringLiteral("select a.NR_INTEG, a.NR_NOTA, a.DATA_EMI, a.CODCAD, a.NOME, a.VLR_TOT_NF, "
+                       "cast(coalesce(sum(b.QTDE), 0) as numeric(18,4)) as QTDE_ITENS from NOTAS a left join "
+                       "ITENS_NF b on a.NR_INTEG = b.NR_INTEG group by a.NR_INTEG, a.NR_NOTA, a.DATA_EMI, "
+                       "a.CODCAD, a.NOME, a.VLR_TOT_NF order by a.NR_NOTA"),
+        true);
+    Notas.define(
+        QStringLiteral("select b.COD_PRO, cast(sum(b.QTDE) as numeric(18,4)) as QTDE, cast(sum(b.PC_TOTAL) as "
+                       "numeric(18,2)) as VALOR from notas a inner join itens_nf b on a.NR_INTEG = b.NR_INTEG where "
+                       "a.DATA_EMI between '2024-03-01' and '2024-03-31' group by b.COD_PRO"),
+        true);
+    Cupom.define(
+        QStringLiteral("select b.COD_PRO, cast(sum(b.QTDE) as numeric(18,4)) as QTDE, cast(sum(b.PC_TOTAL) as "
+                       "numeric(18,2)) as VALOR from pedido a inner join itens_pd b on a.NR_INTEG = b.NR_INTEG "
+                       "where a.DATA_EMI between '2024-03-01' and '2024-03-31' group by b.COD_PRO"),
+        true);
+    Compras.define(
+        QStringLiteral("select b.COD_PRO, cast(sum(b.QTDE) as numeric(18,4)) as QTDE, cast(sum(b.PC_TOTAL) as "
+                       "numeric(18,2)) as VALOR from compras a inner join itens_cp b on a.NR_INTEG = b.NR_INTEG "
+                       "where a.ENTRADA between '2024-02-01' and '2024-03-31' group by b.COD_PRO"),
+        true);
+    RelSat.define({}, true);
+}
+
+void TdmRelatorios::DefineRelatoriosDeServicos() {
+    using enum TFieldType;
+    RelServMotoboy.define(
+        QStringLiteral("select ID, DATA, COD_CLI, MOTOBOY, SERVICO, VALOR, STATUS from MOVSERVICO order "
+                       "by DATA"),
+        true);
+    RelCentralDoc.define(
+        QStringLiteral("select ID, CODCLI, DESCRICAO, CATEGORIA, DATA, LINK from CENTRALDOC order by DATA"), true);
+    RelContrato.define(
+        QStringLiteral("select a.IDCONTRATO, a.CODCAD, b.NOME, a.ATIVO, a.CONTRATO, a.MES_VCTO, "
+                       "a.VR_CONTRATO, a.DT_CONTRATO from contrato a inner join cadastro b on a.CODCAD = "
+                       "b.CODCAD order by b.NOME"),
+        true);
+    RelSuporte.define(
+        QStringLiteral("select ID, CODCAD, DATA, HORA, SOLICITANTE, ATENDENTE, DESCRICAO, STATUS from SUPORTE "
+                       "order by DATA, HORA"),
+        true);
+    RelProtocolo.define(
+        QStringLiteral("select a.ID, a.CODCAD, b.NOME, a.DATA, a.DOCUMENTO, a.DESCRICAO, a.RECEBEDOR from "
+                       "PROTOCOLO a inner join CADASTRO b on a.CODCAD = b.CODCAD where a.ID = :ID"),
+        true);
+    setParamType(cdsRelProtocolo.Params, "ID", ftInteger);
 }
 
 std::vector<TClientDataSet*> TdmRelatorios::RelatoriosComTexto() {
@@ -473,13 +469,13 @@ void TdmRelatorios::pMontarRelQuebras(const QDate& vDataIni, const QDate& vDataF
     };
     std::map<std::pair<int, QString>, Somas> somas;
     for (cdsAux.First(); !cdsAux.Eof(); cdsAux.Next()) {
-        const QString codCli = cdsAux.FieldByName(QStringLiteral("cod_cli")).AsString();
-        const QString codPro = cdsAux.FieldByName(QStringLiteral("cod_pro")).AsString();
-        const Currency valor = cdsAux.FieldByName(QStringLiteral("VALORTOTAL")).AsCurrency();
-        const Currency total = cdsAux.FieldByName(QStringLiteral("TOTAL")).AsCurrency();
-        PreencheQuebra(codCli, cdsAux.FieldByName(QStringLiteral("fantasia")).AsString(), codPro,
-                       cdsAux.FieldByName(QStringLiteral("descricao")).AsString(), total, Currency(),
-                       cdsAux.FieldByName(QStringLiteral("corte")).AsCurrency(), media(valor, total));
+        const QString codCli = cdsAux.FieldByName("cod_cli").AsString();
+        const QString codPro = cdsAux.FieldByName("cod_pro").AsString();
+        const Currency valor = cdsAux.FieldByName("VALORTOTAL").AsCurrency();
+        const Currency total = cdsAux.FieldByName("TOTAL").AsCurrency();
+        PreencheQuebra(codCli, cdsAux.FieldByName("fantasia").AsString(), codPro,
+                       cdsAux.FieldByName("descricao").AsString(), total, Currency(),
+                       cdsAux.FieldByName("corte").AsCurrency(), media(valor, total));
         Somas& s = somas[{inteiro(codCli), codPro}];
         s.valor += valor;
         s.qtde += total;
@@ -489,7 +485,7 @@ void TdmRelatorios::pMontarRelQuebras(const QDate& vDataIni, const QDate& vDataF
         if (!cdsRelQuebra.Locate(QStringLiteral("cod_cli;cod_pro"), QVariantList{chave.first, chave.second}))
             continue;
         cdsRelQuebra.Edit();
-        cdsRelQuebra.FieldByName(QStringLiteral("media")).SetAsCurrency(media(s.valor, s.qtde));
+        cdsRelQuebra.FieldByName("media").SetAsCurrency(media(s.valor, s.qtde));
         cdsRelQuebra.Post();
     }
 
@@ -500,11 +496,9 @@ void TdmRelatorios::pMontarRelQuebras(const QDate& vDataIni, const QDate& vDataF
                              "a.cod_cli = c.codcad where a.data between :DATA_INI and :DATA_FIM"),
               QStringLiteral(" group by a.cod_cli, b.cod_pro, b.descricao, c.fantasia"), vDataIni, vDataFim, cliente);
     for (cdsAux2.First(); !cdsAux2.Eof(); cdsAux2.Next())
-        PreencheQuebra(cdsAux2.FieldByName(QStringLiteral("cod_cli")).AsString(),
-                       cdsAux2.FieldByName(QStringLiteral("fantasia")).AsString(),
-                       cdsAux2.FieldByName(QStringLiteral("cod_pro")).AsString(),
-                       cdsAux2.FieldByName(QStringLiteral("descricao")).AsString(), Currency(),
-                       cdsAux2.FieldByName(QStringLiteral("totalquebra")).AsCurrency(), Currency(), Currency());
+        PreencheQuebra(cdsAux2.FieldByName("cod_cli").AsString(), cdsAux2.FieldByName("fantasia").AsString(),
+                       cdsAux2.FieldByName("cod_pro").AsString(), cdsAux2.FieldByName("descricao").AsString(),
+                       Currency(), cdsAux2.FieldByName("totalquebra").AsCurrency(), Currency(), Currency());
     cdsAux2.Close();
 
     cdsRelQuebra.SetIndexFieldNames(QStringLiteral("cod_cli"));
@@ -568,12 +562,10 @@ void TdmRelatorios::pMontarRelQuebrasDiario(const QDate& vDataIni, const QDate& 
                              "cadastro c on a.cod_cli = c.codcad where a.data between :DATA_INI and :DATA_FIM"),
               QStringLiteral(""), vDataIni, vDataFim, cliente);
     for (cdsAux2.First(); !cdsAux2.Eof(); cdsAux2.Next())
-        pPreencheQuebraDia(cdsAux2.FieldByName(QStringLiteral("cod_cli")).AsString(),
-                           cdsAux2.FieldByName(QStringLiteral("fantasia")).AsString(),
-                           cdsAux2.FieldByName(QStringLiteral("cod_pro")).AsString(),
-                           cdsAux2.FieldByName(QStringLiteral("descricao")).AsString(),
-                           cdsAux2.FieldByName(QStringLiteral("totalquebra")).AsCurrency(), Currency(),
-                           cdsAux2.FieldByName(QStringLiteral("data")).AsDate());
+        pPreencheQuebraDia(cdsAux2.FieldByName("cod_cli").AsString(), cdsAux2.FieldByName("fantasia").AsString(),
+                           cdsAux2.FieldByName("cod_pro").AsString(), cdsAux2.FieldByName("descricao").AsString(),
+                           cdsAux2.FieldByName("totalquebra").AsCurrency(), Currency(),
+                           cdsAux2.FieldByName("data").AsDate());
     cdsAux2.Close();
 
     // The unit prices each customer paid per product and day.
@@ -584,11 +576,9 @@ void TdmRelatorios::pMontarRelQuebrasDiario(const QDate& vDataIni, const QDate& 
                        "where a.data_emi between :DATA_INI and :DATA_FIM"),
         QStringLiteral(" and b.qtde > 0"), vDataIni, vDataFim, cliente);
     for (cdsAux.First(); !cdsAux.Eof(); cdsAux.Next())
-        pPreencheQuebraDia(cdsAux.FieldByName(QStringLiteral("cod_cli")).AsString(),
-                           cdsAux.FieldByName(QStringLiteral("fantasia")).AsString(),
-                           cdsAux.FieldByName(QStringLiteral("cod_pro")).AsString(), QString(), Currency(),
-                           cdsAux.FieldByName(QStringLiteral("pc_unit")).AsCurrency(),
-                           cdsAux.FieldByName(QStringLiteral("data_emi")).AsDate());
+        pPreencheQuebraDia(cdsAux.FieldByName("cod_cli").AsString(), cdsAux.FieldByName("fantasia").AsString(),
+                           cdsAux.FieldByName("cod_pro").AsString(), QString(), Currency(),
+                           cdsAux.FieldByName("pc_unit").AsCurrency(), cdsAux.FieldByName("data_emi").AsDate());
     cdsAux.Close();
     cdsRelQuebra.First();
 }
@@ -598,10 +588,10 @@ void TdmRelatorios::pPreencheQuebraDia(const QString& vCodCli, const QString& vN
                                        const QDate& vData) {
     const int codCli = inteiro(vCodCli);
     TClientDataSet& q = cdsRelQuebra;
-    platform::data::TField& cli = q.FieldByName(QStringLiteral("cod_cli"));
-    platform::data::TField& pro = q.FieldByName(QStringLiteral("cod_pro"));
-    platform::data::TField& data = q.FieldByName(QStringLiteral("dataEmi"));
-    platform::data::TField& preco = q.FieldByName(QStringLiteral("media"));
+    platform::data::TField& cli = q.FieldByName("cod_cli");
+    platform::data::TField& pro = q.FieldByName("cod_pro");
+    platform::data::TField& data = q.FieldByName("dataEmi");
+    platform::data::TField& preco = q.FieldByName("media");
     if (vPcUnit > Currency()) {
         // Every return of that customer, product and day takes the day's price.
         for (q.First(); !q.Eof(); q.Next()) {
@@ -618,10 +608,10 @@ void TdmRelatorios::pPreencheQuebraDia(const QString& vCodCli, const QString& vN
         return;
     q.Append();
     cli.SetAsInteger(codCli);
-    q.FieldByName(QStringLiteral("nome")).SetAsString(vNome);
+    q.FieldByName("nome").SetAsString(vNome);
     pro.SetAsString(vCodPro);
-    q.FieldByName(QStringLiteral("descricao")).SetAsString(vDescricao);
-    q.FieldByName(QStringLiteral("qtdeQuebra")).SetAsCurrency(vQtdeQuebra);
+    q.FieldByName("descricao").SetAsString(vDescricao);
+    q.FieldByName("qtdeQuebra").SetAsCurrency(vQtdeQuebra);
     data.SetValue(vData);
     preco.SetAsCurrency(Currency());
     q.Post();
@@ -637,15 +627,16 @@ void TdmRelatorios::ComprasNotas(const QDate& vData) {
         "numeric(18,1)) as saldoAnterior, cast(coalesce(b.qtde, 0) - a.qtde as numeric(18,4)) as saldo from "
         "VWTotalVENDAPro a left join VWTotalCompraPDPro b on a.codigo = b.codigo and b.data_emi = :DATA inner join "
         "produto c on a.codigo = c.codigo where a.data_emi = :DATA order by c.descricao"));
-    parametroData(cds, QStringLiteral("DATA"), vData);
+    for (TParam* p : paramsNamed(cds.Params, "DATA"))
+        p->SetAsDate(vData);
     cds.Open();
 }
 
 void TdmRelatorios::cdsVendasXComprasSALDOANTERIORValidate(platform::data::TField& Sender) {
     TClientDataSet& cds = *Sender.DataSet();
-    const Currency compra = cds.FieldByName(QStringLiteral("QTDECOMPRA")).AsCurrency();
-    const Currency venda = cds.FieldByName(QStringLiteral("QTDEVENDA")).AsCurrency();
-    cds.FieldByName(QStringLiteral("SALDO")).SetAsCurrency(compra - (venda + Sender.AsCurrency()));
+    const Currency compra = cds.FieldByName("QTDECOMPRA").AsCurrency();
+    const Currency venda = cds.FieldByName("QTDEVENDA").AsCurrency();
+    cds.FieldByName("SALDO").SetAsCurrency(compra - (venda + Sender.AsCurrency()));
 }
 
 // ---- shortages and credit --------------------------------------------------------------------------------------
@@ -660,14 +651,17 @@ bool TdmRelatorios::RelatorioFaltas(const QDate& vDataIni, const QDate& vDataFim
     cds.Close();
     cds.SetCommandText(sql);
     const QString formato = QStringLiteral("dd/MM/yyyy");
-    parametro(cds, QStringLiteral("DATAINI"),
-              [&](platform::data::TParam& p) { p.SetAsString(vDataIni.toString(formato)); });
-    parametro(cds, QStringLiteral("DATAFIM"),
-              [&](platform::data::TParam& p) { p.SetAsString(vDataFim.toString(formato)); });
-    parametroData(cds, QStringLiteral("DATA_INI"), vDataIni);
-    parametroData(cds, QStringLiteral("DATA_FIM"), vDataFim);
+    for (TParam* p : paramsNamed(cds.Params, "DATAINI"))
+        p->SetAsString(vDataIni.toString(formato));
+    for (TParam* p : paramsNamed(cds.Params, "DATAFIM"))
+        p->SetAsString(vDataFim.toString(formato));
+    for (TParam* p : paramsNamed(cds.Params, "DATA_INI"))
+        p->SetAsDate(vDataIni);
+    for (TParam* p : paramsNamed(cds.Params, "DATA_FIM"))
+        p->SetAsDate(vDataFim);
     if (porProduto)
-        parametro(cds, QStringLiteral("COD_PRO"), [&](platform::data::TParam& p) { p.SetAsString(vCodPro); });
+        for (TParam* p : paramsNamed(cds.Params, "COD_PRO"))
+            p->SetAsString(vCodPro);
     cds.Open();
     return !cds.IsEmpty();
 }
@@ -689,9 +683,11 @@ bool TdmRelatorios::RelCredito(const QString& vID, const QString& vCodCLi) {
     cds.Close();
     cds.SetCommandText(sql);
     if (porId)
-        parametro(cds, QStringLiteral("ID"), [&](platform::data::TParam& p) { p.SetAsInteger(id); });
+        for (TParam* p : paramsNamed(cds.Params, "ID"))
+            p->SetAsInteger(id);
     if (porCliente)
-        parametro(cds, QStringLiteral("COD_CLI"), [&](platform::data::TParam& p) { p.SetAsInteger(cliente); });
+        for (TParam* p : paramsNamed(cds.Params, "COD_CLI"))
+            p->SetAsInteger(cliente);
     cds.Open();
     return !cds.IsEmpty();
 }
@@ -700,11 +696,11 @@ bool TdmRelatorios::RelCredito(const QString& vID, const QString& vCodCLi) {
 
 bool TdmRelatorios::GerarTreeViewPGTO(TClientDataSet& vCds, TArvore& vArvore) {
     vArvore.Limpa();
-    platform::data::TField& dataEmi = vCds.FieldByName(QStringLiteral("data_emi"));
-    platform::data::TField& valorTotal = vCds.FieldByName(QStringLiteral("valortotal"));
-    platform::data::TField& descricao = vCds.FieldByName(QStringLiteral("descricao"));
-    platform::data::TField& codPgto = vCds.FieldByName(QStringLiteral("COD_PGTO"));
-    platform::data::TField& valor = vCds.FieldByName(QStringLiteral("valor"));
+    platform::data::TField& dataEmi = vCds.FieldByName("data_emi");
+    platform::data::TField& valorTotal = vCds.FieldByName("valortotal");
+    platform::data::TField& descricao = vCds.FieldByName("descricao");
+    platform::data::TField& codPgto = vCds.FieldByName("COD_PGTO");
+    platform::data::TField& valor = vCds.FieldByName("valor");
     int raiz = -1;
     QDate anterior;
     bool primeira = true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "connection/uDmConexao.h"
 #include "platform/core/Currency.h"
 #include "platform/data/DataSetChain.h"
 #include "platform/data/DataSource.h"
@@ -44,111 +45,111 @@ public:
     TClientDataSet cdsRelEstDiarios{QStringLiteral("cdsRelEstDiarios")};
 
     // Working datasets without a stored text.
-    Chain Aux;
+    Chain Aux{ConexaoCompartilhada(), QStringLiteral("Aux")};
     TClientDataSet& cdsAux = Aux.cds;
-    Chain Aux2;
+    Chain Aux2{ConexaoCompartilhada(), QStringLiteral("Aux2")};
     TClientDataSet& cdsAux2 = Aux2.cds;
 
     // Filled here, with fixed fields.
-    Chain VendasXCompras;
+    Chain VendasXCompras{ConexaoCompartilhada(), QStringLiteral("VendasXCompras")};
     TClientDataSet& cdsVendasXCompras = VendasXCompras.cds;
-    Chain RelFaltas;
+    Chain RelFaltas{ConexaoCompartilhada(), QStringLiteral("RelFaltas")};
     TClientDataSet& cdsRelFaltas = RelFaltas.cds;
-    Chain RelCreditoChain;
+    Chain RelCreditoChain{ConexaoCompartilhada(), QStringLiteral("RelCredito")};
     TClientDataSet& cdsRelCredito = RelCreditoChain.cds;
     // The company's names, CNPJ and telephone (parameter CODEMPRESA).
-    Chain Empresa;
+    Chain Empresa{ConexaoCompartilhada(), QStringLiteral("Empresa")};
     TClientDataSet& cdsEmpresa = Empresa.cds;
 
     // Report datasets with a stored text.
-    Chain RelCadGeral;
+    Chain RelCadGeral{ConexaoCompartilhada(), QStringLiteral("RelCadGeral")};
     TClientDataSet& cdsRelCadGeral = RelCadGeral.cds;
-    Chain RelCadProd;
+    Chain RelCadProd{ConexaoCompartilhada(), QStringLiteral("RelCadProd")};
     TClientDataSet& cdsRelCadProd = RelCadProd.cds;
-    Chain RelGestComp;
+    Chain RelGestComp{ConexaoCompartilhada(), QStringLiteral("RelGestComp")};
     TClientDataSet& cdsRelGestComp = RelGestComp.cds;
-    Chain RelEstoq;
+    Chain RelEstoq{ConexaoCompartilhada(), QStringLiteral("RelEstoq")};
     TClientDataSet& cdsRelEstoq = RelEstoq.cds;
-    Chain RelCusto;
+    Chain RelCusto{ConexaoCompartilhada(), QStringLiteral("RelCusto")};
     TClientDataSet& cdsRelCusto = RelCusto.cds;
-    Chain RelContasReceb;
+    Chain RelContasReceb{ConexaoCompartilhada(), QStringLiteral("RelContasReceb")};
     TClientDataSet& cdsRelContasReceb = RelContasReceb.cds;
-    Chain RelContPag;
+    Chain RelContPag{ConexaoCompartilhada(), QStringLiteral("RelContPag")};
     TClientDataSet& cdsRelContPag = RelContPag.cds;
-    Chain RelFluxoCaixa;
+    Chain RelFluxoCaixa{ConexaoCompartilhada(), QStringLiteral("RelFluxoCaixa")};
     TClientDataSet& cdsRelFluxoCaixa = RelFluxoCaixa.cds;
-    Chain RelCaixa;
+    Chain RelCaixa{ConexaoCompartilhada(), QStringLiteral("RelCaixa")};
     TClientDataSet& cdsRelCaixa = RelCaixa.cds;
-    Chain RelPedido;
+    Chain RelPedido{ConexaoCompartilhada(), QStringLiteral("RelPedido")};
     TClientDataSet& cdsRelPedido = RelPedido.cds;
-    Chain RelBancos;
+    Chain RelBancos{ConexaoCompartilhada(), QStringLiteral("RelBancos")};
     TClientDataSet& cdsRelBancos = RelBancos.cds;
-    Chain SaldoCaixa;
+    Chain SaldoCaixa{ConexaoCompartilhada(), QStringLiteral("SaldoCaixa")};
     TClientDataSet& cdsSaldoCaixa = SaldoCaixa.cds;
-    Chain RelMatPrima;
+    Chain RelMatPrima{ConexaoCompartilhada(), QStringLiteral("RelMatPrima")};
     TClientDataSet& cdsRelMatPrima = RelMatPrima.cds;
-    Chain RelPLConta;
+    Chain RelPLConta{ConexaoCompartilhada(), QStringLiteral("RelPLConta")};
     TClientDataSet& cdsRelPLConta = RelPLConta.cds;
     // Its provider takes no text of the client.
-    Chain RelCCusto;
+    Chain RelCCusto{ConexaoCompartilhada(), QStringLiteral("RelCCusto")};
     TClientDataSet& cdsRelCCusto = RelCCusto.cds;
-    Chain RelNatOper;
+    Chain RelNatOper{ConexaoCompartilhada(), QStringLiteral("RelNatOper")};
     TClientDataSet& cdsRelNatOper = RelNatOper.cds;
-    Chain RelICMS;
+    Chain RelICMS{ConexaoCompartilhada(), QStringLiteral("RelICMS")};
     TClientDataSet& cdsRelICMS = RelICMS.cds;
-    Chain RelObsNf;
+    Chain RelObsNf{ConexaoCompartilhada(), QStringLiteral("RelObsNf")};
     TClientDataSet& cdsRelObsNf = RelObsNf.cds;
-    Chain SaldoEstoque;
+    Chain SaldoEstoque{ConexaoCompartilhada(), QStringLiteral("SaldoEstoque")};
     TClientDataSet& cdsSaldoEstoque = SaldoEstoque.cds;
-    Chain RelEntrega;
+    Chain RelEntrega{ConexaoCompartilhada(), QStringLiteral("RelEntrega")};
     TClientDataSet& cdsRelEntrega = RelEntrega.cds;
-    Chain RelPDVD;
+    Chain RelPDVD{ConexaoCompartilhada(), QStringLiteral("RelPDVD")};
     TClientDataSet& cdsRelPDVD = RelPDVD.cds;
-    Chain RelComentario;
+    Chain RelComentario{ConexaoCompartilhada(), QStringLiteral("RelComentario")};
     TClientDataSet& cdsRelComentario = RelComentario.cds;
-    Chain RelCaixaSint;
+    Chain RelCaixaSint{ConexaoCompartilhada(), QStringLiteral("RelCaixaSint")};
     TClientDataSet& cdsRelCaixaSint = RelCaixaSint.cds;
-    Chain MovVendas;
+    Chain MovVendas{ConexaoCompartilhada(), QStringLiteral("MovVendas")};
     TClientDataSet& cdsMovVendas = MovVendas.cds;
     // The items of one order (parameter NR_INTEG); its provider takes no text of the client.
-    Chain RelItensPD;
+    Chain RelItensPD{ConexaoCompartilhada(), QStringLiteral("RelItensPD")};
     TClientDataSet& cdsRelItensPD = RelItensPD.cds;
-    Chain RelPDCaixa;
+    Chain RelPDCaixa{ConexaoCompartilhada(), QStringLiteral("RelPDCaixa")};
     TClientDataSet& cdsRelPDCaixa = RelPDCaixa.cds;
-    Chain RelItensNota;
+    Chain RelItensNota{ConexaoCompartilhada(), QStringLiteral("RelItensNota")};
     TClientDataSet& cdsRelItensNota = RelItensNota.cds;
-    Chain RelNota;
+    Chain RelNota{ConexaoCompartilhada(), QStringLiteral("RelNota")};
     TClientDataSet& cdsRelNota = RelNota.cds;
-    Chain RelPedidoCusto;
+    Chain RelPedidoCusto{ConexaoCompartilhada(), QStringLiteral("RelPedidoCusto")};
     TClientDataSet& cdsRelPedidoCusto = RelPedidoCusto.cds;
-    Chain RelDespesa;
+    Chain RelDespesa{ConexaoCompartilhada(), QStringLiteral("RelDespesa")};
     TClientDataSet& cdsRelDespesa = RelDespesa.cds;
-    Chain RelServMotoboy;
+    Chain RelServMotoboy{ConexaoCompartilhada(), QStringLiteral("RelServMotoboy")};
     TClientDataSet& cdsRelServMotoboy = RelServMotoboy.cds;
-    Chain RelCentralDoc;
+    Chain RelCentralDoc{ConexaoCompartilhada(), QStringLiteral("RelCentralDoc")};
     TClientDataSet& cdsRelCentralDoc = RelCentralDoc.cds;
-    Chain RelContrato;
+    Chain RelContrato{ConexaoCompartilhada(), QStringLiteral("RelContrato")};
     TClientDataSet& cdsRelContrato = RelContrato.cds;
-    Chain RelSuporte;
+    Chain RelSuporte{ConexaoCompartilhada(), QStringLiteral("RelSuporte")};
     TClientDataSet& cdsRelSuporte = RelSuporte.cds;
-    Chain RelPagamento;
+    Chain RelPagamento{ConexaoCompartilhada(), QStringLiteral("RelPagamento")};
     TClientDataSet& cdsRelPagamento = RelPagamento.cds;
-    Chain RelContasPagar;
+    Chain RelContasPagar{ConexaoCompartilhada(), QStringLiteral("RelContasPagar")};
     TClientDataSet& cdsRelContasPagar = RelContasPagar.cds;
-    Chain Notas;
+    Chain Notas{ConexaoCompartilhada(), QStringLiteral("Notas")};
     TClientDataSet& cdsNotas = Notas.cds;
-    Chain Cupom;
+    Chain Cupom{ConexaoCompartilhada(), QStringLiteral("Cupom")};
     TClientDataSet& cdsCupom = Cupom.cds;
-    Chain Compras;
+    Chain Compras{ConexaoCompartilhada(), QStringLiteral("Compras")};
     TClientDataSet& cdsCompras = Compras.cds;
-    Chain Arquivos;
+    Chain Arquivos{ConexaoCompartilhada(), QStringLiteral("Arquivos")};
     TClientDataSet& cdsArquivos = Arquivos.cds;
-    Chain RelOrcamento;
+    Chain RelOrcamento{ConexaoCompartilhada(), QStringLiteral("RelOrcamento")};
     TClientDataSet& cdsRelOrcamento = RelOrcamento.cds;
-    Chain RelSat;
+    Chain RelSat{ConexaoCompartilhada(), QStringLiteral("RelSat")};
     TClientDataSet& cdsRelSat = RelSat.cds;
     // One protocol with the registry name (parameter ID).
-    Chain RelProtocolo;
+    Chain RelProtocolo{ConexaoCompartilhada(), QStringLiteral("RelProtocolo")};
     TClientDataSet& cdsRelProtocolo = RelProtocolo.cds;
 
     // What the report screens bind to.
@@ -243,6 +244,33 @@ public:
     // Fills the payment tree from vCds (columns data_emi, valortotal, descricao, COD_PGTO, valor): one top
     // node per day "dd/MM/yyyy > total", one child per payment. Always answers false.
     bool GerarTreeViewPGTO(TClientDataSet& vCds, TArvore& vArvore);
+
+private:
+    // The steps of the constructor, in order: each gives a group of the module's datasets its text, fields,
+    // parameter types and events.
+
+    // The in-memory tables the loss and stock reports are built in.
+    void DefineTabelasEmMemoria();
+    // The working datasets, whose texts the routines give.
+    void DefineAuxiliares();
+    // Sales against purchases, with its opening balance that recomputes the balance.
+    void DefineVendasXCompras();
+    // The shortage requests and the customer credit movements, with their fixed fields.
+    void DefineFaltasECredito();
+    // The company's names, CNPJ and telephone.
+    void DefineEmpresa();
+    // The registry and stock reports: entries, products, stock, raw materials, fiscal operations, ICMS, stock balances,
+    // comments and the data dictionary.
+    void DefineRelatoriosDeCadastro();
+    // The financial reports: receivables, payables, cash, banks, accounts, cost centres, payments and expenses.
+    void DefineRelatoriosFinanceiros();
+    // The order reports: costs, products sold, deliveries, items, margins and quotes.
+    void DefineRelatoriosDePedidos();
+    // The invoice and purchase reports: purchases, invoice messages, invoices and their items, the sales and purchase
+    // totals, and the SAT report.
+    void DefineRelatoriosDeNotasECompras();
+    // The service reports: deliveries by motorcycle, documents, contracts, support calls and protocols.
+    void DefineRelatoriosDeServicos();
 };
 
 extern TdmRelatorios* dmRelatorios;

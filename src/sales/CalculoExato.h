@@ -11,7 +11,7 @@
 
 // Exact arithmetic on the scaled Currency integers, shared by the sales calculations: products and quotients
 // are taken on __int128 and stored back with a range check; nothing goes through floating point.
-namespace calculo_exato {
+namespace CalculoExato {
 
 using Int128 = __int128;
 
@@ -104,4 +104,4 @@ inline Int128 Unidade(int n) {
     return n >= 4 ? 1 : Pow10(4 - n);
 }
 
-} // namespace calculo_exato
+} // namespace CalculoExato

@@ -16,7 +16,7 @@
 
 using platform::Currency;
 using platform::data::TClientDataSet;
-using namespace calculo_exato;
+using namespace CalculoExato;
 
 namespace {
 
@@ -74,10 +74,10 @@ Currency TCalculos::CPercenualDesconto(Currency vValorTotal, Currency vValorDesc
 void TCalculos::fDescontoUnitario(TClientDataSet& vCdsItens) const {
     vCdsItens.First();
     while (!vCdsItens.Eof()) {
-        const Currency total = vCdsItens.FieldByName(QStringLiteral("PC_TOTAL")).AsCurrency();
+        const Currency total = vCdsItens.FieldByName("PC_TOTAL").AsCurrency();
         if (total > Currency()) {
             vCdsItens.Edit();
-            platform::data::TField& desconto = vCdsItens.FieldByName(QStringLiteral("VLR_DESC"));
+            platform::data::TField& desconto = vCdsItens.FieldByName("VLR_DESC");
             desconto.SetAsCurrency(
                 ToCurrency(DivideArredondando(Mul(desconto.AsCurrency().Raw(), Scale4), total.Raw())));
             vCdsItens.Post();
@@ -96,14 +96,14 @@ void TCalculos::CAcertaValorPedido(TClientDataSet& vCds, bool vStatus) const {
         }
         platform::data::TField* nrInteg = vCds.FindField(QStringLiteral("NRINTEG"));
         if (!nrInteg)
-            nrInteg = &vCds.FieldByName(QStringLiteral("NR_INTEG"));
+            nrInteg = &vCds.FieldByName("NR_INTEG");
         platform::data::TSQLStoredProc& sp = dmRegras->SPTotalPedido;
         sp.SQLConnection = &DmConexao->FBConnection;
         vCds.First();
         if (!vCds.Eof())
             sp.Prepare();
         while (!vCds.Eof()) {
-            sp.ParamByName(QStringLiteral("VNRINTEG")).SetAsString(nrInteg->AsString());
+            sp.ParamByName("VNRINTEG").SetAsString(nrInteg->AsString());
             sp.ExecProc();
             if (status)
                 status->Step(1);

@@ -3,13 +3,13 @@
 #include "connection/uDmConexao.h"
 #include "platform/core/Errors.h"
 #include "platform/data/ClientDataSet.h"
+#include "platform/data/DataAccess.h"
 #include "platform/data/FieldTypes.h"
 #include "platform/data/SqlQuery.h"
 #include "receivables/uDmRegras.h"
 #include "sales/CalculoExato.h"
 #include "sales/uDmNota.h"
 
-#include <QList>
 #include <QVariant>
 
 #include <cstdint>
@@ -20,7 +20,7 @@
 
 using platform::Currency;
 using platform::data::TClientDataSet;
-using namespace calculo_exato;
+using namespace CalculoExato;
 
 namespace {
 
@@ -45,13 +45,12 @@ Currency Percentual(Currency a, Currency b) {
 
 // The first column of the first row of a select on dmRegras->cdsAux, with its parameters bound by name;
 // nothing when the select finds no row.
-std::optional<Currency> LerMoeda(const QString& sql, const QList<std::pair<QString, QString>>& parametros,
+std::optional<Currency> LerMoeda(const QString& sql, const platform::data::ParamTexts& parametros,
                                  const QString& coluna) {
     TClientDataSet& cds = dmRegras->cdsAux;
     cds.Close();
     cds.SetCommandText(sql);
-    for (const auto& [nome, valor] : parametros)
-        cds.Params.ParamByName(nome).SetAsString(valor);
+    platform::data::setParamsAsString(cds.Params, parametros);
     cds.Open();
     std::optional<Currency> valor;
     if (!cds.IsEmpty()) {
@@ -69,7 +68,7 @@ Currency TotalComDesconto(const QString& tabela, const QString& nrInteg) {
     q.Close();
     q.SetSQL(QStringLiteral("select coalesce(sum(PC_TOTAL), 0) from ") + tabela +
              QStringLiteral(" where NR_INTEG = :NR_INTEG and APL_DESC = 'S'"));
-    q.Params.ParamByName(QStringLiteral("NR_INTEG")).SetAsString(nrInteg);
+    q.Params.ParamByName("NR_INTEG").SetAsString(nrInteg);
     QVariant v;
     try {
         q.Open();
@@ -331,8 +330,8 @@ void TCalculos::CRateitoDesconto(const QString& vTabela, const QString& vNr_inte
     Int128 soma = 0;
     ClientDataSet.First();
     while (!ClientDataSet.Eof()) {
-        const Int128 qtde = ClientDataSet.FieldByName(QStringLiteral("QTDE")).AsCurrency().Raw();
-        const Int128 unitario = ClientDataSet.FieldByName(QStringLiteral("PC_UNIT")).AsCurrency().Raw();
+        const Int128 qtde = ClientDataSet.FieldByName("QTDE").AsCurrency().Raw();
+        const Int128 unitario = ClientDataSet.FieldByName("PC_UNIT").AsCurrency().Raw();
         montantes.push_back(Mul(qtde, unitario));
         if (__builtin_add_overflow(soma, montantes.back(), &soma))
             ForaDoIntervalo();
@@ -359,7 +358,7 @@ void TCalculos::CRateitoDesconto(const QString& vTabela, const QString& vNr_inte
     ClientDataSet.First();
     while (!ClientDataSet.Eof() && i < partes.size()) {
         ClientDataSet.Edit();
-        ClientDataSet.FieldByName(QStringLiteral("VLR_DESC")).SetAsCurrency(ToCurrency(partes[i]));
+        ClientDataSet.FieldByName("VLR_DESC").SetAsCurrency(ToCurrency(partes[i]));
         ClientDataSet.Post();
         ++i;
         ClientDataSet.Next();
@@ -371,11 +370,11 @@ void TCalculos::FLocalizaPercIcms(const QString& vCodPro, const QString& vUF, co
         throw platform::Exception(QStringLiteral("O módulo de notas não foi criado."));
     TClientDataSet& estado = dmNota->cdsALIcms;
     estado.Close();
-    estado.Params.ParamByName(QStringLiteral("UF")).SetAsString(vUF);
+    estado.Params.ParamByName("UF").SetAsString(vUF);
     estado.Open();
     const bool temEstado = !estado.IsEmpty();
     auto doEstado = [&](const char* coluna) {
-        return temEstado ? estado.FieldByName(QLatin1String(coluna)).AsCurrency() : Currency();
+        return temEstado ? platform::data::currencyOf(estado, coluna) : Currency();
     };
     xIcmstTab = doEstado("ICMS_EMIS");
     xIcmsDest = doEstado("ICMS_INT");
@@ -383,10 +382,9 @@ void TCalculos::FLocalizaPercIcms(const QString& vCodPro, const QString& vUF, co
 
     TClientDataSet& produto = dmNota->cdsLocProduto;
     produto.Close();
-    produto.Params.ParamByName(QStringLiteral("CODIGO")).SetAsString(vCodPro);
+    produto.Params.ParamByName("CODIGO").SetAsString(vCodPro);
     produto.Open();
-    const Currency doProduto =
-        produto.IsEmpty() ? Currency() : produto.FieldByName(QStringLiteral("PERC_ICMS")).AsCurrency();
+    const Currency doProduto = produto.IsEmpty() ? Currency() : produto.FieldByName("PERC_ICMS").AsCurrency();
     xIcms = doProduto > Currency() ? doProduto : xIcmstTab;
 
     DefinePartilha(vData);
@@ -414,12 +412,12 @@ QString fTribIcmsCfop(const QString& vCfop) {
     TClientDataSet& cds = dmRegras->cdsAux;
     cds.Close();
     cds.SetCommandText(QStringLiteral("select TRIB_ICMS from CFOP where CODIGO = :CODIGO"));
-    cds.Params.ParamByName(QStringLiteral("CODIGO")).SetAsString(vCfop.trimmed());
+    cds.Params.ParamByName("CODIGO").SetAsString(vCfop.trimmed());
     cds.Open();
     QString trib;
     if (!cds.IsEmpty()) {
         cds.First();
-        trib = cds.FieldByName(QStringLiteral("TRIB_ICMS")).AsString();
+        trib = cds.FieldByName("TRIB_ICMS").AsString();
     }
     cds.Close();
     return trib.trimmed().isEmpty() ? QString() : trib;

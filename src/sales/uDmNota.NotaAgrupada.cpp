@@ -6,6 +6,7 @@
 #include "connection/uDmConexao.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Errors.h"
+#include "platform/data/DataAccess.h"
 #include "receivables/uDmRegras.h"
 #include "registry/uDmPesquisa.h"
 #include "sales/CalculoExato.h"
@@ -21,7 +22,9 @@
 #include <vector>
 
 using platform::Currency;
+using platform::data::currencyOf;
 using platform::data::TClientDataSet;
+using platform::data::textOf;
 
 namespace {
 
@@ -30,20 +33,6 @@ constexpr int TentativasNumeroNota = 20;
 
 // Orders of this fiscal operation are bonus shipments, left out of an invoice when the configuration says so.
 const QString CfopBonificacao = QStringLiteral("5.949");
-
-struct PedidoMarcado {
-    QString nrPedido;
-    QString nrInteg;
-};
-
-// One product of the invoice: the order lines of one product under one order CFOP, summed.
-struct ItemAgrupado {
-    QString codPro;
-    std::optional<int> sequencia; // the product's place in the catalogue
-    QString cfop;
-    Currency qtde;
-    Currency total;
-};
 
 // The order list shows every row again when the operation ends, however it ends.
 class FiltroDesligadoAoSair {
@@ -63,40 +52,10 @@ private:
     TClientDataSet& m_ds;
 };
 
-QString Texto(const TClientDataSet& ds, const char* campo) {
-    return ds.FieldByName(QLatin1String(campo)).AsString();
-}
-
-Currency Valor(const TClientDataSet& ds, const char* campo) {
-    return ds.FieldByName(QLatin1String(campo)).AsCurrency();
-}
-
-// The marked orders of the customer, in the list's order.
-std::vector<PedidoMarcado> PedidosMarcados(TClientDataSet& lista, int codCli) {
-    std::vector<PedidoMarcado> marcados;
-    if (!lista.Active())
-        return marcados;
-    lista.SetFiltered(false);
-    lista.SetFilter(QStringLiteral("IMPORTA='S'"));
-    lista.SetFiltered(true);
-    for (lista.First(); !lista.Eof(); lista.Next()) {
-        const auto& cliente = lista.FieldByName(QStringLiteral("COD_CLI"));
-        if (cliente.IsNull() || cliente.AsInteger() != codCli)
-            continue;
-        marcados.push_back({Texto(lista, "NR_PEDIDO"), Texto(lista, "NR_INTEG")});
-    }
-    return marcados;
-}
-
 // Unit price of a merged item: its total over its quantity, to the ten-thousandth (ties to even).
 Currency PrecoMedio(Currency total, Currency qtde) {
-    using namespace calculo_exato;
+    using namespace CalculoExato;
     return ToCurrency(DivideArredondando(Mul(total.Raw(), Scale4), qtde.Raw()));
-}
-
-bool AntesNaOrdem(const ItemAgrupado& a, const ItemAgrupado& b) {
-    // The product's place in the catalogue first (products without one first), then code and CFOP.
-    return std::tie(a.sequencia, a.codPro, a.cfop) < std::tie(b.sequencia, b.codPro, b.cfop);
 }
 
 // While it lives, a row the database refuses on a save of these datasets ends the save, and the first refusal's
@@ -128,104 +87,75 @@ private:
     QString m_motivo;
 };
 
-} // namespace
-
-QString TdmNota::ImportarNotaAgrupada(const QDateTime& vDataIni, const QDateTime& vDataFim, const QDateTime& vDataSaida,
-                                      const QString& vCodCli, const QString& vTipo, const QString& vFormulario) {
-    FiltroDesligadoAoSair filtro(cdsPesqPedido);
+// The customer's code as the host typed it; anything but a number raises.
+int CodigoDoCliente(const QString& vCodCli) {
     bool clienteValido = false;
     const int codCli = vCodCli.trimmed().toInt(&clienteValido);
     if (!clienteValido)
         throw platform::Exception(QStringLiteral("Cliente inválido: \"%1\".").arg(vCodCli));
+    return codCli;
+}
 
-    // 1. The orders to invoice.
-    const std::vector<PedidoMarcado> marcados = PedidosMarcados(cdsPesqPedido, codCli);
-    if (marcados.empty())
-        throw platform::Exception(
-            QStringLiteral("Nenhum pedido do cliente %1 está marcado para a nota agrupada. Nenhuma nota foi criada.")
-                .arg(codCli));
-    QSet<QString> chavesMarcadas;
-    for (const PedidoMarcado& p : marcados)
-        chavesMarcadas.insert(p.nrInteg);
-
-    // 2. Their order lines, merged by product and order CFOP with exact sums.
-    fLerConfig(QStringLiteral("SISTEMA"), QStringLiteral("SISTVENDA"));
-    const bool semBonificacao =
-        fLerConfig(QStringLiteral("VENDAS"), QStringLiteral("BONIFICACAO")) == QLatin1String("SIM");
-    QString sql =
-        QStringLiteral("select b.NR_INTEG, b.CFOP, a.COD_PRO, c.SEQUENCIA, a.QTDE, a.PC_TOTAL from ITENS_PD a "
-                       "inner join PEDIDO b on a.NR_INTEG = b.NR_INTEG inner join PRODUTO c on a.COD_PRO = c.CODIGO "
-                       "where b.DATA_EMI between :DATA_INI and :DATA_FIM and b.COD_CLI = :COD_CLI and a.QTDE <> 0");
-    if (semBonificacao)
-        sql += QStringLiteral(" and (b.CFOP is null or b.CFOP <> :CFOP_BONIFICACAO)");
-    if (!vTipo.isEmpty())
-        sql += QStringLiteral(" and b.FORMULARIO = :FORMULARIO");
-    cdsAux.Close();
-    cdsAux.SetCommandText(sql);
-    cdsAux.Params.ParamByName(QStringLiteral("DATA_INI")).SetAsDate(vDataIni.date());
-    cdsAux.Params.ParamByName(QStringLiteral("DATA_FIM")).SetAsDate(vDataFim.date());
-    cdsAux.Params.ParamByName(QStringLiteral("COD_CLI")).SetAsInteger(codCli);
-    if (semBonificacao)
-        cdsAux.Params.ParamByName(QStringLiteral("CFOP_BONIFICACAO")).SetAsString(CfopBonificacao);
-    if (!vTipo.isEmpty())
-        cdsAux.Params.ParamByName(QStringLiteral("FORMULARIO")).SetAsString(vTipo);
-    cdsAux.Open();
-    // By product and order CFOP (a product has one place in the catalogue).
-    std::map<std::pair<QString, QString>, ItemAgrupado> porChave;
-    QSet<QString> pedidosComItens;
-    for (cdsAux.First(); !cdsAux.Eof(); cdsAux.Next()) {
-        const QString nrInteg = Texto(cdsAux, "NR_INTEG");
-        if (!chavesMarcadas.contains(nrInteg))
-            continue;
-        pedidosComItens.insert(nrInteg);
-        const QString codPro = Texto(cdsAux, "COD_PRO");
-        const QString cfop = Texto(cdsAux, "CFOP");
-        const auto& sequencia = cdsAux.FieldByName(QStringLiteral("SEQUENCIA"));
-        ItemAgrupado& item = porChave[{codPro, cfop}];
-        item.codPro = codPro;
-        item.sequencia = sequencia.IsNull() ? std::nullopt : std::optional<int>(sequencia.AsInteger());
-        item.cfop = cfop;
-        item.qtde = calculo_exato::Soma({item.qtde, Valor(cdsAux, "QTDE")});
-        item.total = calculo_exato::Soma({item.total, Valor(cdsAux, "PC_TOTAL")});
-    }
-    cdsAux.Close();
-    std::vector<ItemAgrupado> itens;
-    for (auto& [chave, item] : porChave)
-        itens.push_back(std::move(item));
-    std::sort(itens.begin(), itens.end(), AntesNaOrdem);
-    if (itens.empty())
-        throw platform::Exception(QStringLiteral("Os pedidos marcados do cliente %1 não têm itens entre %2 e %3 para "
-                                                 "a nota agrupada. Nenhuma nota foi criada.")
-                                      .arg(codCli)
-                                      .arg(vDataIni.date().toString(QStringLiteral("dd/MM/yyyy")),
-                                           vDataFim.date().toString(QStringLiteral("dd/MM/yyyy"))));
-    for (const ItemAgrupado& item : itens)
-        if (item.qtde == Currency())
-            throw platform::Exception(QStringLiteral("As quantidades do produto %1 nos pedidos marcados somam zero. "
-                                                     "Nenhuma nota foi criada.")
-                                          .arg(item.codPro));
-    // Only the orders whose lines entered the invoice are linked to it.
-    std::vector<PedidoMarcado> faturados;
-    for (const PedidoMarcado& p : marcados)
-        if (pedidosComItens.contains(p.nrInteg))
-            faturados.push_back(p);
-
-    // The customer, read before any number is drawn.
+// The customer's registry row, in dmPesquisa's cdsPesqCadastro; a customer not found raises.
+TClientDataSet& AbreClienteDaNota(int codCli) {
     TClientDataSet& cliente = dmPesquisa->cdsPesqCadastro;
     cliente.Close();
     cliente.SetCommandText(QStringLiteral("select * from CADASTRO where CODCAD = :CODCAD"));
-    cliente.Params.ParamByName(QStringLiteral("CODCAD")).SetAsInteger(codCli);
+    cliente.Params.ParamByName("CODCAD").SetAsInteger(codCli);
     cliente.Open();
     if (cliente.IsEmpty())
         throw platform::Exception(QStringLiteral("Cliente %1 não encontrado. Nenhuma nota foi criada.").arg(codCli));
-    QString cfop = itens.front().cfop;
+    return cliente;
+}
+
+// The invoice's fiscal operation, in dmPesquisa's cdsPesqCFOP: the first item's order CFOP, or the customer's when
+// that is blank.
+TClientDataSet& AbreOperacaoDaNota(const QString& cfopDoPrimeiroItem, const TClientDataSet& cliente) {
+    QString cfop = cfopDoPrimeiroItem;
     if (cfop.trimmed().isEmpty())
-        cfop = Texto(cliente, "CFOP");
+        cfop = textOf(cliente, "CFOP");
     TClientDataSet& operacao = dmPesquisa->cdsPesqCFOP;
     operacao.Close();
     operacao.SetCommandText(QStringLiteral("select CODIGO, DESCRICAO, TRIB_ICMS from CFOP where CODIGO = :CODIGO"));
-    operacao.Params.ParamByName(QStringLiteral("CODIGO")).SetAsString(cfop);
+    operacao.Params.ParamByName("CODIGO").SetAsString(cfop);
     operacao.Open();
+    return operacao;
+}
+
+} // namespace
+
+struct TdmNota::PedidoMarcado {
+    QString nrPedido;
+    QString nrInteg;
+};
+
+// One product of the invoice: the order lines of one product under one order CFOP, summed.
+struct TdmNota::ItemAgrupado {
+    QString codPro;
+    std::optional<int> sequencia; // the product's place in the catalogue
+    QString cfop;
+    Currency qtde;
+    Currency total;
+};
+
+struct TdmNota::PedidosAgrupados {
+    std::vector<ItemAgrupado> itens;
+    // Only the orders whose lines entered the invoice are linked to it.
+    std::vector<PedidoMarcado> faturados;
+};
+
+QString TdmNota::ImportarNotaAgrupada(const QDateTime& vDataIni, const QDateTime& vDataFim, const QDateTime& vDataSaida,
+                                      const QString& vCodCli, const QString& vTipo, const QString& vFormulario) {
+    FiltroDesligadoAoSair filtro(cdsPesqPedido);
+    const int codCli = CodigoDoCliente(vCodCli);
+
+    // 1. The orders to invoice. 2. Their order lines, merged by product and order CFOP with exact sums.
+    const std::vector<PedidoMarcado> marcados = PedidosParaFaturar(codCli);
+    const PedidosAgrupados pedidos = AgrupaItensDosPedidos(marcados, vDataIni, vDataFim, codCli, vTipo);
+
+    // The customer, read before any number is drawn.
+    TClientDataSet& cliente = AbreClienteDaNota(codCli);
+    TClientDataSet& operacao = AbreOperacaoDaNota(pedidos.itens.front().cfop, cliente);
 
     // The company the invoice is numbered for and stored under.
     const int codEmpresa = fCodEmpresaAtual();
@@ -234,8 +164,8 @@ QString TdmNota::ImportarNotaAgrupada(const QDateTime& vDataIni, const QDateTime
     AbreNota(QString());
     cdsNotas.Edit();
     DadosNota(vFormulario);
-    QString nrNota = Texto(cdsNotas, "NR_NOTA");
-    const QString nrInteg = Texto(cdsNotas, "NR_INTEG");
+    QString nrNota = textOf(cdsNotas, "NR_NOTA");
+    const QString nrInteg = textOf(cdsNotas, "NR_INTEG");
     TClientDataSet& links = dmRegras->cdsNotasAux;
     auto& conexao = DmConexao->FBConnection;
     // From here on numbers are drawn: whatever fails, nothing is kept and the operator learns which.
@@ -246,109 +176,13 @@ QString TdmNota::ImportarNotaAgrupada(const QDateTime& vDataIni, const QDateTime
     };
     try {
         // 9-12. The customer's data.
-        for (const char* campo :
-             {"CODCAD", "NOME", "FANTASIA", "ENDERECO", "BAIRRO", "CIDADE", "UF", "COD_IBGE", "CEP", "ENDCOMPL",
-              "TELEFONE", "CNPJ", "IE", "IM", "SUFRAMA", "NUMERO", "COND_PGTO", "COD_TRANS"})
-            cdsNotas.FieldByName(QLatin1String(campo)).SetValue(cliente.FieldByName(QLatin1String(campo)).Value());
-        cdsNotas.FieldByName(QStringLiteral("QTDE_PARC"))
-            .SetValue(cliente.FieldByName(QStringLiteral("NR_PARCELAS")).Value());
-        cdsNotas.FieldByName(QStringLiteral("NOM_TRANS"))
-            .SetValue(cliente.FieldByName(QStringLiteral("NOME_TRANS")).Value());
-        // STATUS: DadosNota set it from the form already, by the same rule.
-        cdsNotas.FieldByName(QStringLiteral("CFOP")).SetAsString(Texto(cliente, "CFOP"));
-        cdsNotas.FieldByName(QStringLiteral("NAT_OPER"))
-            .SetAsString(operacao.IsEmpty() ? QString() : Texto(operacao, "DESCRICAO"));
-        if (!vIdSerieAtual.trimmed().isEmpty())
-            cdsNotas.FieldByName(QStringLiteral("ID_SERIE")).SetAsString(vIdSerieAtual.trimmed());
-
+        CopiaClienteParaNota(cliente, operacao);
         // 13. The items.
-        TClientDataSet& produto = dmRegras->cdsPesqProduto;
-        TClientDataSet& empresa = dmPesquisa->cdsPesqEmpresa;
-        for (const ItemAgrupado& grupo : itens) {
-            const int item = cdsItensNF.RecordCount() + 1;
-            cdsItensNF.Append();
-            produto.Close();
-            produto.Params.ParamByName(QStringLiteral("CODIGO")).SetAsString(grupo.codPro);
-            produto.Open();
-            auto campo = [this](const char* nome) -> platform::data::TField& {
-                return cdsItensNF.FieldByName(QLatin1String(nome));
-            };
-            campo("NR_ITENSNF").SetAsInteger(fCriaNrItensNF());
-            campo("COD_PRO").SetAsString(grupo.codPro);
-            // The validators run in this order; the discount goes first, as its validator computes the total
-            // again from quantity and price: the last total set is the sum of the order lines.
-            campo("VLR_DESC").SetAsCurrency(Currency());
-            campo("PC_UNIT").SetAsCurrency(PrecoMedio(grupo.total, grupo.qtde));
-            campo("QTDE").SetAsCurrency(grupo.qtde);
-            campo("PC_TOTAL").SetAsCurrency(grupo.total);
-            campo("BASE_PROD").SetAsCurrency(grupo.total);
-            for (const auto& [destino, origem] :
-                 {std::pair{"UNID", "UNIDADE"}, std::pair{"DESCRICAO", "DESCRICAO"}, std::pair{"CLAS_FISC", "NCM"},
-                  std::pair{"ORIGEM", "ORIGEM"}, std::pair{"TIPO_ITEM", "TIPO_PROD"}, std::pair{"MOD_PIS", "MOD_PIS"},
-                  std::pair{"MOD_COFIN", "MOD_COFINS"}, std::pair{"CODANP", "CODANP"}})
-                campo(destino).SetValue(produto.FieldByName(QLatin1String(origem)).Value());
-            campo("PESO_BRU").SetAsCurrency(calculo_exato::Multiplica(grupo.qtde, Valor(produto, "PESO_BRUTO")));
-            campo("PESO_LIQ").SetAsCurrency(calculo_exato::Multiplica(grupo.qtde, Valor(produto, "PESO_LIQ")));
-            campo("ITEM").SetAsInteger(item);
-            const QString cfopItem = !grupo.cfop.trimmed().isEmpty() ? grupo.cfop : Texto(produto, "CFOP");
-            campo("CFOP").SetAsString(cfopItem);
-            QString trib = Texto(produto, "TRIB_ICMS");
-            if (trib.trimmed().isEmpty() && !cfopItem.trimmed().isEmpty())
-                trib = fTribIcmsCfop(cfopItem);
-            if (trib.trimmed().isEmpty()) {
-                if (!empresa.Active())
-                    empresa.Open();
-                trib = empresa.IsEmpty() ? QString() : Texto(empresa, "CST");
-            }
-            campo("TRIB_ICMS").SetAsString(trib);
-            cdsItensNF.Post();
-        }
-
+        AdicionaItensAgrupados(pedidos.itens);
         // 14-15. The rest of the header.
-        cdsNotas.Edit();
-        // The company the number was drawn for.
-        cdsNotas.FieldByName(QStringLiteral("CODEMPRESA")).SetAsInteger(codEmpresa);
-        QDate saida = vDataSaida.date();
-        if (!saida.isValid())
-            saida = fLerConfig(QStringLiteral("SISTEMA"), QStringLiteral("MULTIEMPRESA")) == QLatin1String("SIM")
-                        ? platform::Today().addDays(1)
-                        : vDataFim.date();
-        cdsNotas.FieldByName(QStringLiteral("DATA_SAIDA")).SetAsDateTime(QDateTime(saida, QTime()));
-        cdsNotas.FieldByName(QStringLiteral("OBS"))
-            .SetAsString(QStringLiteral(" LOJA: ") + Texto(cdsNotas, "FANTASIA") + QStringLiteral(" ") +
-                         QStringLiteral(" Nr.Pedido: ") + Texto(cdsNotas, "NR_PEDIDO") +
-                         QStringLiteral(" Pedido Cliente: ") + vPedidoCliente);
-
+        CompletaCabecalhoAgrupado(codEmpresa, vDataSaida, vDataFim);
         // 16-18. The invoice, the orders and their links: all kept, or none.
-        MotivoDaRecusa recusa({&cdsNotas, &cdsItensNF, &cdsItensNf_Aux, &links});
-        cdsNotas.Post();
-        for (int tentativa = 1;; ++tentativa) {
-            conexao.StartTransaction();
-            recusa.Limpa();
-            if (cdsNotas.ApplyUpdates(0) == 0)
-                break;
-            conexao.Rollback();
-            if (!TAjuste::NumeroNotaRepetido(recusa.Motivo()) || tentativa == TentativasNumeroNota)
-                throw platform::Exception(recusa.Motivo());
-            // Another workstation stored this number first: the next one, on the invoice still in memory.
-            nrNota = fGeraNrNota(Texto(cdsNotas, "TIPO_NF"));
-            cdsNotas.Edit();
-            cdsNotas.FieldByName(QStringLiteral("NR_NOTA")).SetAsString(nrNota);
-            cdsNotas.Post();
-        }
-        cdsNotas.Close();
-        const QDateTime hoje(platform::Today(), QTime());
-        for (const PedidoMarcado& p : faturados) {
-            InsereDadosNFPedido(nrNota, p.nrPedido, hoje, Currency(), p.nrInteg);
-            links.Append();
-            links.FieldByName(QStringLiteral("NR_NOTA")).SetAsString(nrNota);
-            links.FieldByName(QStringLiteral("NR_PEDIDO")).SetAsString(p.nrPedido);
-            links.FieldByName(QStringLiteral("NR_INTEG")).SetAsString(p.nrInteg);
-            links.Post();
-        }
-        if (!fGravaRegistros(links))
-            throw platform::Exception(recusa.Motivo());
-        conexao.Commit();
+        GravaNotaAgrupada(nrNota, pedidos.faturados, links);
     } catch (const std::exception& e) {
         if (conexao.InTransaction())
             conexao.Rollback();
@@ -365,4 +199,204 @@ QString TdmNota::ImportarNotaAgrupada(const QDateTime& vDataIni, const QDateTime
     if (cdsPesqNotas.Active())
         cdsPesqNotas.Refresh();
     return nrNota;
+}
+
+std::vector<TdmNota::PedidoMarcado> TdmNota::PedidosParaFaturar(int codCli) {
+    std::vector<PedidoMarcado> marcados;
+    TClientDataSet& lista = cdsPesqPedido;
+    if (lista.Active()) {
+        lista.SetFiltered(false);
+        lista.SetFilter(QStringLiteral("IMPORTA='S'"));
+        lista.SetFiltered(true);
+        for (lista.First(); !lista.Eof(); lista.Next()) {
+            const auto& cliente = lista.FieldByName("COD_CLI");
+            if (cliente.IsNull() || cliente.AsInteger() != codCli)
+                continue;
+            marcados.push_back({textOf(lista, "NR_PEDIDO"), textOf(lista, "NR_INTEG")});
+        }
+    }
+    if (marcados.empty())
+        throw platform::Exception(
+            QStringLiteral("Nenhum pedido do cliente %1 está marcado para a nota agrupada. Nenhuma nota foi criada.")
+                .arg(codCli));
+    return marcados;
+}
+
+TdmNota::PedidosAgrupados TdmNota::AgrupaItensDosPedidos(const std::vector<PedidoMarcado>& marcados,
+                                                         const QDateTime& vDataIni, const QDateTime& vDataFim,
+                                                         int codCli, const QString& vTipo) {
+    QSet<QString> chavesMarcadas;
+    for (const PedidoMarcado& p : marcados)
+        chavesMarcadas.insert(p.nrInteg);
+
+    fLerConfig(QStringLiteral("SISTEMA"), QStringLiteral("SISTVENDA"));
+    const bool semBonificacao =
+        fLerConfig(QStringLiteral("VENDAS"), QStringLiteral("BONIFICACAO")) == QLatin1String("SIM");
+    QString sql =
+        QStringLiteral("select b.NR_INTEG, b.CFOP, a.COD_PRO, c.SEQUENCIA, a.QTDE, a.PC_TOTAL from ITENS_PD a "
+                       "inner join PEDIDO b on a.NR_INTEG = b.NR_INTEG inner join PRODUTO c on a.COD_PRO = c.CODIGO "
+                       "where b.DATA_EMI between :DATA_INI and :DATA_FIM and b.COD_CLI = :COD_CLI and a.QTDE <> 0");
+    if (semBonificacao)
+        sql += QStringLiteral(" and (b.CFOP is null or b.CFOP <> :CFOP_BONIFICACAO)");
+    if (!vTipo.isEmpty())
+        sql += QStringLiteral(" and b.FORMULARIO = :FORMULARIO");
+    cdsAux.Close();
+    cdsAux.SetCommandText(sql);
+    cdsAux.Params.ParamByName("DATA_INI").SetAsDate(vDataIni.date());
+    cdsAux.Params.ParamByName("DATA_FIM").SetAsDate(vDataFim.date());
+    cdsAux.Params.ParamByName("COD_CLI").SetAsInteger(codCli);
+    if (semBonificacao)
+        cdsAux.Params.ParamByName("CFOP_BONIFICACAO").SetAsString(CfopBonificacao);
+    if (!vTipo.isEmpty())
+        cdsAux.Params.ParamByName("FORMULARIO").SetAsString(vTipo);
+    cdsAux.Open();
+    // By product and order CFOP (a product has one place in the catalogue).
+    std::map<std::pair<QString, QString>, ItemAgrupado> porChave;
+    QSet<QString> pedidosComItens;
+    for (cdsAux.First(); !cdsAux.Eof(); cdsAux.Next()) {
+        const QString nrInteg = textOf(cdsAux, "NR_INTEG");
+        if (!chavesMarcadas.contains(nrInteg))
+            continue;
+        pedidosComItens.insert(nrInteg);
+        const QString codPro = textOf(cdsAux, "COD_PRO");
+        const QString cfop = textOf(cdsAux, "CFOP");
+        const auto& sequencia = cdsAux.FieldByName("SEQUENCIA");
+        ItemAgrupado& item = porChave[{codPro, cfop}];
+        item.codPro = codPro;
+        item.sequencia = sequencia.IsNull() ? std::nullopt : std::optional<int>(sequencia.AsInteger());
+        item.cfop = cfop;
+        item.qtde = CalculoExato::Soma({item.qtde, currencyOf(cdsAux, "QTDE")});
+        item.total = CalculoExato::Soma({item.total, currencyOf(cdsAux, "PC_TOTAL")});
+    }
+    cdsAux.Close();
+    PedidosAgrupados pedidos;
+    std::vector<ItemAgrupado>& itens = pedidos.itens;
+    for (auto& [chave, item] : porChave)
+        itens.push_back(std::move(item));
+    // The product's place in the catalogue first (products without one first), then code and CFOP.
+    std::sort(itens.begin(), itens.end(), [](const ItemAgrupado& a, const ItemAgrupado& b) {
+        return std::tie(a.sequencia, a.codPro, a.cfop) < std::tie(b.sequencia, b.codPro, b.cfop);
+    });
+    if (itens.empty())
+        throw platform::Exception(QStringLiteral("Os pedidos marcados do cliente %1 não têm itens entre %2 e %3 para "
+                                                 "a nota agrupada. Nenhuma nota foi criada.")
+                                      .arg(codCli)
+                                      .arg(vDataIni.date().toString(QStringLiteral("dd/MM/yyyy")),
+                                           vDataFim.date().toString(QStringLiteral("dd/MM/yyyy"))));
+    for (const ItemAgrupado& item : itens)
+        if (item.qtde == Currency())
+            throw platform::Exception(QStringLiteral("As quantidades do produto %1 nos pedidos marcados somam zero. "
+                                                     "Nenhuma nota foi criada.")
+                                          .arg(item.codPro));
+    for (const PedidoMarcado& p : marcados)
+        if (pedidosComItens.contains(p.nrInteg))
+            pedidos.faturados.push_back(p);
+    return pedidos;
+}
+
+void TdmNota::CopiaClienteParaNota(const TClientDataSet& cliente, const TClientDataSet& operacao) {
+    for (const char* campo :
+         {"CODCAD", "NOME", "FANTASIA", "ENDERECO", "BAIRRO", "CIDADE", "UF", "COD_IBGE", "CEP", "ENDCOMPL", "TELEFONE",
+          "CNPJ", "IE", "IM", "SUFRAMA", "NUMERO", "COND_PGTO", "COD_TRANS"})
+        cdsNotas.FieldByName(QLatin1String(campo)).SetValue(cliente.FieldByName(QLatin1String(campo)).Value());
+    cdsNotas.FieldByName("QTDE_PARC").SetValue(cliente.FieldByName("NR_PARCELAS").Value());
+    cdsNotas.FieldByName("NOM_TRANS").SetValue(cliente.FieldByName("NOME_TRANS").Value());
+    // STATUS: DadosNota set it from the form already, by the same rule.
+    cdsNotas.FieldByName("CFOP").SetAsString(textOf(cliente, "CFOP"));
+    cdsNotas.FieldByName("NAT_OPER").SetAsString(operacao.IsEmpty() ? QString() : textOf(operacao, "DESCRICAO"));
+    if (!vIdSerieAtual.trimmed().isEmpty())
+        cdsNotas.FieldByName("ID_SERIE").SetAsString(vIdSerieAtual.trimmed());
+}
+
+void TdmNota::AdicionaItensAgrupados(const std::vector<ItemAgrupado>& itens) {
+    TClientDataSet& produto = dmRegras->cdsPesqProduto;
+    TClientDataSet& empresa = dmPesquisa->cdsPesqEmpresa;
+    for (const ItemAgrupado& grupo : itens) {
+        const int item = cdsItensNF.RecordCount() + 1;
+        cdsItensNF.Append();
+        produto.Close();
+        produto.Params.ParamByName("CODIGO").SetAsString(grupo.codPro);
+        produto.Open();
+        auto campo = [this](const char* nome) -> platform::data::TField& {
+            return cdsItensNF.FieldByName(QLatin1String(nome));
+        };
+        campo("NR_ITENSNF").SetAsInteger(fCriaNrItensNF());
+        campo("COD_PRO").SetAsString(grupo.codPro);
+        // The validators run in this order; the discount goes first, as its validator computes the total
+        // again from quantity and price: the last total set is the sum of the order lines.
+        campo("VLR_DESC").SetAsCurrency(Currency());
+        campo("PC_UNIT").SetAsCurrency(PrecoMedio(grupo.total, grupo.qtde));
+        campo("QTDE").SetAsCurrency(grupo.qtde);
+        campo("PC_TOTAL").SetAsCurrency(grupo.total);
+        campo("BASE_PROD").SetAsCurrency(grupo.total);
+        for (const auto& [destino, origem] :
+             {std::pair{"UNID", "UNIDADE"}, std::pair{"DESCRICAO", "DESCRICAO"}, std::pair{"CLAS_FISC", "NCM"},
+              std::pair{"ORIGEM", "ORIGEM"}, std::pair{"TIPO_ITEM", "TIPO_PROD"}, std::pair{"MOD_PIS", "MOD_PIS"},
+              std::pair{"MOD_COFIN", "MOD_COFINS"}, std::pair{"CODANP", "CODANP"}})
+            campo(destino).SetValue(produto.FieldByName(QLatin1String(origem)).Value());
+        campo("PESO_BRU").SetAsCurrency(CalculoExato::Multiplica(grupo.qtde, currencyOf(produto, "PESO_BRUTO")));
+        campo("PESO_LIQ").SetAsCurrency(CalculoExato::Multiplica(grupo.qtde, currencyOf(produto, "PESO_LIQ")));
+        campo("ITEM").SetAsInteger(item);
+        const QString cfopItem = !grupo.cfop.trimmed().isEmpty() ? grupo.cfop : textOf(produto, "CFOP");
+        campo("CFOP").SetAsString(cfopItem);
+        QString trib = textOf(produto, "TRIB_ICMS");
+        if (trib.trimmed().isEmpty() && !cfopItem.trimmed().isEmpty())
+            trib = fTribIcmsCfop(cfopItem);
+        if (trib.trimmed().isEmpty()) {
+            if (!empresa.Active())
+                empresa.Open();
+            trib = empresa.IsEmpty() ? QString() : textOf(empresa, "CST");
+        }
+        campo("TRIB_ICMS").SetAsString(trib);
+        cdsItensNF.Post();
+    }
+}
+
+void TdmNota::CompletaCabecalhoAgrupado(int codEmpresa, const QDateTime& vDataSaida, const QDateTime& vDataFim) {
+    cdsNotas.Edit();
+    // The company the number was drawn for.
+    cdsNotas.FieldByName("CODEMPRESA").SetAsInteger(codEmpresa);
+    QDate saida = vDataSaida.date();
+    if (!saida.isValid())
+        saida = fLerConfig(QStringLiteral("SISTEMA"), QStringLiteral("MULTIEMPRESA")) == QLatin1String("SIM")
+                    ? platform::Today().addDays(1)
+                    : vDataFim.date();
+    cdsNotas.FieldByName("DATA_SAIDA").SetAsDateTime(QDateTime(saida, QTime()));
+    cdsNotas.FieldByName("OBS").SetAsString(QStringLiteral(" LOJA: ") + textOf(cdsNotas, "FANTASIA") +
+                                            QStringLiteral(" ") + QStringLiteral(" Nr.Pedido: ") +
+                                            textOf(cdsNotas, "NR_PEDIDO") + QStringLiteral(" Pedido Cliente: ") +
+                                            vPedidoCliente);
+}
+
+void TdmNota::GravaNotaAgrupada(QString& nrNota, const std::vector<PedidoMarcado>& faturados, TClientDataSet& links) {
+    auto& conexao = DmConexao->FBConnection;
+    MotivoDaRecusa recusa({&cdsNotas, &cdsItensNF, &cdsItensNf_Aux, &links});
+    cdsNotas.Post();
+    for (int tentativa = 1;; ++tentativa) {
+        conexao.StartTransaction();
+        recusa.Limpa();
+        if (cdsNotas.ApplyUpdates(0) == 0)
+            break;
+        conexao.Rollback();
+        if (!TAjuste::NumeroNotaRepetido(recusa.Motivo()) || tentativa == TentativasNumeroNota)
+            throw platform::Exception(recusa.Motivo());
+        // Another workstation stored this number first: the next one, on the invoice still in memory.
+        nrNota = fGeraNrNota(textOf(cdsNotas, "TIPO_NF"));
+        cdsNotas.Edit();
+        cdsNotas.FieldByName("NR_NOTA").SetAsString(nrNota);
+        cdsNotas.Post();
+    }
+    cdsNotas.Close();
+    const QDateTime hoje(platform::Today(), QTime());
+    for (const PedidoMarcado& p : faturados) {
+        InsereDadosNFPedido(nrNota, p.nrPedido, hoje, Currency(), p.nrInteg);
+        links.Append();
+        links.FieldByName("NR_NOTA").SetAsString(nrNota);
+        links.FieldByName("NR_PEDIDO").SetAsString(p.nrPedido);
+        links.FieldByName("NR_INTEG").SetAsString(p.nrInteg);
+        links.Post();
+    }
+    if (!fGravaRegistros(links))
+        throw platform::Exception(recusa.Motivo());
+    conexao.Commit();
 }

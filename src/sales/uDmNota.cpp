@@ -4,11 +4,10 @@
 #include "connection/uDmConexao.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Errors.h"
+#include "platform/data/DataAccess.h"
 #include "receivables/uDmRegras.h"
 #include "sales/CalculoExato.h"
 #include "sales/Notas.Controller.Calculos.h"
-
-#include <QList>
 
 #include <cstdint>
 #include <initializer_list>
@@ -18,9 +17,10 @@
 
 TdmNota* dmNota = nullptr;
 
-using calculo_exato::Multiplica;
-using calculo_exato::Soma;
+using CalculoExato::Multiplica;
+using CalculoExato::Soma;
 using platform::Currency;
+using platform::data::currencyOf;
 using platform::data::TClientDataSet;
 using platform::data::TDataSetState;
 using platform::data::TField;
@@ -28,10 +28,6 @@ using platform::data::TFieldType;
 using platform::data::TUpdateMode;
 
 namespace {
-
-Currency Valor(const TClientDataSet& ds, const char* campo) {
-    return ds.FieldByName(QLatin1String(campo)).AsCurrency();
-}
 
 void Define(TClientDataSet& ds, const char* campo, Currency valor) {
     ds.FieldByName(QLatin1String(campo)).SetAsCurrency(valor);
@@ -170,17 +166,17 @@ void TdmNota::LigaEventos() {
 
 void TdmNota::AbreNota(const QString& vNrInteg) {
     cdsNotas.Close();
-    cdsNotas.Params.ParamByName(QStringLiteral("NR_INTEG")).SetAsString(vNrInteg);
+    cdsNotas.Params.ParamByName("NR_INTEG").SetAsString(vNrInteg);
     cdsNotas.Open();
 }
 
 QDate TdmNota::DataNota() const {
-    const TField& data = cdsNotas.FieldByName(QStringLiteral("DATA_EMI"));
+    const TField& data = cdsNotas.FieldByName("DATA_EMI");
     return data.IsNull() ? platform::Today() : data.AsDate();
 }
 
 QString TdmNota::UFNota() const {
-    return cdsNotas.FieldByName(QStringLiteral("UF")).AsString();
+    return cdsNotas.FieldByName("UF").AsString();
 }
 
 // ---- items ---------------------------------------------------------------------------------------------------
@@ -188,7 +184,8 @@ QString TdmNota::UFNota() const {
 void TdmNota::cdsItensNFQTDEValidate(TField&) {
     TCalculos calc;
     Define(cdsItensNF, "PC_TOTAL",
-           calc.CTotalItem(Valor(cdsItensNF, "QTDE"), Valor(cdsItensNF, "PC_UNIT"), Valor(cdsItensNF, "VLR_DESC")));
+           calc.CTotalItem(currencyOf(cdsItensNF, "QTDE"), currencyOf(cdsItensNF, "PC_UNIT"),
+                           currencyOf(cdsItensNF, "VLR_DESC")));
     BlocoDifal();
 }
 
@@ -199,7 +196,8 @@ void TdmNota::cdsItensNFPC_UNITValidate(TField& Sender) {
 void TdmNota::cdsItensNFVLR_DESCValidate(TField&) {
     TCalculos calc;
     Define(cdsItensNF, "PC_TOTAL",
-           calc.CTotalItem(Valor(cdsItensNF, "QTDE"), Valor(cdsItensNF, "PC_UNIT"), Valor(cdsItensNF, "VLR_DESC")));
+           calc.CTotalItem(currencyOf(cdsItensNF, "QTDE"), currencyOf(cdsItensNF, "PC_UNIT"),
+                           currencyOf(cdsItensNF, "VLR_DESC")));
     BlocoTributos();
 }
 
@@ -218,22 +216,24 @@ void TdmNota::cdsItensNFREDUCAOValidate(TField&) {
 void TdmNota::cdsItensNFVLR_ACRESValidate(TField&) {
     TCalculos calc;
     Define(cdsItensNF, "BASE_ICMS",
-           calc.CBaseIcms(Valor(cdsItensNF, "PC_TOTAL"), Valor(cdsItensNF, "VLR_ACRES"), Valor(cdsItensNF, "REDUCAO"),
-                          Valor(cdsItensNF, "VLR_IPI"), false));
+           calc.CBaseIcms(currencyOf(cdsItensNF, "PC_TOTAL"), currencyOf(cdsItensNF, "VLR_ACRES"),
+                          currencyOf(cdsItensNF, "REDUCAO"), currencyOf(cdsItensNF, "VLR_IPI"), false));
 }
 
 void TdmNota::cdsItensNFBASE_ICMSValidate(TField&) {
     TCalculos calc;
-    Define(cdsItensNF, "VLR_ICMS", calc.CCalcIcms(Valor(cdsItensNF, "BASE_ICMS"), Valor(cdsItensNF, "PERC_ICMS")));
+    Define(cdsItensNF, "VLR_ICMS",
+           calc.CCalcIcms(currencyOf(cdsItensNF, "BASE_ICMS"), currencyOf(cdsItensNF, "PERC_ICMS")));
     BlocoDifal();
 }
 
 void TdmNota::cdsItensNFPERC_ICMSValidate(TField&) {
     TCalculos calc;
-    Define(cdsItensNF, "VLR_ICMS", calc.CCalcIcms(Valor(cdsItensNF, "BASE_ICMS"), Valor(cdsItensNF, "PERC_ICMS")));
+    Define(cdsItensNF, "VLR_ICMS",
+           calc.CCalcIcms(currencyOf(cdsItensNF, "BASE_ICMS"), currencyOf(cdsItensNF, "PERC_ICMS")));
     // The own rate is also the interstate rate of the difference and the rate the ST amount takes off.
     BlocoDifal();
-    if (Valor(cdsItensNF, "BASE_SUBS") > Currency())
+    if (currencyOf(cdsItensNF, "BASE_SUBS") > Currency())
         BlocoSubstituicao();
 }
 
@@ -248,29 +248,30 @@ void TdmNota::cdsItensNFVLR_FRETEValidate(TField&) {
 void TdmNota::BlocoTributos() {
     TCalculos calc;
     if (vCalcIpi)
-        Define(cdsItensNF, "VLR_IPI", calc.CCalcIpi(Valor(cdsItensNF, "PC_TOTAL"), Valor(cdsItensNF, "PERC_IPI")));
+        Define(cdsItensNF, "VLR_IPI",
+               calc.CCalcIpi(currencyOf(cdsItensNF, "PC_TOTAL"), currencyOf(cdsItensNF, "PERC_IPI")));
     if (vCalcIcms)
         Define(cdsItensNF, "BASE_ICMS",
-               calc.CBaseIcms(Valor(cdsItensNF, "PC_TOTAL"), Valor(cdsItensNF, "VLR_ACRES"),
-                              Valor(cdsItensNF, "REDUCAO"), Valor(cdsItensNF, "VLR_IPI"), false));
+               calc.CBaseIcms(currencyOf(cdsItensNF, "PC_TOTAL"), currencyOf(cdsItensNF, "VLR_ACRES"),
+                              currencyOf(cdsItensNF, "REDUCAO"), currencyOf(cdsItensNF, "VLR_IPI"), false));
     if (vCalcIva)
         Define(cdsItensNF, "BASE_SUBS",
-               calc.CBaseSubsIcms(cdsItensNF.FieldByName(QStringLiteral("COD_PRO")).AsString(), UFNota(),
-                                  Valor(cdsItensNF, "QTDE"), Valor(cdsItensNF, "PC_TOTAL"),
-                                  Valor(cdsItensNF, "VLR_ACRES"), Valor(cdsItensNF, "PERC_SUBS")));
+               calc.CBaseSubsIcms(cdsItensNF.FieldByName("COD_PRO").AsString(), UFNota(),
+                                  currencyOf(cdsItensNF, "QTDE"), currencyOf(cdsItensNF, "PC_TOTAL"),
+                                  currencyOf(cdsItensNF, "VLR_ACRES"), currencyOf(cdsItensNF, "PERC_SUBS")));
 }
 
 void TdmNota::BlocoDifal() {
-    const bool consumidorFinal = cdsNotas.FieldByName(QStringLiteral("INDFINAL")).AsString().trimmed() == u"S";
-    const bool interestadual = cdsNotas.FieldByName(QStringLiteral("CFOP")).AsString().trimmed().startsWith(u'6');
+    const bool consumidorFinal = platform::data::trimmedTextOf(cdsNotas, "INDFINAL") == u"S";
+    const bool interestadual = platform::data::trimmedTextOf(cdsNotas, "CFOP").startsWith(u'6');
     if (!consumidorFinal || !interestadual)
         return;
     // PC_TOTAL is already net of the item's discount.
-    const Currency base =
-        Soma({Valor(cdsItensNF, "PC_TOTAL"), Valor(cdsItensNF, "VLR_FRETE"), Valor(cdsItensNF, "VLR_ACRES")});
+    const Currency base = Soma(
+        {currencyOf(cdsItensNF, "PC_TOTAL"), currencyOf(cdsItensNF, "VLR_FRETE"), currencyOf(cdsItensNF, "VLR_ACRES")});
     TCalculos calc;
-    calc.CCalcIcmsConsumFinal(base, Valor(cdsItensNF, "PERCICMSDEST"), Valor(cdsItensNF, "PERC_ICMS"),
-                              Valor(cdsItensNF, "PERC_FCP"), Valor(cdsItensNF, "PERCICMSPART"));
+    calc.CCalcIcmsConsumFinal(base, currencyOf(cdsItensNF, "PERCICMSDEST"), currencyOf(cdsItensNF, "PERC_ICMS"),
+                              currencyOf(cdsItensNF, "PERC_FCP"), currencyOf(cdsItensNF, "PERCICMSPART"));
     Define(cdsItensNF, "VRFCPDEST", calc.xVrFcp);
     Define(cdsItensNF, "VRICMSPARCDEST", calc.xVrIcmsPartDest);
     Define(cdsItensNF, "VRICMSPARCREM", calc.xVrIcmsParRem);
@@ -279,15 +280,15 @@ void TdmNota::BlocoDifal() {
 void TdmNota::BlocoSubstituicao() {
     const QString uf = UFNota();
     TCalculos calc;
-    calc.FLocalizaPercIcms(cdsItensNF.FieldByName(QStringLiteral("COD_PRO")).AsString(), uf, DataNota());
-    Currency baseIcms = Valor(cdsItensNF, "BASE_ICMS");
+    calc.FLocalizaPercIcms(cdsItensNF.FieldByName("COD_PRO").AsString(), uf, DataNota());
+    Currency baseIcms = currencyOf(cdsItensNF, "BASE_ICMS");
     if (baseIcms <= Currency())
-        baseIcms = calc.CBaseIcms(Valor(cdsItensNF, "PC_TOTAL"), Valor(cdsItensNF, "VLR_ACRES"),
-                                  Valor(cdsItensNF, "REDUCAO"), Valor(cdsItensNF, "VLR_IPI"), false);
-    Currency aliquota = Valor(cdsItensNF, "PERC_ICMS");
+        baseIcms = calc.CBaseIcms(currencyOf(cdsItensNF, "PC_TOTAL"), currencyOf(cdsItensNF, "VLR_ACRES"),
+                                  currencyOf(cdsItensNF, "REDUCAO"), currencyOf(cdsItensNF, "VLR_IPI"), false);
+    Currency aliquota = currencyOf(cdsItensNF, "PERC_ICMS");
     if (aliquota <= Currency())
         aliquota = calc.xIcms;
-    const Currency baseSubs = Valor(cdsItensNF, "BASE_SUBS");
+    const Currency baseSubs = currencyOf(cdsItensNF, "BASE_SUBS");
     FcpSubstituicao(baseSubs);
     Define(cdsItensNF, "ICMS_SUBS", calc.CCalcSubsIcms(baseIcms, aliquota, baseSubs, uf));
     const Currency interna = fBuscaIcmsIntUF(uf);
@@ -296,22 +297,22 @@ void TdmNota::BlocoSubstituicao() {
 }
 
 void TdmNota::FcpSubstituicao(Currency baseSubs) {
-    const TField& chaveItem = cdsItensNF.FieldByName(QStringLiteral("NR_ITENSNF"));
+    const TField& chaveItem = cdsItensNF.FieldByName("NR_ITENSNF");
     if (chaveItem.IsNull() || !cdsItensNf_Aux.Active())
         return;
     // The item's own companion row: the one being edited when it is that item's, else found by key.
     const int chave = chaveItem.AsInteger();
     TClientDataSet& aux = cdsItensNf_Aux;
-    const TField& chaveAux = aux.FieldByName(QStringLiteral("NR_ITENSNF"));
+    const TField& chaveAux = aux.FieldByName("NR_ITENSNF");
     const bool posicionada = EmEdicao(aux) && !chaveAux.IsNull() && chaveAux.AsInteger() == chave;
     if (!posicionada && !aux.Locate(QStringLiteral("NR_ITENSNF"), chave))
         return;
-    const Currency taxa = Valor(aux, "PERFCP_ST");
+    const Currency taxa = currencyOf(aux, "PERFCP_ST");
     if (taxa <= Currency())
         return;
     aux.Edit();
     Define(aux, "BCFCP_ST", baseSubs);
-    Define(aux, "VERFCP_ST", TCalculos().CCalcIcms(Valor(aux, "BCFCP_ST"), taxa));
+    Define(aux, "VERFCP_ST", TCalculos().CCalcIcms(currencyOf(aux, "BCFCP_ST"), taxa));
     aux.Post();
 }
 
@@ -337,31 +338,31 @@ void TdmNota::TotalizaItens() {
     Define(cdsNotas, "TOTALFCP_ST",
            Positivo(cdsItensNf_Aux.Aggregates.AggregateByName(QStringLiteral("totFcpSt")).Value()));
     // What the header adds of its own: the services typed on it, and the withheld income tax as a deduction.
-    Define(cdsNotas, "VLR_TOT_SE", Soma({Valor(cdsNotas, "VLR_TOT_SE"), Valor(cdsNotas, "PC_TOTALS")}));
-    Define(cdsNotas, "TOT_DESC", Soma({Valor(cdsNotas, "TOT_DESC"), Valor(cdsNotas, "VLR_IR")}));
+    Define(cdsNotas, "VLR_TOT_SE", Soma({currencyOf(cdsNotas, "VLR_TOT_SE"), currencyOf(cdsNotas, "PC_TOTALS")}));
+    Define(cdsNotas, "TOT_DESC", Soma({currencyOf(cdsNotas, "TOT_DESC"), currencyOf(cdsNotas, "VLR_IR")}));
 }
 
 void TdmNota::CalculoTotalNota() {
     const Currency total =
-        Soma({fArredondaTexto(2, Valor(cdsNotas, "TOTALFCP_ST")), Valor(cdsNotas, "VLR_TOT_SE"),
-              Valor(cdsNotas, "VLR_TOT_PR"), Valor(cdsNotas, "TOT_ACRES"), Valor(cdsNotas, "VLR_IPI"),
-              Valor(cdsNotas, "TICMS_SUBS"), -Valor(cdsNotas, "TOT_DESC")});
+        Soma({fArredondaTexto(2, currencyOf(cdsNotas, "TOTALFCP_ST")), currencyOf(cdsNotas, "VLR_TOT_SE"),
+              currencyOf(cdsNotas, "VLR_TOT_PR"), currencyOf(cdsNotas, "TOT_ACRES"), currencyOf(cdsNotas, "VLR_IPI"),
+              currencyOf(cdsNotas, "TICMS_SUBS"), -currencyOf(cdsNotas, "TOT_DESC")});
     cdsNotas.Edit();
     Define(cdsNotas, "VLR_TOT_NF", total);
 }
 
 void TdmNota::CalculaLiquido() {
     cdsNotas.Edit();
-    Define(cdsNotas, "VLR_LIQ", Soma({Valor(cdsNotas, "VLR_TOT_NF"), -Valor(cdsNotas, "VRDES_FIN")}));
+    Define(cdsNotas, "VLR_LIQ", Soma({currencyOf(cdsNotas, "VLR_TOT_NF"), -currencyOf(cdsNotas, "VRDES_FIN")}));
 }
 
 void TdmNota::cdsNotasPC_TOTALSValidate(TField&) {
     // The withheld taxes follow the services they are charged on.
     TCalculos calc;
-    if (Valor(cdsNotas, "IRRF_RET") > Currency())
-        Define(cdsNotas, "VLR_IR", calc.CCalcIRRF(Valor(cdsNotas, "PC_TOTALS"), Valor(cdsNotas, "IRRF_RET")));
-    if (Valor(cdsNotas, "PERC_ISS") > Currency())
-        Define(cdsNotas, "VLR_ISS", calc.CCalcIss(Valor(cdsNotas, "PC_TOTALS"), Valor(cdsNotas, "PERC_ISS")));
+    if (currencyOf(cdsNotas, "IRRF_RET") > Currency())
+        Define(cdsNotas, "VLR_IR", calc.CCalcIRRF(currencyOf(cdsNotas, "PC_TOTALS"), currencyOf(cdsNotas, "IRRF_RET")));
+    if (currencyOf(cdsNotas, "PERC_ISS") > Currency())
+        Define(cdsNotas, "VLR_ISS", calc.CCalcIss(currencyOf(cdsNotas, "PC_TOTALS"), currencyOf(cdsNotas, "PERC_ISS")));
     Totais();
 }
 
@@ -370,18 +371,20 @@ void TdmNota::cdsNotasVLR_IRValidate(TField&) {
 }
 
 void TdmNota::cdsNotasIRRF_RETValidate(TField&) {
-    Define(cdsNotas, "VLR_IR", TCalculos().CCalcIRRF(Valor(cdsNotas, "PC_TOTALS"), Valor(cdsNotas, "IRRF_RET")));
+    Define(cdsNotas, "VLR_IR",
+           TCalculos().CCalcIRRF(currencyOf(cdsNotas, "PC_TOTALS"), currencyOf(cdsNotas, "IRRF_RET")));
 }
 
 void TdmNota::cdsNotasPERC_ISSValidate(TField&) {
-    Define(cdsNotas, "VLR_ISS", TCalculos().CCalcIss(Valor(cdsNotas, "PC_TOTALS"), Valor(cdsNotas, "PERC_ISS")));
+    Define(cdsNotas, "VLR_ISS",
+           TCalculos().CCalcIss(currencyOf(cdsNotas, "PC_TOTALS"), currencyOf(cdsNotas, "PERC_ISS")));
 }
 
 void TdmNota::cdsNotasQTDE_VOLValidate(TField& Sender) {
     const double peso = TCalculoNF::CalculaPesoBruto(
         Sender.AsFloat(), fLerConfigNumero(QStringLiteral("NOTAS"), QStringLiteral("PESO_VOLUME")).ToDouble(),
-        cdsNotas.FieldByName(QStringLiteral("PESO_LIQ")).AsFloat());
-    cdsNotas.FieldByName(QStringLiteral("PESO_BRU")).SetAsFloat(peso);
+        cdsNotas.FieldByName("PESO_LIQ").AsFloat());
+    cdsNotas.FieldByName("PESO_BRU").SetAsFloat(peso);
 }
 
 void TdmNota::cdsNotasVRDES_FINValidate(TField&) {
@@ -393,7 +396,7 @@ void TdmNota::cdsNotasVLR_FRETEValidate(TField& Sender) {
     itens.CheckBrowseMode();
     std::vector<Currency> pesos;
     for (itens.First(); !itens.Eof(); itens.Next())
-        pesos.push_back(Valor(itens, "PC_TOTAL"));
+        pesos.push_back(currencyOf(itens, "PC_TOTAL"));
     const std::vector<Currency> partes = fRateiaProporcional(Sender.AsCurrency(), pesos);
     size_t i = 0;
     for (itens.First(); !itens.Eof() && i < partes.size(); itens.Next(), ++i) {
@@ -410,7 +413,7 @@ void TdmNota::cdsNotasVLR_DESCValidate(TField& Sender) {
     // is already net of the discounts being replaced).
     Currency totalItens;
     for (itens.First(); !itens.Eof(); itens.Next()) {
-        const Currency montante = Multiplica(Valor(itens, "QTDE"), Valor(itens, "PC_UNIT"));
+        const Currency montante = Multiplica(currencyOf(itens, "QTDE"), currencyOf(itens, "PC_UNIT"));
         if (montante > Currency())
             totalItens = Soma({totalItens, montante});
     }
@@ -419,9 +422,8 @@ void TdmNota::cdsNotasVLR_DESCValidate(TField& Sender) {
             throw platform::Exception(QStringLiteral("Não há itens com valor para ratear o desconto."));
         return;
     }
-    TCalculos().CRateitoDesconto(QStringLiteral("ITENS_NF"),
-                                 cdsNotas.FieldByName(QStringLiteral("NR_INTEG")).AsString(), Sender.AsCurrency(),
-                                 itens, totalItens);
+    TCalculos().CRateitoDesconto(QStringLiteral("ITENS_NF"), cdsNotas.FieldByName("NR_INTEG").AsString(),
+                                 Sender.AsCurrency(), itens, totalItens);
 }
 
 // ---- taxes of the current item ---------------------------------------------------------------------------------
@@ -433,7 +435,7 @@ void TdmNota::CalculaImpostosNota(Currency vPcTotal, Currency vAcres, Currency v
     Define(cdsItensNF, "VLR_IPI", ipi);
     Define(cdsItensNF, "BASE_ICMS", calc.CBaseIcms(vPcTotal, vAcres, vReducao, ipi, cIpiBicms));
     // The rate applies to the base just set (as the column holds it), reduction and IPI included.
-    Define(cdsItensNF, "VLR_ICMS", calc.CCalcIcms(Valor(cdsItensNF, "BASE_ICMS"), vPercIcms));
+    Define(cdsItensNF, "VLR_ICMS", calc.CCalcIcms(currencyOf(cdsItensNF, "BASE_ICMS"), vPercIcms));
 }
 
 Currency TdmNota::fBuscaIcmsIntUF(const QString& UF) {
@@ -441,12 +443,12 @@ Currency TdmNota::fBuscaIcmsIntUF(const QString& UF) {
         cdsAux2.Close();
         cdsAux2.SetCommandText(
             QStringLiteral("select coalesce(ICMS_INT, 0) as ICMS_INT from ICMS where UF = :UF order by ID"));
-        cdsAux2.Params.ParamByName(QStringLiteral("UF")).SetAsString(UF);
+        cdsAux2.Params.ParamByName("UF").SetAsString(UF);
         cdsAux2.Open();
         Currency interna;
         if (!cdsAux2.IsEmpty()) {
             cdsAux2.First();
-            interna = Valor(cdsAux2, "ICMS_INT");
+            interna = currencyOf(cdsAux2, "ICMS_INT");
         }
         cdsAux2.Close();
         return interna;
@@ -466,8 +468,8 @@ void TdmNota::FAbreNotasAux(int NR_ITENSNF) {
     }
     const int id = fCriaNrItensNF();
     aux.Append();
-    aux.FieldByName(QStringLiteral("NR_ITENSNF")).SetAsInteger(NR_ITENSNF);
-    aux.FieldByName(QStringLiteral("ID")).SetAsInteger(id);
+    aux.FieldByName("NR_ITENSNF").SetAsInteger(NR_ITENSNF);
+    aux.FieldByName("ID").SetAsInteger(id);
 }
 
 // ---- services around an invoice ----------------------------------------------------------------------------------
@@ -482,24 +484,24 @@ void TdmNota::DemonstSusbTrib(const QString& vNrInteg, const QString& vNome, con
     else
         ds.CreateDataSet();
     ds.Append();
-    ds.FieldByName(QStringLiteral("NR_INTEG")).SetAsString(vNrInteg);
-    ds.FieldByName(QStringLiteral("NOME")).SetAsString(vNome);
-    ds.FieldByName(QStringLiteral("NR_NOTA")).SetAsString(vNrNota);
-    ds.FieldByName(QStringLiteral("NR_PEDIDO")).SetAsString(vNrPedido);
-    ds.FieldByName(QStringLiteral("COD_CLI")).SetAsInteger(vCodigo);
+    ds.FieldByName("NR_INTEG").SetAsString(vNrInteg);
+    ds.FieldByName("NOME").SetAsString(vNome);
+    ds.FieldByName("NR_NOTA").SetAsString(vNrNota);
+    ds.FieldByName("NR_PEDIDO").SetAsString(vNrPedido);
+    ds.FieldByName("COD_CLI").SetAsInteger(vCodigo);
     const std::pair<const char*, Currency> valores[] = {
         {"BASE_ICMS", vBaseIcms},  {"VLR_ICMS", vValorIcms},  {"VLR_TOT_PR", vValorProd}, {"VLR_TOT_NF", vValorNota},
         {"TBASE_SUBS", vBaseSubs}, {"TICMS_SUBS", vIcmsSubs}, {"FECAP", vFecap}};
     for (const auto& [campo, valor] : valores)
         Define(ds, campo, valor);
-    ds.FieldByName(QStringLiteral("DATA_EMI")).SetAsDateTime(vData);
+    ds.FieldByName("DATA_EMI").SetAsDateTime(vData);
     ds.Post();
 }
 
 bool TdmNota::fVericaPedidoImporta(const QString& vNrPedido) {
     cdsAux.Close();
     cdsAux.SetCommandText(QStringLiteral("select NR_INTEG from NOTAS where NR_PEDIDO = :NR_PEDIDO"));
-    cdsAux.Params.ParamByName(QStringLiteral("NR_PEDIDO")).SetAsString(vNrPedido);
+    cdsAux.Params.ParamByName("NR_PEDIDO").SetAsString(vNrPedido);
     cdsAux.Open();
     const bool importado = !cdsAux.IsEmpty();
     cdsAux.Close();
@@ -512,14 +514,13 @@ bool TdmNota::fVerificaTotalPedido(const QString& vNrPedido, const QString& vNrI
     if (vNrPedido.isEmpty())
         return false;
     // The order by its key when the caller gives it (and it is that order), else by its number alone.
-    auto lerPedido = [this](const QString& texto, const QList<std::pair<QString, QString>>& parametros) {
+    auto lerPedido = [this](const QString& texto, const platform::data::ParamTexts& parametros) {
         cdsAux.Close();
         cdsAux.SetCommandText(texto);
-        for (const auto& [nome, valor] : parametros)
-            cdsAux.Params.ParamByName(nome).SetAsString(valor);
+        platform::data::setParamsAsString(cdsAux.Params, parametros);
         cdsAux.Open();
         const int linhas = cdsAux.RecordCount();
-        const Currency total = linhas == 1 ? Valor(cdsAux, "VLR_TOT_NF") : Currency();
+        const Currency total = linhas == 1 ? currencyOf(cdsAux, "VLR_TOT_NF") : Currency();
         cdsAux.Close();
         return std::pair{linhas, total};
     };
@@ -538,8 +539,8 @@ bool TdmNota::fVerificaTotalPedido(const QString& vNrPedido, const QString& vNrI
                                      : QStringLiteral("Há mais de um pedido com o número %1.").arg(vNrPedido));
         return false;
     }
-    const Currency esperado = fArredondaTexto(2, Soma({totalPedido, -Valor(cdsNotas, "TOT_DESC")}));
-    if (fArredondaTexto(2, Valor(cdsNotas, "VLR_TOT_NF")) == esperado)
+    const Currency esperado = fArredondaTexto(2, Soma({totalPedido, -currencyOf(cdsNotas, "TOT_DESC")}));
+    if (fArredondaTexto(2, currencyOf(cdsNotas, "VLR_TOT_NF")) == esperado)
         return true;
     msg.Information(QStringLiteral("O valor da nota difere ao valor do pedido. Refaça a importação!"));
     return false;
@@ -549,21 +550,21 @@ void TdmNota::CadastrarMDF(int vNrMdf, const QString& vChave, const QDate& vData
                            const QString& vProtocolo) {
     TCadastro cadastro;
     cadastro.pAbrirCadastro(cdsCadMDF, QStringLiteral("I"), QStringLiteral("I"), QStringLiteral("-1"));
-    cdsCadMDF.FieldByName(QStringLiteral("NR_MDF")).SetAsInteger(vNrMdf);
-    cdsCadMDF.FieldByName(QStringLiteral("STATUS")).SetAsString(QStringLiteral("AB"));
-    cdsCadMDF.FieldByName(QStringLiteral("DATA")).SetAsDateTime(QDateTime(vData, QTime()));
-    cdsCadMDF.FieldByName(QStringLiteral("CHAVE")).SetAsString(vChave);
-    cdsCadMDF.FieldByName(QStringLiteral("CUF")).SetAsInteger(cUF);
-    cdsCadMDF.FieldByName(QStringLiteral("CMUN")).SetAsInteger(cMun);
-    cdsCadMDF.FieldByName(QStringLiteral("PROTOCOLO")).SetAsString(vProtocolo);
+    cdsCadMDF.FieldByName("NR_MDF").SetAsInteger(vNrMdf);
+    cdsCadMDF.FieldByName("STATUS").SetAsString(QStringLiteral("AB"));
+    cdsCadMDF.FieldByName("DATA").SetAsDateTime(QDateTime(vData, QTime()));
+    cdsCadMDF.FieldByName("CHAVE").SetAsString(vChave);
+    cdsCadMDF.FieldByName("CUF").SetAsInteger(cUF);
+    cdsCadMDF.FieldByName("CMUN").SetAsInteger(cMun);
+    cdsCadMDF.FieldByName("PROTOCOLO").SetAsString(vProtocolo);
     cadastro.fGravaRegistros(cdsCadMDF);
 }
 
 void TdmNota::BaixaCancMDF(const QString& vStatus, const QString& vParam, const QDate& vDataBaixa) {
     TCadastro cadastro;
     cadastro.pAbrirCadastro(cdsCadMDF, QStringLiteral("E"), QStringLiteral("I"), vParam);
-    cdsCadMDF.FieldByName(QStringLiteral("STATUS")).SetAsString(vStatus);
-    cdsCadMDF.FieldByName(QStringLiteral("DATA_BX")).SetAsDateTime(QDateTime(vDataBaixa, QTime()));
+    cdsCadMDF.FieldByName("STATUS").SetAsString(vStatus);
+    cdsCadMDF.FieldByName("DATA_BX").SetAsDateTime(QDateTime(vDataBaixa, QTime()));
     cadastro.fGravaRegistros(cdsCadMDF);
 }
 
@@ -574,7 +575,7 @@ void TdmNota::DadosNota(const QString& vTipNF) {
         cdsNotas.FieldByName(QLatin1String(campo)).SetAsString(valor);
     };
     texto("NR_INTEG", fCriaNrInteg());
-    cdsNotas.FieldByName(QStringLiteral("DATA_EMI")).SetAsDateTime(QDateTime(platform::Today(), QTime()));
+    cdsNotas.FieldByName("DATA_EMI").SetAsDateTime(QDateTime(platform::Today(), QTime()));
     const QString codigo = vTipNF.section(u'-', 0, 0).remove(u' ');
     const QString status = codigo == u"NF" ? QStringLiteral("NF") : QStringLiteral("NE");
     texto("STATUS", status);
@@ -585,10 +586,10 @@ void TdmNota::DadosNota(const QString& vTipNF) {
                         : frete == u"DESTINATARIO" ? QStringLiteral("1 - DESTINATÁRIO")
                                                    : QString());
     texto("E_S", QStringLiteral("S"));
-    cdsNotas.FieldByName(QStringLiteral("DATA_SAIDA")).SetAsDateTime(QDateTime(platform::Today().addDays(1), QTime()));
+    cdsNotas.FieldByName("DATA_SAIDA").SetAsDateTime(QDateTime(platform::Today().addDays(1), QTime()));
     TClientDataSet& links = dmRegras->cdsNotasAux;
     if (!links.Active()) {
-        links.Params.ParamByName(QStringLiteral("NR_NOTA")).SetAsString(QString());
+        links.Params.ParamByName("NR_NOTA").SetAsString(QString());
         links.Open();
         while (!links.IsEmpty())
             links.Delete();
@@ -606,10 +607,10 @@ void TdmNota::InsereDadosNFPedido(const QString& vNrNota, const QString& vNrPedi
     texto += porChave ? QStringLiteral(" where NR_INTEG = :CHAVE") : QStringLiteral(" where NR_PEDIDO = :CHAVE");
     cdsAux.Close();
     cdsAux.SetCommandText(texto);
-    cdsAux.Params.ParamByName(QStringLiteral("DT_NOTA")).SetAsDateTime(vDtNota);
-    cdsAux.Params.ParamByName(QStringLiteral("VR_ACRESCIMO")).SetAsCurrency(fTruncaTexto(2, vVrAcrescimo));
+    cdsAux.Params.ParamByName("DT_NOTA").SetAsDateTime(vDtNota);
+    cdsAux.Params.ParamByName("VR_ACRESCIMO").SetAsCurrency(fTruncaTexto(2, vVrAcrescimo));
     if (!nota.isEmpty())
-        cdsAux.Params.ParamByName(QStringLiteral("NR_NOTA")).SetAsString(nota);
-    cdsAux.Params.ParamByName(QStringLiteral("CHAVE")).SetAsString(porChave ? vNrInteg.trimmed() : vNrPedido.trimmed());
+        cdsAux.Params.ParamByName("NR_NOTA").SetAsString(nota);
+    cdsAux.Params.ParamByName("CHAVE").SetAsString(porChave ? vNrInteg.trimmed() : vNrPedido.trimmed());
     cdsAux.Execute();
 }

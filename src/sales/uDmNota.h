@@ -8,6 +8,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include <vector>
+
 // The invoice data module: the invoice being edited (NOTAS) with its items (ITENS_NF) and the items' companion
 // rows (ITENSNF_AUX) nested under it.
 //
@@ -181,6 +183,27 @@ private:
     void Totais();
     QDate DataNota() const;
     QString UFNota() const;
+
+    // The steps of ImportarNotaAgrupada, in order (the customer and the operation are read in between).
+    struct PedidoMarcado;
+    struct ItemAgrupado;
+    struct PedidosAgrupados;
+    // The customer's orders marked in cdsPesqPedido, in the list's order; none raises.
+    std::vector<PedidoMarcado> PedidosParaFaturar(int codCli);
+    // The lines of those orders in the period (and of the form vTipo, when given), merged by product and order
+    // CFOP in catalogue order, and the orders whose lines entered; nothing to invoice, or a product whose
+    // quantities sum to zero, raises.
+    PedidosAgrupados AgrupaItensDosPedidos(const std::vector<PedidoMarcado>& marcados, const QDateTime& vDataIni,
+                                           const QDateTime& vDataFim, int codCli, const QString& vTipo);
+    // The customer's data and the operation's description onto the invoice being created.
+    void CopiaClienteParaNota(const TClientDataSet& cliente, const TClientDataSet& operacao);
+    // One invoice item per merged item, with the product's data.
+    void AdicionaItensAgrupados(const std::vector<ItemAgrupado>& itens);
+    // The company, the exit date and the observation.
+    void CompletaCabecalhoAgrupado(int codEmpresa, const QDateTime& vDataSaida, const QDateTime& vDataFim);
+    // Stores the invoice, the invoice data on the orders and the order links in one transaction of the connection;
+    // while another workstation stored the invoice's number first, the next one is drawn into nrNota.
+    void GravaNotaAgrupada(QString& nrNota, const std::vector<PedidoMarcado>& faturados, TClientDataSet& links);
 };
 
 extern TdmNota* dmNota;

@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -163,6 +164,10 @@ public:
     int AggFieldCount() const { return int(m_aggFields.size()); }
     TField& AggFields(int i) const { return *m_aggFields.at(size_t(i)).field; }
     TField& FieldByName(const QString& name) const;
+    // The same for a name written in the source, FieldByName("CODIGO"): read as UTF-8 up to its end.
+    template <std::size_t N> TField& FieldByName(const char (&name)[N]) const {
+        return FieldByName(QString::fromUtf8(QByteArrayView(name)));
+    }
     TField* FindField(const QString& name) const;
 
     void Edit();

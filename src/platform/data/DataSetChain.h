@@ -13,11 +13,7 @@ struct TDataSetChain {
     TDataSetChain(TSQLConnection* connection, const QString& name, const QString& sql = {},
                   bool allowCommandText = false)
         : qry(connection), dsp(&qry), cds(QStringLiteral("cds") + name) {
-        if (!sql.isEmpty())
-            qry.SetSQL(sql);
-        if (allowCommandText)
-            dsp.Options |= poAllowCommandText;
-        cds.SetProvider(&dsp);
+        define(sql, allowCommandText);
     }
     TDataSetChain(const TDataSetChain&) = delete;
     TDataSetChain& operator=(const TDataSetChain&) = delete;
@@ -25,6 +21,17 @@ struct TDataSetChain {
     TSQLQuery qry;
     TDataSetProvider dsp;
     TClientDataSet cds;
+
+    // Gives a chain made with its name alone its text and, with allowCommandText, lets the client run texts of
+    // its own: the chain is then the same as one made with them (the client dataset takes the text's
+    // parameters). Meant for a chain whose client dataset has no parameters yet.
+    void define(const QString& sql, bool allowCommandText = false) {
+        if (!sql.isEmpty())
+            qry.SetSQL(sql);
+        if (allowCommandText)
+            dsp.Options |= poAllowCommandText;
+        cds.SetProvider(&dsp);
+    }
 };
 
 } // namespace platform::data

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <cstddef>
 #include <vector>
 
 namespace platform::data {
@@ -88,6 +89,13 @@ public:
     // Throws EDatabaseError "Parameter 'X' not found".
     TParam& ParamByName(const QString& name);
     const TParam& ParamByName(const QString& name) const;
+    // The same for a name written in the source, ParamByName("CODIGO"): read as UTF-8 up to its end.
+    template <std::size_t N> TParam& ParamByName(const char (&name)[N]) {
+        return ParamByName(QString::fromUtf8(QByteArrayView(name)));
+    }
+    template <std::size_t N> const TParam& ParamByName(const char (&name)[N]) const {
+        return ParamByName(QString::fromUtf8(QByteArrayView(name)));
+    }
     TParam& CreateParam(const QString& name, TParamType type = TParamType::ptInput);
     void Clear() { m_items.clear(); }
     // One parameter per name in the order given (a name may repeat).

@@ -181,7 +181,7 @@ QStringList TDataSetProvider::KeyFields(const QString& table) {
             "k "
             "on k.CONSTRAINT_NAME = c.CONSTRAINT_NAME where c.TABLE_NAME = :T and c.CONSTRAINT_TYPE = 'PRIMARY KEY' "
             "order by k.ORDINAL_POSITION"));
-    q.Params.ParamByName(QStringLiteral("T")).SetAsString(table);
+    q.Params.ParamByName("T").SetAsString(table);
     QStringList keys;
     q.Open();
     while (q.Next())
@@ -331,7 +331,7 @@ void bindStatement(TSQLQuery& q, const QString& text, int n, const std::vector<Q
         q.Close();
     }
     for (int i = 0; i < n; ++i)
-        (byPosition ? q.Params[i] : q.Params.ParamByName(QStringLiteral("P%1").arg(i))).SetValue(values[size_t(i)]);
+        (byPosition ? q.Params[i] : q.Params.ParamByName(u'P' + QString::number(i))).SetValue(values[size_t(i)]);
 }
 
 // Puts an SQL text with a '?' per value into a statement, the values bound in order.

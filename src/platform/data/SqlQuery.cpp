@@ -525,12 +525,12 @@ void TSQLStoredProc::Prepare() {
         catalogue.SetSQL(
             QStringLiteral("select trim(rdb$parameter_name), rdb$parameter_type from rdb$procedure_parameters "
                            "where rdb$procedure_name = :NAME order by rdb$parameter_type, rdb$parameter_number"));
-        catalogue.Params.ParamByName(QStringLiteral("NAME")).SetAsString(StoredProcName.toUpper());
+        catalogue.Params.ParamByName("NAME").SetAsString(StoredProcName.toUpper());
     } else {
         catalogue.SetSQL(QStringLiteral("select PARAMETER_NAME, case when PARAMETER_MODE = 'IN' then 0 else 1 end from "
                                         "INFORMATION_SCHEMA.PARAMETERS where SPECIFIC_NAME = :NAME and IS_RESULT = "
                                         "'NO' order by ORDINAL_POSITION"));
-        catalogue.Params.ParamByName(QStringLiteral("NAME")).SetAsString(StoredProcName);
+        catalogue.Params.ParamByName("NAME").SetAsString(StoredProcName);
     }
     TParams fresh;
     catalogue.Open();
@@ -547,8 +547,8 @@ void TSQLStoredProc::Prepare() {
         exists.SetSQL(SQLConnection->IsFirebird()
                           ? QStringLiteral("select 1 from rdb$procedures where rdb$procedure_name = :NAME")
                           : QStringLiteral("select 1 from INFORMATION_SCHEMA.ROUTINES where SPECIFIC_NAME = :NAME"));
-        exists.Params.ParamByName(QStringLiteral("NAME"))
-            .SetAsString(SQLConnection->IsFirebird() ? StoredProcName.toUpper() : StoredProcName);
+        exists.Params.ParamByName("NAME").SetAsString(SQLConnection->IsFirebird() ? StoredProcName.toUpper()
+                                                                                  : StoredProcName);
         exists.Open();
         bool found = exists.Next();
         exists.Close();

@@ -8,6 +8,7 @@
 #include <QSqlRecord>
 #include <QString>
 
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -117,6 +118,10 @@ public:
     // A name may be given with or without the "@" SQL Server writes before a procedure's parameters: the same
     // parameter is meant on either database.
     TParam& ParamByName(const QString& name);
+    // The same for a name written in the source, ParamByName("VALOR"): read as UTF-8 up to its end.
+    template <std::size_t N> TParam& ParamByName(const char (&name)[N]) {
+        return ParamByName(QString::fromUtf8(QByteArrayView(name)));
+    }
 
 private:
     QString m_preparedFor;
