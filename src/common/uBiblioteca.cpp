@@ -8,6 +8,7 @@
 
 #include <QRegularExpression>
 
+using platform::data::TClientDataSet;
 using platform::data::TDataSetChain;
 
 platform::data::TDataSetChain* ChainAux = nullptr;

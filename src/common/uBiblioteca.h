@@ -7,8 +7,6 @@
 #include <memory>
 #include <optional>
 
-using platform::data::TClientDataSet;
-
 // ---- auxiliary command datasets ------------------------------------------------
 
 // The program-wide auxiliary chains; empty until a TCriaCds creates them.
@@ -31,15 +29,15 @@ public:
 
 // Posts, applies every pending update, discards them all when one fails, closes.
 // Errors go to the shared message component's error box.
-bool fGravaRegistros(TClientDataSet& vCds);
+bool fGravaRegistros(platform::data::TClientDataSet& vCds);
 
 class TCadastro {
 public:
     // As fGravaRegistros, with errors in a plain message box.
-    bool fGravaRegistros(TClientDataSet& vCds);
+    bool fGravaRegistros(platform::data::TClientDataSet& vCds);
     // Opens vCds for one record (first parameter = vParam, an integer when vTipoParam
     // is "I") and edits it ("E") or appends a new one ("I").
-    void pAbrirCadastro(TClientDataSet& vCds, const QString& vOperacao, const QString& vTipoParam,
+    void pAbrirCadastro(platform::data::TClientDataSet& vCds, const QString& vOperacao, const QString& vTipoParam,
                         const QString& vParam);
 };
 
@@ -85,5 +83,5 @@ public:
     // Advances CONTROLE.NR_INTEG; a number is handed out only once it is stored.
     QString fCriaNrInteg();
     // Advances CONTROLE.NR_PEDIDO through vCds (which takes command texts).
-    QString fCriaNrPedido(TClientDataSet& vCds);
+    QString fCriaNrPedido(platform::data::TClientDataSet& vCds);
 };
