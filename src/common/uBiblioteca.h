@@ -13,7 +13,9 @@
 extern platform::data::TDataSetChain* ChainAux;  // provider "dspAux"
 extern platform::data::TDataSetChain* ChainAux2; // provider "dspAux2"
 
-// Creates the auxiliary chains for one piece of work and frees them with itself.
+// Creates the auxiliary chains for one piece of work and frees them with itself. It owns the chains it
+// created last: creating them again frees the former ones, and ChainAux and ChainAux2 name the newest set.
+// Going away empties ChainAux and ChainAux2, whichever creator's chains they name.
 class TCriaCds {
 public:
     TCriaCds() = default;
@@ -23,6 +25,10 @@ public:
 
     void CriarCds();
     void ManterConex();
+
+private:
+    std::unique_ptr<platform::data::TDataSetChain> m_aux;
+    std::unique_ptr<platform::data::TDataSetChain> m_aux2;
 };
 
 // ---- saving and opening records ------------------------------------------------
