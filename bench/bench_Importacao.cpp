@@ -3,7 +3,7 @@
 // openpyxl; the table is emptied between runs, outside the time measured.
 #include "BenchDatabase.h"
 #include "BenchReporter.h"
-#include "Estacao.h"
+#include "Workstation.h"
 
 #include "platform/core/FileChooser.h"
 #include "platform/core/MessageService.h"
@@ -113,7 +113,7 @@ struct Banco {
     }
 
     QString caminho;
-    Estacao estacao;
+    Workstation estacao;
     std::unique_ptr<TdmCadastro> cadastro;
     QString planilha;
     std::vector<std::array<QString, 3>> linhas;

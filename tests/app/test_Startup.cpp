@@ -64,7 +64,7 @@ protected:
     }
     // Drives the next configuration dialog: connects locally to the test database.
     void dialogoConectaLocal() {
-        quandoModal([this](QWidget* w) {
+        whenModal([this](QWidget* w) {
             auto* d = qobject_cast<TfrConfigConexao*>(w);
             ASSERT_NE(d, nullptr);
             d->findChild<QRadioButton*>("rbLocal")->click();
@@ -73,7 +73,7 @@ protected:
         });
     }
     void dialogoCancela() {
-        quandoModal([](QWidget* w) { qobject_cast<QDialog*>(w)->findChild<QPushButton*>("btnCancel")->click(); });
+        whenModal([](QWidget* w) { qobject_cast<QDialog*>(w)->findChild<QPushButton*>("btnCancel")->click(); });
     }
 
     ScopedExecutableFolder exe;
@@ -196,7 +196,7 @@ TEST_F(StartupTest, AFailedOpeningAfterTheDialogIsShownBeforeTheProgramEnds) {
     auto anterior = platform::installMessageService(std::make_shared<platform::widgets::DialogMessageService>());
     QStringList vistos;
     std::function<void()> olha = [&] {
-        quandoModal([&](QWidget* w) {
+        whenModal([&](QWidget* w) {
             if (auto* d = qobject_cast<TfrConfigConexao*>(w)) {
                 d->findChild<QPushButton*>("btnCancel")->click();
             } else if (auto* box = qobject_cast<QMessageBox*>(w)) {
@@ -293,7 +293,7 @@ protected:
 
 TEST_F(SequenciaTest, AGateThatAnswersFalseEndsWithoutTheLoopOrTheMainWindow) {
     config(QStringLiteral("[CONEXAO]\nTIPO=LOCAL\nCAMINHO=%1\n").arg(exe.file("nao-existe.fdb")));
-    quandoModal([](QWidget* w) { qobject_cast<QDialog*>(w)->findChild<QPushButton*>("btnCancel")->click(); });
+    whenModal([](QWidget* w) { qobject_cast<QDialog*>(w)->findChild<QPushButton*>("btnCancel")->click(); });
     EXPECT_EQ(executar(), 0);
     EXPECT_FALSE(laco) << "the event loop ran";
     EXPECT_FALSE(janelas.principal) << "the main window was shown";

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "ModulesFixture.h"
+#include "images/Imagens.Controller.h"
+
+#include <memory>
+
+// The modules a picture passes through, connected to a fresh demo database whose IMG table is empty.
+class ImagesFixture : public ModulesFixture {
+protected:
+    void SetUp() override {
+        ModulesFixture::SetUp();
+        imagesModule = std::make_unique<TdmImagens>();
+        dmImagens = imagesModule.get();
+        vTipoConexao = QStringLiteral("LOCAL");
+        db.exec(QStringLiteral("delete from IMG"));
+        ASSERT_TRUE(DmConexao->ConectaLocal(db.path()));
+    }
+    void TearDown() override {
+        dmImagens = nullptr;
+        imagesModule.reset();
+        vTipoConexao.clear();
+        ModulesFixture::TearDown();
+    }
+
+    // A picture row put straight into the table.
+    void insertPicture(int id, const QString& description, const QString& system, const QByteArray& text = "AAAA") {
+        db.exec(QStringLiteral(
+                    "insert into IMG (ID, CODIGO, DESCRICAO, TIPO, IMG, SIST) values (%1, '7', %2, 'NM', '%3', '%4')")
+                    .arg(id)
+                    .arg(description.isNull() ? QStringLiteral("null") : QStringLiteral("'%1'").arg(description))
+                    .arg(QString::fromLatin1(text), system));
+    }
+
+    std::unique_ptr<TdmImagens> imagesModule;
+
+    // BEGIN old support names: kept for the picture and lookup tests until they use the new ones
+    void inserir(int id, const QString& description, const QString& system, const QByteArray& text = "AAAA") {
+        insertPicture(id, description, system, text);
+    }
+    // END old support names
+};
