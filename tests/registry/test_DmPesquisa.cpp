@@ -289,13 +289,18 @@ TEST_F(DmPesquisaTest, ProductSearchRefusesAConfiguredOrderingThatIsNotAColumnLi
 }
 
 TEST_F(DmPesquisaTest, ProductSearchShowsMoneyWithTwoDecimals) {
+    db.exec(QStringLiteral(
+        "update PRODUTO set PC_CUSTO = 1234.5678, PRECO = 18.9, MARG_CONTR = -12.3 where CODIGO = '000004'"));
     searchModule->PesqCadProduto(QStringLiteral("Código"), QStringLiteral("000004"), QStringLiteral("N"),
                                  QStringLiteral("N"), QStringLiteral("Q"), QStringLiteral("N"));
     TClientDataSet& cds = searchModule->cdsPesqCadPro;
     ASSERT_EQ(cds.RecordCount(), 1);
-    for (const char* campo : {"PC_CUSTO", "PRECO", "MARG_CONTR"})
-        EXPECT_EQ(cds.FieldByName(QString::fromLatin1(campo)).DisplayFormat, QStringLiteral(",0.00;-,0.00")) << campo;
-    EXPECT_EQ(cds.FieldByName(QStringLiteral("PRECO")).DisplayText(), QStringLiteral("18,90"));
+    struct Case {
+        const char *campo, *mostrado;
+    } cases[] = {{"PC_CUSTO", "1.234,57"}, {"PRECO", "18,90"}, {"MARG_CONTR", "-12,30"}};
+    for (const Case& k : cases)
+        EXPECT_EQ(cds.FieldByName(QString::fromLatin1(k.campo)).DisplayText(), QString::fromLatin1(k.mostrado))
+            << k.campo;
 }
 
 // The manufacturer's number leads to its product; the product's numbers then follow the current product.
