@@ -25,9 +25,9 @@ inline void createBenchDatabase(const QString& path, bool empty) {
 // Connects a workstation to a benchmark's database and keeps the link open between runs; a failure ends the
 // benchmark.
 template <class Workstation> void connectBenchDatabase(Workstation& workstation, const QString& path) {
-    if (!workstation.Conectar(path)) {
+    if (!workstation.connectLocal(path)) {
         std::fprintf(stderr, "could not connect to %s\n", qPrintable(path));
         std::exit(1);
     }
-    workstation.conexao.FBConnection.KeepConnection = true;
+    workstation.connectionModule.FBConnection.KeepConnection = true;
 }

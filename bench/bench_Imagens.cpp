@@ -3,7 +3,7 @@
 // memcpy, a search over stored pictures against one over empty rows, and a preview against
 // tjDecompress2. Prints one line per goal.
 #include "BenchDatabase.h"
-#include "Estacao.h"
+#include "Workstation.h"
 #include "images/Imagens.Controller.Dao.h"
 #include "images/Imagens.Controller.h"
 #include "images/Imagens.Editar.h"
@@ -271,8 +271,8 @@ struct Banco {
         fotoPreview = foto;
     }
     QString caminho;
-    Estacao estacao;
-    TDmConexao& conexao = estacao.conexao;
+    Workstation estacao;
+    TDmConexao& conexao = estacao.connectionModule;
     std::unique_ptr<TImagensDao> dao;
     qsizetype tamanhoFoto = 0;
     QByteArray fotoPreview;

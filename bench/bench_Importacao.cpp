@@ -3,12 +3,12 @@
 // openpyxl; the table is emptied between runs, outside the time measured.
 #include "BenchDatabase.h"
 #include "BenchReporter.h"
-#include "Estacao.h"
+#include "Workstation.h"
 
 #include "platform/core/FileChooser.h"
 #include "platform/core/MessageService.h"
 #include "platform/data/FbClient.h"
-#include "platform/system/Planilha.h"
+#include "platform/system/Spreadsheet.h"
 #include "registry/uDmCadastro.h"
 
 #include <QCoreApplication>
@@ -75,7 +75,7 @@ struct Banco {
         dmCadastro = cadastro.get();
         planilha = planilhaCest();
         platform::installFileChooser([this](const QString&, const QString&) { return planilha; });
-        const platform::system::Planilha lida(planilha);
+        const platform::system::Spreadsheet lida(planilha);
         for (int l = 4; l < 4 + Linhas; ++l)
             linhas.push_back({lida.Cell(l, 1), lida.Cell(l, 2), lida.Cell(l, 3)});
         direta.attach({caminho, QStringLiteral("SYSDBA"), QStringLiteral("masterkey"), {}});
@@ -113,7 +113,7 @@ struct Banco {
     }
 
     QString caminho;
-    Estacao estacao;
+    Workstation estacao;
     std::unique_ptr<TdmCadastro> cadastro;
     QString planilha;
     std::vector<std::array<QString, 3>> linhas;

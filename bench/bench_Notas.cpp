@@ -3,7 +3,7 @@
 // inputs against plain 64-bit integer arithmetic on the same inputs, in the same run.
 #include "BenchDatabase.h"
 #include "BenchReporter.h"
-#include "Estacao.h"
+#include "Workstation.h"
 
 #include "platform/core/MessageService.h"
 #include "sales/Notas.Controller.Calculos.h"
@@ -74,7 +74,7 @@ struct NotaGrande {
         dmNota = nullptr;
         nota.reset();
     }
-    Estacao estacao;
+    Workstation estacao;
     std::unique_ptr<TdmNota> nota;
 };
 

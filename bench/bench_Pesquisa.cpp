@@ -3,7 +3,7 @@
 // the same run; and the median time of a one-letter search.
 #include "BenchDatabase.h"
 #include "BenchReporter.h"
-#include "Estacao.h"
+#include "Workstation.h"
 
 #include "lookups/uFrPesqProdutos.h"
 #include "platform/core/MessageService.h"
@@ -52,8 +52,8 @@ struct Banco {
                 .arg(Produtos));
         s.execute(t);
         t.commit();
-        pesquisa = std::make_unique<TdmPesquisa>();
-        dmPesquisa = pesquisa.get();
+        searchModule = std::make_unique<TdmPesquisa>();
+        dmPesquisa = searchModule.get();
         dialogo = std::make_unique<TfrPesqProdutos>();
         dialogo->rbDescricao->setChecked(true);
         dialogo->rbInicio->setChecked(true);
@@ -61,11 +61,11 @@ struct Banco {
     ~Banco() {
         dialogo.reset();
         dmPesquisa = nullptr;
-        pesquisa.reset();
+        searchModule.reset();
     }
     QString caminho;
-    Estacao estacao;
-    std::unique_ptr<TdmPesquisa> pesquisa;
+    Workstation estacao;
+    std::unique_ptr<TdmPesquisa> searchModule;
     std::unique_ptr<TfrPesqProdutos> dialogo;
 };
 

@@ -4,7 +4,7 @@
 // report adds for half and for all of the lines.
 #include "BenchDatabase.h"
 #include "BenchReporter.h"
-#include "Estacao.h"
+#include "Workstation.h"
 
 #include "platform/core/MessageService.h"
 #include "platform/data/FbClient.h"
@@ -74,7 +74,7 @@ struct Banco {
         relatorios.reset();
     }
     QString caminho;
-    Estacao estacao;
+    Workstation estacao;
     std::unique_ptr<TdmRelatorios> relatorios;
 };
 

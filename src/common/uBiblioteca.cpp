@@ -8,6 +8,7 @@
 
 #include <QRegularExpression>
 
+using platform::data::TClientDataSet;
 using platform::data::TDataSetChain;
 
 platform::data::TDataSetChain* ChainAux = nullptr;
@@ -65,15 +66,17 @@ constexpr int TentativasContador = 50;
 // ---- auxiliary command datasets ------------------------------------------------
 
 TCriaCds::~TCriaCds() {
-    delete ChainAux;
-    delete ChainAux2;
     ChainAux = nullptr;
     ChainAux2 = nullptr;
 }
 
 void TCriaCds::CriarCds() {
-    ChainAux = new TDataSetChain(&DmConexao->FBConnection, QStringLiteral("Aux"), {}, true);
-    ChainAux2 = new TDataSetChain(&DmConexao->FBConnection, QStringLiteral("Aux2"), {}, true);
+    auto aux = std::make_unique<TDataSetChain>(&DmConexao->FBConnection, QStringLiteral("Aux"), QString(), true);
+    auto aux2 = std::make_unique<TDataSetChain>(&DmConexao->FBConnection, QStringLiteral("Aux2"), QString(), true);
+    ChainAux = aux.get();
+    ChainAux2 = aux2.get();
+    m_aux = std::move(aux);
+    m_aux2 = std::move(aux2);
 }
 
 void TCriaCds::ManterConex() {

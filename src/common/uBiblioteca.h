@@ -7,15 +7,15 @@
 #include <memory>
 #include <optional>
 
-using platform::data::TClientDataSet;
-
 // ---- auxiliary command datasets ------------------------------------------------
 
 // The program-wide auxiliary chains; empty until a TCriaCds creates them.
 extern platform::data::TDataSetChain* ChainAux;  // provider "dspAux"
 extern platform::data::TDataSetChain* ChainAux2; // provider "dspAux2"
 
-// Creates the auxiliary chains for one piece of work and frees them with itself.
+// Creates the auxiliary chains for one piece of work and frees them with itself. It owns the chains it
+// created last: creating them again frees the former ones, and ChainAux and ChainAux2 name the newest set.
+// Going away empties ChainAux and ChainAux2, whichever creator's chains they name.
 class TCriaCds {
 public:
     TCriaCds() = default;
@@ -25,21 +25,25 @@ public:
 
     void CriarCds();
     void ManterConex();
+
+private:
+    std::unique_ptr<platform::data::TDataSetChain> m_aux;
+    std::unique_ptr<platform::data::TDataSetChain> m_aux2;
 };
 
 // ---- saving and opening records ------------------------------------------------
 
 // Posts, applies every pending update, discards them all when one fails, closes.
 // Errors go to the shared message component's error box.
-bool fGravaRegistros(TClientDataSet& vCds);
+bool fGravaRegistros(platform::data::TClientDataSet& vCds);
 
 class TCadastro {
 public:
     // As fGravaRegistros, with errors in a plain message box.
-    bool fGravaRegistros(TClientDataSet& vCds);
+    bool fGravaRegistros(platform::data::TClientDataSet& vCds);
     // Opens vCds for one record (first parameter = vParam, an integer when vTipoParam
     // is "I") and edits it ("E") or appends a new one ("I").
-    void pAbrirCadastro(TClientDataSet& vCds, const QString& vOperacao, const QString& vTipoParam,
+    void pAbrirCadastro(platform::data::TClientDataSet& vCds, const QString& vOperacao, const QString& vTipoParam,
                         const QString& vParam);
 };
 
@@ -85,5 +89,5 @@ public:
     // Advances CONTROLE.NR_INTEG; a number is handed out only once it is stored.
     QString fCriaNrInteg();
     // Advances CONTROLE.NR_PEDIDO through vCds (which takes command texts).
-    QString fCriaNrPedido(TClientDataSet& vCds);
+    QString fCriaNrPedido(platform::data::TClientDataSet& vCds);
 };

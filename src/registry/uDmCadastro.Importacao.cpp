@@ -4,7 +4,7 @@
 #include "common/uBiblioteca.h"
 #include "common/uFuncoes.h"
 #include "platform/core/StatusWindow.h"
-#include "platform/system/Planilha.h"
+#include "platform/system/Spreadsheet.h"
 
 #include <QHash>
 #include <QSet>
@@ -18,7 +18,7 @@
 namespace {
 
 using platform::data::TClientDataSet;
-using platform::system::Planilha;
+using platform::system::Spreadsheet;
 
 // The gauge's fixed scale: longer sheets are still read whole, the gauge just stops at its end.
 constexpr int EscalaDoMedidor = 5567;
@@ -145,12 +145,12 @@ QString excesso(const TClientDataSet& cds, const QString& campo, int coluna, con
 // (primeiraLinha) has its key (column colunaChave) needs every column of the load; one without data is read as it
 // is, and stores nothing. A cell of the data rows whose text may not be what the sheet shows (a number or a
 // date of an .xls file, whose format is not known) is never stored in its place: the load is refused.
-std::unique_ptr<Planilha> abrePlanilha(const platform::TMsgComponent& msg, const QString& arquivo, int colunas,
-                                       const QString& nomeDasColunas, int primeiraLinha, int colunaChave) {
-    std::unique_ptr<Planilha> planilha;
+std::unique_ptr<Spreadsheet> abrePlanilha(const platform::TMsgComponent& msg, const QString& arquivo, int colunas,
+                                          const QString& nomeDasColunas, int primeiraLinha, int colunaChave) {
+    std::unique_ptr<Spreadsheet> planilha;
     try {
-        planilha = std::make_unique<Planilha>(arquivo);
-    } catch (const platform::system::EPlanilha& e) {
+        planilha = std::make_unique<Spreadsheet>(arquivo);
+    } catch (const platform::system::ESpreadsheetError& e) {
         msg.Error(e.Message() + QStringLiteral("\nNada foi importado."));
         return nullptr;
     }
@@ -169,7 +169,7 @@ std::unique_ptr<Planilha> abrePlanilha(const platform::TMsgComponent& msg, const
                                          "ser lido em arquivos .xls (Excel 97-2003): o valor importado poderia ser "
                                          "diferente do que a planilha mostra. Salve a planilha no formato .xlsx e "
                                          "importe de novo.\nNada foi importado.")
-                              .arg(Planilha::CellName(linha, coluna), planilha->SheetName()));
+                              .arg(Spreadsheet::CellName(linha, coluna), planilha->SheetName()));
                 return nullptr;
             }
     return planilha;

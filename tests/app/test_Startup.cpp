@@ -2,15 +2,24 @@
 #include "MessageRecorder.h"
 #include "ModalDriver.h"
 
+#include "adjustments/DORUROR.model.ajustes.h"
 #include "app/Startup.h"
+#include "app/uDmCadastroSerie.h"
 #include "connection/uConfigINI.h"
 #include "connection/uDmConexao.h"
 #include "connection/uFrConfigConexao.h"
+#include "images/Imagens.Controller.h"
 #include "images/Imagens.View.h"
 #include "platform/widgets/Application.h"
 #include "platform/widgets/EditBtn.h"
 #include "platform/widgets/MessageDialogs.h"
+#include "receivables/RECEBER.model.DiaCreditoCobranca.h"
 #include "receivables/uDmRegras.h"
+#include "receivables/uDmRegras2.h"
+#include "registry/uDmCadastro.h"
+#include "registry/uDmPesquisa.h"
+#include "reports/uDmRelatorios.h"
+#include "sales/uDmNota.h"
 
 #include "TempFolder.h"
 #include <QFile>
@@ -27,6 +36,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
+#include <vector>
 
 using platform::MsgStyle;
 
@@ -64,7 +75,7 @@ protected:
     }
     // Drives the next configuration dialog: connects locally to the test database.
     void dialogoConectaLocal() {
-        quandoModal([this](QWidget* w) {
+        whenModal([this](QWidget* w) {
             auto* d = qobject_cast<TfrConfigConexao*>(w);
             ASSERT_NE(d, nullptr);
             d->findChild<QRadioButton*>("rbLocal")->click();
@@ -73,7 +84,7 @@ protected:
         });
     }
     void dialogoCancela() {
-        quandoModal([](QWidget* w) { qobject_cast<QDialog*>(w)->findChild<QPushButton*>("btnCancel")->click(); });
+        whenModal([](QWidget* w) { qobject_cast<QDialog*>(w)->findChild<QPushButton*>("btnCancel")->click(); });
     }
 
     ScopedExecutableFolder exe;
@@ -196,7 +207,7 @@ TEST_F(StartupTest, AFailedOpeningAfterTheDialogIsShownBeforeTheProgramEnds) {
     auto anterior = platform::installMessageService(std::make_shared<platform::widgets::DialogMessageService>());
     QStringList vistos;
     std::function<void()> olha = [&] {
-        quandoModal([&](QWidget* w) {
+        whenModal([&](QWidget* w) {
             if (auto* d = qobject_cast<TfrConfigConexao*>(w)) {
                 d->findChild<QPushButton*>("btnCancel")->click();
             } else if (auto* box = qobject_cast<QMessageBox*>(w)) {
@@ -232,15 +243,53 @@ TEST_F(StartupTest, AnyOtherTypeOpensTheBuiltInSettingsWithoutMessages) {
     EXPECT_TRUE(messages->entries.empty());
 }
 
-// The modules come in their fixed order, the main window last.
+// The modules come in their fixed order, the main window last: as each one is created, the ones before it
+// already exist (each finds them through its global reference) and the ones after it do not yet. All of them
+// belong to the application and go with it.
 TEST(StartupOrdemTest, ModulesAreCreatedInTheirFixedOrder) {
-    TAplicacao aplicacao;
-    QStringList ordem;
-    aplicacao.AoCriar = [&](const QString& nome) { ordem << nome; };
-    aplicacao.CriarModulos();
-    EXPECT_EQ(ordem, (QStringList{"DmConexao", "dmImagens", "dmAjustes", "dmCadastroSerie", "dmDiaCreditoCobranca",
-                                  "dmRegras", "dmPesquisa", "dmCadastro", "dmCadastroGeral", "dmRegras2", "dmNota",
-                                  "dmRelatorios", "FrImagensSistema"}));
+    struct Objeto {
+        const char* nome;
+        std::function<bool()> existe;
+    };
+    const std::vector<Objeto> ordem = {
+        {"DmConexao", [] { return DmConexao != nullptr; }},
+        {"dmImagens", [] { return dmImagens != nullptr; }},
+        {"dmAjustes", [] { return dmAjustes != nullptr; }},
+        {"dmCadastroSerie", [] { return dmCadastroSerie != nullptr; }},
+        {"dmDiaCreditoCobranca", [] { return dmDiaCreditoCobranca != nullptr; }},
+        {"dmRegras", [] { return dmRegras != nullptr; }},
+        {"dmPesquisa", [] { return dmPesquisa != nullptr; }},
+        {"dmCadastro", [] { return dmCadastro != nullptr; }},
+        {"dmCadastroGeral", [] { return dmCadastroGeral != nullptr; }},
+        {"dmRegras2", [] { return dmRegras2 != nullptr; }},
+        {"dmNota", [] { return dmNota != nullptr; }},
+        {"dmRelatorios", [] { return dmRelatorios != nullptr; }},
+        {"FrImagensSistema", [] { return FrImagensSistema != nullptr; }},
+    };
+    auto existentes = [&ordem] {
+        QStringList nomes;
+        for (const Objeto& o : ordem)
+            if (o.existe())
+                nomes << QString::fromLatin1(o.nome);
+        return nomes;
+    };
+
+    ASSERT_TRUE(existentes().isEmpty());
+    {
+        TAplicacao aplicacao;
+        std::vector<QStringList> steps; // what existed as each creation ended
+        aplicacao.AoCriar = [&](const QString&) { steps.push_back(existentes()); };
+        aplicacao.CriarModulos();
+        ASSERT_EQ(steps.size(), ordem.size());
+        QStringList antes;
+        for (size_t i = 0; i < ordem.size(); ++i) {
+            antes << QString::fromLatin1(ordem[i].nome);
+            EXPECT_EQ(steps[i].join(u' ').toStdString(), antes.join(u' ').toStdString())
+                << "when " << ordem[i].nome << " was created";
+        }
+        EXPECT_FALSE(FrImagensSistema->isVisible()) << "the main window waits for the gate";
+    }
+    EXPECT_TRUE(existentes().isEmpty()) << existentes().join(u' ').toStdString();
 }
 
 // The whole start-up sequence in this process: whether the main window shows and the loop runs, by what
@@ -293,7 +342,7 @@ protected:
 
 TEST_F(SequenciaTest, AGateThatAnswersFalseEndsWithoutTheLoopOrTheMainWindow) {
     config(QStringLiteral("[CONEXAO]\nTIPO=LOCAL\nCAMINHO=%1\n").arg(exe.file("nao-existe.fdb")));
-    quandoModal([](QWidget* w) { qobject_cast<QDialog*>(w)->findChild<QPushButton*>("btnCancel")->click(); });
+    whenModal([](QWidget* w) { qobject_cast<QDialog*>(w)->findChild<QPushButton*>("btnCancel")->click(); });
     EXPECT_EQ(executar(), 0);
     EXPECT_FALSE(laco) << "the event loop ran";
     EXPECT_FALSE(janelas.principal) << "the main window was shown";

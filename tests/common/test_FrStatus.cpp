@@ -87,11 +87,11 @@ TEST_F(FrStatusTest, OpenedThroughTheSeamShowsTextAndProgress) {
         int valor;
         const char* texto;
     };
-    const std::vector<Passo> passos = {
+    const std::vector<Passo> steps = {
         {4, 0, 0, "0%"},    {-1, 1, 1, "25%"}, {-1, 2, 3, "75%"}, {-1, 5, 4, "100%"},
         {-1, 1, 4, "100%"}, {10, 0, 0, "0%"},  {-1, 3, 3, "30%"}, {-1, -5, 0, "0%"},
     };
-    for (const Passo& p : passos) {
+    for (const Passo& p : steps) {
         SCOPED_TRACE(p.faixa >= 0 ? QStringLiteral("range %1").arg(p.faixa).toStdString()
                                   : QStringLiteral("step %1").arg(p.n).toStdString());
         EXPECT_TRUE(ProcessaPendentes([&] { p.faixa >= 0 ? status->SetRange(p.faixa) : status->Step(p.n); }));

@@ -1,8 +1,11 @@
+#include "DataFixture.h"
 #include "common/uFuncoes.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/widgets/DataGrid.h"
 
 #include <gtest/gtest.h>
+
+#include <iterator>
 
 using platform::data::TClientDataSet;
 using platform::data::TFieldType;
@@ -150,12 +153,68 @@ TEST(Funcoes, FechaDataSetsClosesEveryDataSetOfTheModule) {
     EXPECT_FALSE(avulso.Active());
 }
 
-TEST(Funcoes, FormataCampoValorShowsThousandsAndTwoDecimals) {
-    TClientDataSet cds;
-    criaDataSet(cds, 1);
-    auto& preco = cds.FieldByName("PRECO");
-    pFormataCampoValor(preco);
-    EXPECT_EQ(preco.DisplayFormat, QStringLiteral(",0.00;-,0.00"));
+// Money columns as the product lookup reads them from the database, shown in a grid.
+class FormataCampoValorTest : public DataFixture {};
+
+TEST_F(FormataCampoValorTest, ShowsThousandsAndTwoDecimals) {
+    // A cost or price column and a margin column, as the product table has them.
+    db.exec(QStringLiteral("create table T_VALORES (ID integer not null primary key, PRECO numeric(15,4), "
+                           "MARGEM numeric(9,2))"));
+    struct Case {
+        const char* valor; // as stored; null for none
+        const char* mostrado;
+        bool naMargem; // the margin column holds it too (else it is null there)
+    } cases[] = {
+        {"1234.5", "1.234,50", true},
+        {"-1234.5", "-1.234,50", true},
+        {"0", "0,00", true},
+        {"0.5", "0,50", true},
+        {"-0.75", "-0,75", true},
+        {"7", "7,00", true},
+        {"999.99", "999,99", true},
+        {"1000", "1.000,00", true},
+        {"1234567.891", "1.234.567,89", true},
+        {"1234567.8951", "1.234.567,90", true},
+        {"12345678901.2345", "12.345.678.901,23", false},
+        {"-12345678901.2345", "-12.345.678.901,23", false},
+        {"99999999999.9999", "100.000.000.000,00", false},
+        {nullptr, "", true},
+    };
+    int id = 0;
+    for (const Case& k : cases) {
+        const QString valor = k.valor ? QString::fromLatin1(k.valor) : QStringLiteral("null");
+        db.exec(QStringLiteral("insert into T_VALORES (ID, PRECO, MARGEM) values (%1, %2, %3)")
+                    .arg(++id)
+                    .arg(valor, k.naMargem ? valor : QStringLiteral("null")));
+    }
+
+    const auto c = chain(QStringLiteral("select ID, PRECO, MARGEM from T_VALORES order by ID"));
+    c->cds.Open();
+    pFormataCampoValor(c->cds.FieldByName("PRECO"));
+    pFormataCampoValor(c->cds.FieldByName("MARGEM"));
+    platform::widgets::TDataGrid grid;
+    grid.resize(600, 400);
+    grid.SetDataSet(&c->cds);
+    auto coluna = [&grid](const char* nome) {
+        for (int i = 0; i < grid.ColumnCount(); ++i)
+            if (grid.ColumnField(i)->FieldName() == QLatin1String(nome))
+                return i;
+        return -1;
+    };
+    const int preco = coluna("PRECO"), margem = coluna("MARGEM");
+    ASSERT_GE(preco, 0);
+    ASSERT_GE(margem, 0);
+
+    ASSERT_EQ(c->cds.RecordCount(), int(std::size(cases)));
+    c->cds.First();
+    for (int row = 0; row < int(std::size(cases)); ++row, c->cds.Next()) {
+        const Case& k = cases[row];
+        const char* caso = k.valor ? k.valor : "null";
+        const QString mostrado = QString::fromLatin1(k.mostrado);
+        EXPECT_EQ(c->cds.FieldByName("PRECO").DisplayText(), mostrado) << caso;
+        EXPECT_EQ(grid.model()->index(row, preco).data().toString(), mostrado) << caso;
+        EXPECT_EQ(grid.model()->index(row, margem).data().toString(), k.naMargem ? mostrado : QString()) << caso;
+    }
 }
 
 TEST(Funcoes, DeletarColunaRemovesTheColumnUnderTheCursor) {

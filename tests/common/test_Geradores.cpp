@@ -8,6 +8,9 @@
 #include <QProcess>
 #include <QSet>
 
+#include <memory>
+#include <optional>
+
 using platform::MsgStyle;
 
 class GeradoresTest : public LocalModulesFixture {
@@ -251,6 +254,46 @@ TEST_F(DatasetHelpersTest, AuxiliaryChainsLiveWithTheirCreator) {
     }
     EXPECT_EQ(ChainAux, nullptr);
     EXPECT_EQ(ChainAux2, nullptr);
+}
+
+namespace {
+// A token that lives exactly as long as the dataset: an observer the dataset keeps holds it.
+std::weak_ptr<int> lifeOf(platform::data::TClientDataSet& cds) {
+    auto token = std::make_shared<int>(0);
+    cds.AddObserver([token](platform::data::TDataEvent) {});
+    return token;
+}
+} // namespace
+
+TEST_F(DatasetHelpersTest, CreatingTheAuxiliaryChainsAgainReleasesTheFormerOnes) {
+    struct Case {
+        const char* what;
+        bool sameCreator;
+    } cases[] = {{"the same creator twice", true}, {"a second creator inside the first one's work", false}};
+    for (const Case& k : cases) {
+        std::weak_ptr<int> former, former2;
+        {
+            TCriaCds cria;
+            std::optional<TCriaCds> outro;
+            cria.CriarCds();
+            former = lifeOf(ChainAux->cds);
+            former2 = lifeOf(ChainAux2->cds);
+            TCriaCds& segundo = k.sameCreator ? cria : outro.emplace();
+            segundo.CriarCds();
+            if (k.sameCreator) {
+                EXPECT_TRUE(former.expired()) << k.what;
+                EXPECT_TRUE(former2.expired()) << k.what;
+            }
+            ChainAux->cds.SetCommandText("select count(*) as N from PRODUTO");
+            ChainAux->cds.Open();
+            EXPECT_GT(ChainAux->cds.FieldByName("N").AsInteger(), 0) << k.what;
+            ChainAux->cds.Close();
+        }
+        EXPECT_EQ(ChainAux, nullptr) << k.what;
+        EXPECT_EQ(ChainAux2, nullptr) << k.what;
+        EXPECT_TRUE(former.expired()) << k.what << ": the first chains outlived their creators";
+        EXPECT_TRUE(former2.expired()) << k.what << ": the first chains outlived their creators";
+    }
 }
 
 // A database made without the demo data still has its counters.

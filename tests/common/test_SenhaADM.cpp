@@ -18,7 +18,7 @@ protected:
     }
     // Types into the dialog and presses "Validar", or closes it when fechar is set.
     void responde(const QString& nome, const QString& senha, bool fechar = false) {
-        quandoModal([=](QWidget* w) {
+        whenModal([=](QWidget* w) {
             auto* d = qobject_cast<TfrUserAutorizado*>(w);
             ASSERT_NE(d, nullptr);
             EXPECT_EQ(d->windowTitle(), QStringLiteral("Informe um usuário autorizado"));

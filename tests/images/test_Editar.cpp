@@ -1,5 +1,5 @@
-#include "JpegDeTeste.h"
 #include "Mouse.h"
+#include "TestPictures.h"
 
 #include "images/Imagens.Editar.h"
 #include "platform/imaging/Base64.h"
@@ -26,17 +26,17 @@ protected:
     // The copy decoded from the bytes it would store.
     QImage copiaGravada() const { return platform::imaging::decodeJpeg(editor.Recorte()); }
 
-    QImage fonte = figuraDeTeste(200, 150);
+    QImage fonte = testPicture(200, 150);
     TImage principal, copia;
     QLabel largura, altura;
     TImagesnEditar editor;
 };
 
 TEST_F(EditorTest, DraggingUpAndLeftCopiesTheRectangleFromItsTopLeftCorner) {
-    arrastar(&principal, 120, 80, 20, 30);
+    mouseDrag(&principal, 120, 80, 20, 30);
     ASSERT_TRUE(copia.HasPicture());
     EXPECT_EQ(copia.Picture().size(), QSize(100, 50));
-    EXPECT_LT(diferencaMedia(copiaGravada(), fonte.copy(20, 30, 100, 50)), 3.0);
+    EXPECT_LT(meanDifference(copiaGravada(), fonte.copy(20, 30, 100, 50)), 3.0);
     EXPECT_EQ(std::tie(editor.x0, editor.y0, editor.x1, editor.y1), std::make_tuple(20, 30, 20, 30));
     EXPECT_FALSE(editor.isMouseDown);
 }
@@ -64,9 +64,9 @@ TEST_F(EditorTest, ClicksCopyFromTheCornerWhereThePreviousDragEnded) {
         e.Execute();
         e.pAtribuirImagem(fonte);
         if (c.antes != c.depois)
-            arrastar(&p, c.antes.x(), c.antes.y(), c.depois.x(), c.depois.y());
-        mouseEvento(&p, QEvent::MouseButtonPress, c.clique.x(), c.clique.y());
-        mouseEvento(&p, QEvent::MouseButtonRelease, c.clique.x(), c.clique.y());
+            mouseDrag(&p, c.antes.x(), c.antes.y(), c.depois.x(), c.depois.y());
+        sendMouseEvent(&p, QEvent::MouseButtonPress, c.clique.x(), c.clique.y());
+        sendMouseEvent(&p, QEvent::MouseButtonRelease, c.clique.x(), c.clique.y());
         if (c.tamanho.isEmpty()) {
             EXPECT_FALSE(k.HasPicture()) << "a copy without width or height holds no picture";
             EXPECT_TRUE(e.Recorte().isEmpty());
@@ -74,44 +74,44 @@ TEST_F(EditorTest, ClicksCopyFromTheCornerWhereThePreviousDragEnded) {
         }
         ASSERT_TRUE(k.HasPicture());
         EXPECT_EQ(k.Picture().size(), c.tamanho);
-        EXPECT_LT(diferencaMedia(platform::imaging::decodeJpeg(e.Recorte()), fonte.copy(QRect(c.origem, c.tamanho))),
+        EXPECT_LT(meanDifference(platform::imaging::decodeJpeg(e.Recorte()), fonte.copy(QRect(c.origem, c.tamanho))),
                   3.0);
     }
 }
 
 TEST_F(EditorTest, ASelectionBeyondThePictureKeepsItsFullSize) {
-    mouseEvento(&principal, QEvent::MouseButtonPress, 150, 100);
-    mouseEvento(&principal, QEvent::MouseMove, 260, 190);
+    sendMouseEvent(&principal, QEvent::MouseButtonPress, 150, 100);
+    sendMouseEvent(&principal, QEvent::MouseMove, 260, 190);
     EXPECT_EQ(largura.text(), QStringLiteral("260"));
     EXPECT_EQ(altura.text(), QStringLiteral("190"));
     // The release happens outside the picture: no click, no copy.
-    mouseEvento(&principal, QEvent::MouseButtonRelease, 260, 190);
+    sendMouseEvent(&principal, QEvent::MouseButtonRelease, 260, 190);
     EXPECT_FALSE(copia.HasPicture());
     EXPECT_TRUE(editor.Recorte().isEmpty());
     // A click inside copies from (150, 100) to the corner beyond the picture.
-    mouseEvento(&principal, QEvent::MouseButtonPress, 150, 100);
-    mouseEvento(&principal, QEvent::MouseButtonRelease, 150, 100);
+    sendMouseEvent(&principal, QEvent::MouseButtonPress, 150, 100);
+    sendMouseEvent(&principal, QEvent::MouseButtonRelease, 150, 100);
     ASSERT_TRUE(copia.HasPicture());
     EXPECT_EQ(copia.Picture().size(), QSize(110, 90));
     const QImage gravada = copiaGravada();
-    EXPECT_LT(diferencaMedia(gravada.copy(0, 0, 50, 50), fonte.copy(150, 100, 50, 50)), 3.0);
+    EXPECT_LT(meanDifference(gravada.copy(0, 0, 50, 50), fonte.copy(150, 100, 50, 50)), 3.0);
     EXPECT_GT(qRed(gravada.pixel(100, 80)), 245) << "white outside the picture";
 }
 
 TEST_F(EditorTest, LabelsShowThePointerAndTheOutlineRepaintsOnlyThinBands) {
-    mouseEvento(&principal, QEvent::MouseButtonPress, 50, 50);
-    mouseEvento(&principal, QEvent::MouseMove, 80, 90);
+    sendMouseEvent(&principal, QEvent::MouseButtonPress, 50, 50);
+    sendMouseEvent(&principal, QEvent::MouseMove, 80, 90);
     EXPECT_EQ(largura.text(), QStringLiteral("80"));
     EXPECT_EQ(altura.text(), QStringLiteral("90"));
     EXPECT_EQ(principal.Outline(), QRect(50, 50, 30, 40));
-    mouseEvento(&principal, QEvent::MouseMove, 150, 140);
+    sendMouseEvent(&principal, QEvent::MouseMove, 150, 140);
     // Old and new outline: four edges each, three pixels thick.
     EXPECT_GT(principal.LastOutlineUpdateArea(), 0);
     EXPECT_LT(principal.LastOutlineUpdateArea(), 3 * 2 * (2 * 102 + 2 * 92));
     EXPECT_EQ(principal.Picture().cacheKey(), editor.Fonte().Bitmap().cacheKey()) << "the source is not redrawn";
     // Moves without the button do nothing.
-    mouseEvento(&principal, QEvent::MouseButtonRelease, 150, 140);
-    mouseEvento(&principal, QEvent::MouseMove, 10, 10);
+    sendMouseEvent(&principal, QEvent::MouseButtonRelease, 150, 140);
+    sendMouseEvent(&principal, QEvent::MouseMove, 10, 10);
     EXPECT_EQ(largura.text(), QStringLiteral("150"));
 }
 

@@ -1,8 +1,8 @@
 #include "FindControl.h"
-#include "ImagensFixture.h"
-#include "JpegDeTeste.h"
+#include "ImagesFixture.h"
 #include "ModalDriver.h"
 #include "Mouse.h"
+#include "TestPictures.h"
 
 #include "connection/uConfigINI.h"
 #include "images/Imagens.Controller.Dao.h"
@@ -32,26 +32,26 @@
 
 using platform::MsgStyle;
 
-class JanelaTest : public ImagensFixture {
+class JanelaTest : public ImagesFixture {
 protected:
     void SetUp() override {
-        ImagensFixture::SetUp();
+        ImagesFixture::SetUp();
         janela = std::make_unique<TFrImagensSistema>();
         FrImagensSistema = janela.get();
         janela->resize(1366, 768);
         janela->show();
         QApplication::processEvents();
-        fonte = figuraDeTeste(400, 300);
+        fonte = testPicture(400, 300);
         caminho = exe.file("foto.jpg");
         QFile f(caminho);
         f.open(QIODevice::WriteOnly);
-        f.write(jpegBruto(fonte, TJSAMP_444, 0, 98));
+        f.write(rawJpeg(fonte, TJSAMP_444, 0, 98));
     }
     void TearDown() override {
         platform::system::setInternetStateQueryForTesting({});
         FrImagensSistema = nullptr;
         janela.reset();
-        ImagensFixture::TearDown();
+        ImagesFixture::TearDown();
     }
 
     // "Adicionar Imagem", the record and the picture's data, "Adicionar Foto", "Abir Imagem" with the file.
@@ -62,7 +62,7 @@ protected:
         controle<QLineEdit>("edtDescricaoImagem")->setText(QStringLiteral("Alho picado"));
         controle<QComboBox>("cbTipoImg")->setCurrentIndex(1);
         controle<QPushButton>("btnAddFoto")->click();
-        quandoModal([this](QWidget* w) {
+        whenModal([this](QWidget* w) {
             auto* dialogo = qobject_cast<QFileDialog*>(w);
             ASSERT_NE(dialogo, nullptr);
             dialogo->selectFile(caminho);
@@ -91,7 +91,7 @@ TEST_F(JanelaTest, OpenCutSaveSearchPreviewAndDelete) {
     prepararFoto();
     ASSERT_EQ(controle<platform::widgets::TImage>("Image1")->Picture().size(), QSize(400, 300));
     EXPECT_TRUE(controle<QPushButton>("btnCopiar")->isEnabled());
-    arrastar(controle<platform::widgets::TImage>("Image1"), 120, 80, 20, 30);
+    mouseDrag(controle<platform::widgets::TImage>("Image1"), 120, 80, 20, 30);
     ASSERT_EQ(controle<platform::widgets::TImage>("Image2")->Picture().size(), QSize(100, 50));
     EXPECT_TRUE(controle<QLabel>("lblTamanhoCopia")->text().contains(QStringLiteral("100 x 50")));
     salvarTela(QStringLiteral("3-editar"));
@@ -122,7 +122,7 @@ TEST_F(JanelaTest, OpenCutSaveSearchPreviewAndDelete) {
     ASSERT_TRUE(controle<platform::widgets::TImage>("Image3")->HasPicture());
     // What the database holds, decoded, is the cut pixels.
     EXPECT_EQ(controle<platform::widgets::TImage>("Image3")->Picture().size(), QSize(100, 50));
-    EXPECT_LT(diferencaMedia(controle<platform::widgets::TImage>("Image3")->Picture(), fonte.copy(20, 30, 100, 50)),
+    EXPECT_LT(meanDifference(controle<platform::widgets::TImage>("Image3")->Picture(), fonte.copy(20, 30, 100, 50)),
               3.0);
     salvarTela(QStringLiteral("2-pesquisa"));
 
@@ -179,7 +179,7 @@ TEST_F(JanelaTest, ASaveThatCannotProceedSaysSoAndKeepsEverything) {
     messages->entries.clear();
     db.exec("alter table IMG add constraint CK_IMG_TESTE check (DESCRICAO <> 'Alho picado')");
     prepararFoto();
-    arrastar(controle<platform::widgets::TImage>("Image1"), 10, 10, 60, 40);
+    mouseDrag(controle<platform::widgets::TImage>("Image1"), 10, 10, 60, 40);
     controle<QPushButton>("btnSalvar")->click();
     ASSERT_EQ(messages->entries.size(), 1u);
     EXPECT_EQ(messages->entries[0].style, MsgStyle::Error);
@@ -199,7 +199,7 @@ TEST_F(JanelaTest, ASaveThatCannotProceedSaysSoAndKeepsEverything) {
 
 TEST_F(JanelaTest, CancelKeepsTheValuesForTheNextNewPicture) {
     prepararFoto();
-    arrastar(controle<platform::widgets::TImage>("Image1"), 10, 10, 60, 40);
+    mouseDrag(controle<platform::widgets::TImage>("Image1"), 10, 10, 60, 40);
     controle<QPushButton>("btnCancelar")->click();
     EXPECT_EQ(pagina(), 0);
     controle<QPushButton>("btnNovo")->click();
@@ -213,9 +213,9 @@ TEST_F(JanelaTest, CancelKeepsTheValuesForTheNextNewPicture) {
 }
 
 TEST_F(JanelaTest, AnEmptySearchListsEveryPictureOfTheKindThatHasADescription) {
-    inserir(1, "Alho picado", "GP");
-    inserir(2, QString(), "GP");
-    inserir(3, "Batata", "PR");
+    insertPicture(1, "Alho picado", "GP");
+    insertPicture(2, QString(), "GP");
+    insertPicture(3, "Batata", "PR");
     controle<QPushButton>("btnPesquisar")->click();
     controle<QComboBox>("ComboBox1")->setCurrentIndex(1);
     controle<QToolButton>("SpeedButton1")->click();
@@ -275,8 +275,8 @@ TEST_F(JanelaTest, ASearchNeedsAKind) {
 }
 
 TEST_F(JanelaTest, AStoredTextThatIsNotBase64ReachesTheErrorBoxAndGarbageIsIgnored) {
-    inserir(1, "ruim", "CG", "%%%%");
-    inserir(2, "lixo", "CG", QByteArray("bGl4byBsaXhv"));
+    insertPicture(1, "ruim", "CG", "%%%%");
+    insertPicture(2, "lixo", "CG", QByteArray("bGl4byBsaXhv"));
     controle<QPushButton>("btnPesquisar")->click();
     controle<QComboBox>("ComboBox1")->setCurrentIndex(2);
     controle<QToolButton>("SpeedButton1")->click();
@@ -319,7 +319,7 @@ TEST_F(JanelaTest, NothingOfAClosedFileDialogStaysOnScreenOrEatsTheNextClick) {
     controle<QPushButton>("btnAddFoto")->click();
     for (int vez = 0; vez < 2; ++vez) {
         SCOPED_TRACE(vez);
-        quandoModal([this](QWidget* w) {
+        whenModal([this](QWidget* w) {
             auto* nome = w->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
             ASSERT_NE(nome, nullptr);
             QApplication::setActiveWindow(w);
@@ -344,7 +344,7 @@ TEST_F(JanelaTest, NothingOfAClosedFileDialogStaysOnScreenOrEatsTheNextClick) {
             EXPECT_TRUE(w == janela.get() || !w->isVisible()) << w->metaObject()->className();
         auto* imagem = controle<platform::widgets::TImage>("Image1");
         ASSERT_EQ(imagem->Picture().size(), QSize(400, 300));
-        arrastar(imagem, 10 + vez, 10, 60, 40);
+        mouseDrag(imagem, 10 + vez, 10, 60, 40);
         EXPECT_EQ(controle<platform::widgets::TImage>("Image2")->Picture().size(), QSize(50 - vez, 30));
     }
 }
@@ -374,9 +374,9 @@ TEST_F(JanelaTest, TheSearchBoxTakesNoMoreThanTheDescriptionHolds) {
 }
 
 TEST_F(JanelaTest, ThePreviewShowsTheClickedRowsPictureOrNothing) {
-    inserir(1, "Alho", "PR", platform::imaging::base64Encode(jpegBruto(figuraDeTeste(60, 40))));
-    inserir(2, "Alho sem foto", "PR", "");
-    inserir(3, "Alho estragado", "PR", "bGl4bw==");
+    insertPicture(1, "Alho", "PR", platform::imaging::base64Encode(rawJpeg(testPicture(60, 40))));
+    insertPicture(2, "Alho sem foto", "PR", "");
+    insertPicture(3, "Alho estragado", "PR", "bGl4bw==");
     controle<QPushButton>("btnPesquisar")->click();
     controle<QComboBox>("ComboBox1")->setCurrentIndex(0);
     controle<QToolButton>("SpeedButton1")->click();
@@ -407,7 +407,7 @@ TEST_F(JanelaTest, ThePreviewShowsTheClickedRowsPictureOrNothing) {
 TEST_F(JanelaTest, AReleaseBeyondTheViewCopiesNothingAndTheOutlineShowsWhatAClickCopied) {
     QFile grande(caminho);
     ASSERT_TRUE(grande.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    grande.write(jpegBruto(figuraDeTeste(1600, 1400)));
+    grande.write(rawJpeg(testPicture(1600, 1400)));
     grande.close();
     prepararFoto();
     auto* imagem = controle<platform::widgets::TImage>("Image1");
@@ -415,14 +415,14 @@ TEST_F(JanelaTest, AReleaseBeyondTheViewCopiesNothingAndTheOutlineShowsWhatAClic
     ASSERT_EQ(imagem->Picture().size(), QSize(1600, 1400));
     ASSERT_LT(vista->height() + 60, 1400);
     const int abaixo = vista->height() + 40;
-    mouseEvento(imagem, QEvent::MouseButtonPress, 30, 40);
-    mouseEvento(imagem, QEvent::MouseMove, 200, abaixo);
-    mouseEvento(imagem, QEvent::MouseButtonRelease, 200, abaixo);
+    sendMouseEvent(imagem, QEvent::MouseButtonPress, 30, 40);
+    sendMouseEvent(imagem, QEvent::MouseMove, 200, abaixo);
+    sendMouseEvent(imagem, QEvent::MouseButtonRelease, 200, abaixo);
     EXPECT_FALSE(controle<platform::widgets::TImage>("Image2")->HasPicture());
     EXPECT_TRUE(janela->fObjImagem()->ObjTratarImg()->Recorte().isEmpty());
     // A click inside the view copies from it to where the drag ended.
-    mouseEvento(imagem, QEvent::MouseButtonPress, 100, 60);
-    mouseEvento(imagem, QEvent::MouseButtonRelease, 100, 60);
+    sendMouseEvent(imagem, QEvent::MouseButtonPress, 100, 60);
+    sendMouseEvent(imagem, QEvent::MouseButtonRelease, 100, 60);
     ASSERT_EQ(controle<platform::widgets::TImage>("Image2")->Picture().size(), QSize(100, abaixo - 60));
     EXPECT_EQ(imagem->Outline(), QRect(100, 60, 100, abaixo - 60));
 }

@@ -1,5 +1,5 @@
-#include "ImagemDeTeste.h"
-#include "ImagensFixture.h"
+#include "ImagesFixture.h"
+#include "PictureBytes.h"
 
 #include "images/Imagens.Controller.Dao.h"
 #include "platform/imaging/Base64.h"
@@ -9,7 +9,7 @@
 
 using platform::MsgStyle;
 
-class ImagensDaoTest : public ImagensFixture {
+class ImagensDaoTest : public ImagesFixture {
 protected:
     void preencher(TImagensDao& dao, const QString& descricao, const QByteArray& bytes) {
         dao.Setcodigo(QStringLiteral("000123"));
@@ -25,7 +25,7 @@ protected:
 
 TEST_F(ImagensDaoTest, NewRowTakesTheLargestIdPlusOneAndStoresTheBytesAsOneLineOfBase64) {
     TImagensDao dao;
-    const QByteArray bytes = imagemDeTeste(QStringLiteral("primeira"));
+    const QByteArray bytes = pictureBytes(QStringLiteral("primeira"));
     preencher(dao, QStringLiteral("Alho picado"), bytes);
     ASSERT_TRUE(dao.fCadastrar()) << dao.UltimoErro().toStdString();
     EXPECT_EQ(dao.id(), 1) << "an empty table starts at 1";
@@ -36,9 +36,9 @@ TEST_F(ImagensDaoTest, NewRowTakesTheLargestIdPlusOneAndStoresTheBytesAsOneLineO
     EXPECT_EQ(linha[0], (QVariantList{"000123", "Alho picado", "PR", "GP"}));
 
     db.exec("delete from IMG");
-    inserir(1, "a", "PR");
-    inserir(2, "b", "PR");
-    inserir(7, "c", "PR");
+    insertPicture(1, "a", "PR");
+    insertPicture(2, "b", "PR");
+    insertPicture(7, "c", "PR");
     preencher(dao, QStringLiteral("oitava"), bytes);
     ASSERT_TRUE(dao.fCadastrar());
     EXPECT_EQ(dao.id(), 8);
@@ -59,14 +59,14 @@ TEST_F(ImagensDaoTest, ValuesWiderThanTheirColumnsAreCut) {
 TEST_F(ImagensDaoTest, ARefusedSaveLeavesNothingBehindAndTheNextStoresOnlyItsOwnPicture) {
     db.exec("alter table IMG add constraint CK_IMG_TESTE check (DESCRICAO <> 'RECUSADA')");
     TImagensDao dao;
-    preencher(dao, QStringLiteral("RECUSADA"), imagemDeTeste(QStringLiteral("recusada")));
+    preencher(dao, QStringLiteral("RECUSADA"), pictureBytes(QStringLiteral("recusada")));
     EXPECT_FALSE(dao.fCadastrar());
     EXPECT_TRUE(dao.UltimoErro().contains(QStringLiteral("CK_IMG_TESTE"))) << dao.UltimoErro().toStdString();
     EXPECT_EQ(dao.img().size(), 0);
     EXPECT_EQ(dmImagens->cdsImg.Active() ? dmImagens->cdsImg.ChangeCount() : 0, 0) << "no pending row";
     EXPECT_EQ(db.scalar("select count(*) from IMG").toInt(), 0);
 
-    const QByteArray bytes = imagemDeTeste(QStringLiteral("aceita"));
+    const QByteArray bytes = pictureBytes(QStringLiteral("aceita"));
     preencher(dao, QStringLiteral("aceita"), bytes);
     ASSERT_TRUE(dao.fCadastrar()) << dao.UltimoErro().toStdString();
     EXPECT_EQ(db.scalar("select count(*) from IMG").toInt(), 1);
@@ -93,7 +93,7 @@ TEST_F(ImagensDaoTest, AnIdTakenByAnotherWorkstationIsDrawnAgain) {
             "'PR'); "
             "end");
     TImagensDao dao;
-    const QByteArray bytes = imagemDeTeste(QStringLiteral("nossa"));
+    const QByteArray bytes = pictureBytes(QStringLiteral("nossa"));
     preencher(dao, QStringLiteral("nossa"), bytes);
     ASSERT_TRUE(dao.fCadastrar()) << dao.UltimoErro().toStdString();
     EXPECT_EQ(dao.id(), 2);
@@ -102,12 +102,12 @@ TEST_F(ImagensDaoTest, AnIdTakenByAnotherWorkstationIsDrawnAgain) {
 }
 
 TEST_F(ImagensDaoTest, SearchMatchesAPieceOfTheDescriptionWithoutCaseAndTheKindExactly) {
-    inserir(1, "Alho picado", "PR");
-    inserir(2, "CEBOLA E ALHO", "PR");
-    inserir(3, "alho poró", "GP");
-    inserir(4, "Batata", "PR");
-    inserir(5, QString(), "PR");
-    inserir(6, "50% ALHO_X", "PR");
+    insertPicture(1, "Alho picado", "PR");
+    insertPicture(2, "CEBOLA E ALHO", "PR");
+    insertPicture(3, "alho poró", "GP");
+    insertPicture(4, "Batata", "PR");
+    insertPicture(5, QString(), "PR");
+    insertPicture(6, "50% ALHO_X", "PR");
     TImagensDao dao;
     auto ids = [&](const QString& texto, const QString& sist) {
         dao.fPesquisar(texto, sist);
@@ -133,8 +133,8 @@ TEST_F(ImagensDaoTest, SearchMatchesAPieceOfTheDescriptionWithoutCaseAndTheKindE
 }
 
 TEST_F(ImagensDaoTest, ThePictureTextIsReadByIdAndADeletedRowLeavesTheListAtOnce) {
-    inserir(1, "Alho picado", "PR", "QUJD");
-    inserir(2, "CEBOLA E ALHO", "PR", "WFla");
+    insertPicture(1, "Alho picado", "PR", "QUJD");
+    insertPicture(2, "CEBOLA E ALHO", "PR", "WFla");
     TImagensDao dao;
     EXPECT_EQ(dao.fLerImagem(2), QByteArray("WFla"));
     EXPECT_EQ(dao.fLerImagem(99), QByteArray());
@@ -172,7 +172,7 @@ TEST(ImagensDaoTexto, RefusalsThatSayTheKeyIsTaken) {
         EXPECT_EQ(TImagensDao::ChaveDuplicada(QString::fromUtf8(texto)), esperado) << texto;
 }
 
-class ImagensServidorTest : public ImagensFixture {};
+class ImagensServidorTest : public ImagesFixture {};
 
 TEST_F(ImagensServidorTest, TwoWorkstationsSavingAtOnceLoseNoPicture) {
     FirebirdServer server;
@@ -200,7 +200,7 @@ TEST_F(ImagensServidorTest, TwoWorkstationsSavingAtOnceLoseNoPicture) {
         nomes.insert(l[1].toString());
         const auto bytes = platform::imaging::base64Decode(l[2].toByteArray());
         ASSERT_TRUE(bytes.has_value());
-        EXPECT_EQ(*bytes, imagemDeTeste(l[1].toString())) << l[1].toString().toStdString();
+        EXPECT_EQ(*bytes, pictureBytes(l[1].toString())) << l[1].toString().toStdString();
     }
     EXPECT_EQ(ids.size(), 2 * Cada);
     EXPECT_EQ(nomes.size(), 2 * Cada);

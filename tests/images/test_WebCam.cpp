@@ -1,8 +1,8 @@
 #include "FindControl.h"
-#include "ImagensFixture.h"
-#include "JpegDeTeste.h"
+#include "ImagesFixture.h"
 #include "ModalDriver.h"
 #include "Mouse.h"
+#include "TestPictures.h"
 
 #include "images/Imagens.Controller.Dao.h"
 #include "images/Imagens.Editar.h"
@@ -48,10 +48,10 @@ QPushButton* botao(QWidget* w, const char* nome) {
 
 } // namespace
 
-class WebCamTest : public ImagensFixture {
+class WebCamTest : public ImagesFixture {
 protected:
     void SetUp() override {
-        ImagensFixture::SetUp();
+        ImagesFixture::SetUp();
         CameraDeTeste::iniciada = CameraDeTeste::parada = 0;
         camera(true, 1);
         janela = std::make_unique<TFrImagensSistema>();
@@ -63,7 +63,7 @@ protected:
         setFonteQuadrosForTesting({});
         FrImagensSistema = nullptr;
         janela.reset();
-        ImagensFixture::TearDown();
+        ImagesFixture::TearDown();
     }
     void camera(bool disponivel, int n) {
         setFonteQuadrosForTesting(
@@ -71,8 +71,8 @@ protected:
     }
     // In the webcam window: the camera command, "Assign" in the camera dialog, then "Utilzar Imagem".
     void capturar() {
-        quandoModal([](QWidget* webcam) {
-            quandoModal([](QWidget* dialogo) {
+        whenModal([](QWidget* webcam) {
+            whenModal([](QWidget* dialogo) {
                 EXPECT_EQ(dialogo->windowTitle(), QStringLiteral("Camera Dialog"));
                 ASSERT_NE(botao(dialogo, "btnSnapshot"), nullptr);
                 ASSERT_NE(botao(dialogo, "btnCancel"), nullptr);
@@ -103,7 +103,7 @@ TEST_F(WebCamTest, AFrameFromTheCameraBecomesTheSourceOfTheEditor) {
     EXPECT_EQ(controle<platform::widgets::TImage>("Image1")->Picture().pixel(5, 5), quadroDeTeste(1).pixel(5, 5));
 
     // A drag now copies from the frame.
-    arrastar(controle<platform::widgets::TImage>("Image1"), 0, 0, 40, 30);
+    mouseDrag(controle<platform::widgets::TImage>("Image1"), 0, 0, 40, 30);
     EXPECT_EQ(controle<platform::widgets::TImage>("Image2")->Picture().size(), QSize(40, 30));
     QDir().mkpath(QStringLiteral("screenshots"));
     frWebCam->grab().save(QStringLiteral("screenshots/5-webcam.png"));
@@ -114,7 +114,7 @@ TEST_F(WebCamTest, ThePictureIsKeptBetweenCapturesAndClosingFromTheTitleBarChang
     const QRgb primeiro = quadroDeTeste(1).pixel(0, 0);
     // Closed without "Utilzar Imagem": nothing changes.
     controle<platform::widgets::TImage>("Image1")->ClearPicture();
-    quandoModal([](QWidget* webcam) {
+    whenModal([](QWidget* webcam) {
         EXPECT_EQ(static_cast<TfrWebCam*>(webcam)->cxImage1->Picture().pixel(0, 0), quadroDeTeste(1).pixel(0, 0))
             << "the previous capture is still there";
         static_cast<QDialog*>(webcam)->reject();
@@ -122,7 +122,7 @@ TEST_F(WebCamTest, ThePictureIsKeptBetweenCapturesAndClosingFromTheTitleBarChang
     controle<QPushButton>("btnWebCan")->click();
     EXPECT_FALSE(controle<platform::widgets::TImage>("Image1")->HasPicture());
     // Taken again with OK and no new frame: the kept picture is used.
-    quandoModal([](QWidget* webcam) { botao(webcam, "BitBtn1")->click(); });
+    whenModal([](QWidget* webcam) { botao(webcam, "BitBtn1")->click(); });
     controle<QPushButton>("btnWebCan")->click();
     ASSERT_TRUE(controle<platform::widgets::TImage>("Image1")->HasPicture());
     EXPECT_EQ(controle<platform::widgets::TImage>("Image1")->Picture().pixel(0, 0), primeiro);
@@ -130,7 +130,7 @@ TEST_F(WebCamTest, ThePictureIsKeptBetweenCapturesAndClosingFromTheTitleBarChang
 
 TEST_F(WebCamTest, WithoutACameraTheOperatorIsToldAndAnEmptyPictureMakesAnEmptySource) {
     camera(false, 1);
-    quandoModal([](QWidget* webcam) {
+    whenModal([](QWidget* webcam) {
         webcam->findChild<QAction*>(QStringLiteral("actCamera"))->trigger();
         botao(webcam, "BitBtn1")->click();
     });
@@ -148,7 +148,7 @@ TEST_F(WebCamTest, APictureFileLoadedIntoTheControlIsUsedLikeAFrame) {
     png.fill(qRgba(0, 0, 255, 255));
     const QString caminho = exe.file("foto.png");
     ASSERT_TRUE(png.save(caminho, "PNG"));
-    quandoModal([caminho](QWidget* webcam) {
+    whenModal([caminho](QWidget* webcam) {
         static_cast<TfrWebCam*>(webcam)->cxImage1->LoadFromFile(caminho);
         botao(webcam, "BitBtn1")->click();
     });

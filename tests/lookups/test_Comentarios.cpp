@@ -26,7 +26,7 @@ namespace {
 // A page that keeps the texts painted on it, to tell what a printout holds.
 class PaginaQueGuardaTextos : public QPaintDevice {
 public:
-    QStringList textos;
+    QStringList texts;
     QPaintEngine* paintEngine() const override { return &m_motor; }
 
 protected:
@@ -61,7 +61,7 @@ protected:
 private:
     class Motor : public QPaintEngine {
     public:
-        explicit Motor(QStringList* textos) : QPaintEngine(AllFeatures), m_textos(textos) {}
+        explicit Motor(QStringList* texts) : QPaintEngine(AllFeatures), m_textos(texts) {}
         bool begin(QPaintDevice*) override { return true; }
         bool end() override { return true; }
         void updateState(const QPaintEngineState&) override {}
@@ -76,7 +76,7 @@ private:
     private:
         QStringList* m_textos;
     };
-    mutable Motor m_motor{&textos};
+    mutable Motor m_motor{&texts};
 };
 
 } // namespace
@@ -93,7 +93,7 @@ protected:
     void abre(const QString& nrInteg, const QString& codigo, const QString& nome,
               std::function<void(TfrComentarios*)> acao) {
         bool agiu = false;
-        quandoModal([&](QWidget* w) {
+        whenModal([&](QWidget* w) {
             auto* d = qobject_cast<TfrComentarios*>(w);
             ASSERT_NE(d, nullptr);
             EXPECT_EQ(frComentarios, d) << "the reference holds the dialog while it is shown";
@@ -130,12 +130,12 @@ protected:
     }
     // The stored comments of a product, read behind the program's back.
     QStringList guardados(const QString& nrInteg) const {
-        QStringList textos;
+        QStringList texts;
         for (const QVariantList& r :
              db.rows("select NR_INTEG, cast(TEXTO as varchar(1000)) from COMENTARIOS order by NR_INTEG"))
             if (r[0].toString() == nrInteg)
-                textos << r[1].toString();
-        return textos;
+                texts << r[1].toString();
+        return texts;
     }
 
     const QString agua = "0000001001"; // a product without a comment
@@ -277,7 +277,7 @@ TEST_F(ComentariosTest, PrintingPreviewsOnePageWithTheTypedText) {
     EXPECT_EQ(conteudo.count(QRegularExpression("/Type\\s*/Page(?![s\\w])")), 1) << "one page";
 
     QStringList linhas;
-    for (const QString& t : pagina.textos)
+    for (const QString& t : pagina.texts)
         linhas << t.trimmed();
     for (const QString& esperado :
          {QStringLiteral("COMENTÁRIOS / OBSERVAÇÕES"), QStringLiteral("CÓDIGO:"), QStringLiteral("000004"),

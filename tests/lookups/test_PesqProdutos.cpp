@@ -1,8 +1,8 @@
 #include "FindControl.h"
-#include "ImagensFixture.h"
-#include "JpegDeTeste.h"
+#include "ImagesFixture.h"
 #include "ModalDriver.h"
 #include "TempFolder.h"
+#include "TestPictures.h"
 
 #include "images/Imagens.View.h"
 #include "lookups/uFrColunas.h"
@@ -23,12 +23,12 @@
 #include <QToolButton>
 
 // The main window with the search module, over a fresh demo database.
-class LookupTest : public ImagensFixture {
+class LookupTest : public ImagesFixture {
 protected:
     void SetUp() override {
-        ImagensFixture::SetUp();
-        pesquisa = std::make_unique<TdmPesquisa>();
-        dmPesquisa = pesquisa.get();
+        ImagesFixture::SetUp();
+        searchModule = std::make_unique<TdmPesquisa>();
+        dmPesquisa = searchModule.get();
         // The grid layout file lives in the current folder.
         anterior = QDir::currentPath();
         QDir::setCurrent(pasta.path());
@@ -38,8 +38,8 @@ protected:
         janela.reset();
         FrImagensSistema = nullptr;
         dmPesquisa = nullptr;
-        pesquisa.reset();
-        ImagensFixture::TearDown();
+        searchModule.reset();
+        ImagesFixture::TearDown();
     }
     void abrirJanela() {
         janela = std::make_unique<TFrImagensSistema>();
@@ -52,7 +52,7 @@ protected:
     // Picks the kind and presses the code button; acao drives the lookup that opens.
     void escolher(int sistema, std::function<void(QWidget*)> acao) {
         controle<QComboBox>("cbSistema")->setCurrentIndex(sistema);
-        quandoModal(std::move(acao));
+        whenModal(std::move(acao));
         controle<platform::widgets::TEditBtn>("edtCodigo")->OnBtnClick();
     }
 
@@ -60,7 +60,7 @@ protected:
 
     TempFolder pasta;
     QString anterior;
-    std::unique_ptr<TdmPesquisa> pesquisa;
+    std::unique_ptr<TdmPesquisa> searchModule;
     std::unique_ptr<TFrImagensSistema> janela;
 };
 
@@ -219,7 +219,7 @@ TEST_F(LookupTest, ProductByCodeOrBarcode) {
 
 // Beside the results, the main picture stored for the current product; nothing for a product without one.
 TEST_F(LookupTest, TheCurrentProductsMainPictureIsShown) {
-    const QByteArray foto = platform::imaging::base64Encode(jpegBruto(figuraDeTeste(300, 200), TJSAMP_420, 0, 90));
+    const QByteArray foto = platform::imaging::base64Encode(rawJpeg(testPicture(300, 200), TJSAMP_420, 0, 90));
     db.exec(QStringLiteral("insert into IMG (ID, CODIGO, DESCRICAO, TIPO, IMG, SIST) values (1, '000007', 'x', "
                            "'PR', '%1', 'PR')")
                 .arg(QString::fromLatin1(foto)));
@@ -248,7 +248,7 @@ TEST_F(LookupTest, ThePopupMenuReachesTheColumnChooserAndTheComments) {
     EXPECT_EQ(messages->texts(), QStringList{QStringLiteral("Selecione um produto.")});
 
     int linhas = -1;
-    quandoModal([&](QWidget* w) {
+    whenModal([&](QWidget* w) {
         ASSERT_NE(qobject_cast<TfrColunas*>(w), nullptr);
         linhas = dmRegras->cdsColunas.RecordCount();
         w->grab().save(QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots/colunas.png"));
@@ -260,7 +260,7 @@ TEST_F(LookupTest, ThePopupMenuReachesTheColumnChooserAndTheComments) {
     EXPECT_EQ(vGridDestino, nullptr);
 
     findControl<QLineEdit>(d, "edtConteudo")->setText(QStringLiteral("FEIJ"));
-    quandoModal([](QWidget* w) {
+    whenModal([](QWidget* w) {
         auto* c = qobject_cast<TfrComentarios*>(w);
         ASSERT_NE(c, nullptr);
         EXPECT_EQ(c->edtCodigo->text(), QStringLiteral("000007"));
@@ -303,7 +303,7 @@ TEST_F(LookupTest, AnOrdersPriceTableGivesItsProductsAtItsPrices) {
 // Choosing a product from an order's price table: the table's price, and the product's own other values.
 TEST_F(LookupTest, AProductChosenFromAnOrdersPriceTableIsRead) {
     db.exec("update CONFIG set VALOR = 'SIM' where SESSAO = 'PRODUTOS' and CONTEUDO = 'TABPRECOPEDIDO'");
-    quandoModal([](QWidget* w) {
+    whenModal([](QWidget* w) {
         auto* d = qobject_cast<TfrPesqProdutos*>(w);
         ASSERT_NE(d, nullptr);
         findControl<QLineEdit>(*d, "edtTabela")->setText(QStringLiteral("1-PD"));
@@ -358,12 +358,12 @@ TEST_F(LookupTest, RegistryNamesAndManufacturerReferences) {
                                                       "from FABRICANTES where COD_PRO = :COD_PRO"));
     tSelPesq sel;
     bool mostrou = false;
-    quandoModal([&](QWidget*) { mostrou = true; }, 5);
+    whenModal([&](QWidget*) { mostrou = true; }, 5);
     EXPECT_FALSE(sel.fBuscaFabricante(refs.cds, TfrPesqGrupoProd::staticMetaObject, nullptr, QStringLiteral("000001")));
     QTest::qWait(150); // long enough for the watcher to give up
     EXPECT_FALSE(mostrou) << "no reference: no dialog";
     for (bool escolhe : {false, true}) {
-        quandoModal([escolhe](QWidget* w) {
+        whenModal([escolhe](QWidget* w) {
             if (escolhe)
                 qobject_cast<QDialog*>(w)->accept();
             else
@@ -383,7 +383,7 @@ TEST_F(LookupTest, ACancelledProductLookupLeavesNothingChosen) {
     sel.xCodPro = QStringLiteral("X");
     sel.xPcUnit = platform::Currency::FromInt(9);
     sel.xCodbarra = QStringLiteral("789");
-    quandoModal([](QWidget* w) {
+    whenModal([](QWidget* w) {
         auto* d = qobject_cast<TfrPesqProdutos*>(w);
         ASSERT_NE(d, nullptr);
         EXPECT_EQ(findControl<QLineEdit>(*d, "edtConteudo")->text(), QStringLiteral("ARROZ"))
@@ -416,7 +416,7 @@ TEST_F(LookupTest, TheAddressLookupShowsTheDatasetHandedOver) {
     enderecos.FieldByName(QStringLiteral("CEP")).SetAsString(QStringLiteral("01001-000"));
     enderecos.Post();
     platform::data::TClientDataSet* visto = nullptr;
-    quandoModal([&](QWidget* w) {
+    whenModal([&](QWidget* w) {
         visto = dynamic_cast<DialogoEndereco*>(w)->fonte.DataSet;
         qobject_cast<QDialog*>(w)->accept();
     });

@@ -1,4 +1,4 @@
-#include "JpegDeTeste.h"
+#include "TestPictures.h"
 
 #include "platform/imaging/Base64.h"
 #include "platform/imaging/JpegImage.h"
@@ -96,7 +96,7 @@ QString arquivo(const TempFolder& dir, const char* nome, const QByteArray& bytes
 } // namespace
 
 TEST(Jpeg, TheCopyIsABaselineColourJfifAtQuality90) {
-    const QImage figura = figuraDeTeste(300, 200);
+    const QImage figura = testPicture(300, 200);
     const TJPEGImage copia = platform::imaging::cropToJpeg(figura, QRect(10, 20, 120, 70));
     const QByteArray bytes = copia.SaveToBytes();
     ASSERT_TRUE(platform::imaging::isJpeg(bytes));
@@ -117,8 +117,8 @@ TEST(Jpeg, TheCopyIsABaselineColourJfifAtQuality90) {
     EXPECT_TRUE(baseline);
     // Quality 90: the same pixels compressed by TurboJPEG at 90 give the same file.
     const QImage recorte = figura.copy(10, 20, 120, 70);
-    EXPECT_EQ(bytes, jpegBruto(recorte, TJSAMP_420, 0, 90));
-    EXPECT_LT(diferencaMedia(platform::imaging::decodeJpeg(bytes), recorte), 3.0);
+    EXPECT_EQ(bytes, rawJpeg(recorte, TJSAMP_420, 0, 90));
+    EXPECT_LT(meanDifference(platform::imaging::decodeJpeg(bytes), recorte), 3.0);
 }
 
 TEST(Jpeg, ASelectionBeyondThePictureKeepsItsSizeWithTheSourceInPlaceAndWhiteAround) {
@@ -136,15 +136,15 @@ TEST(Jpeg, ASelectionBeyondThePictureKeepsItsSizeWithTheSourceInPlaceAndWhiteAro
 }
 
 TEST(Jpeg, KindsOfJpegThatOpen) {
-    const QImage figura = figuraDeTeste(64, 48);
+    const QImage figura = testPicture(64, 48);
     struct Caso {
         const char* nome;
         QByteArray bytes;
         double tolerancia;
     } casos[] = {
-        {"baseline 4:2:0", jpegBruto(figura), 4},
-        {"progressive", jpegBruto(figura, TJSAMP_444, TJFLAG_PROGRESSIVE), 3},
-        {"CMYK", jpegBruto(figura, TJSAMP_444, 0, 95, true), 4},
+        {"baseline 4:2:0", rawJpeg(figura), 4},
+        {"progressive", rawJpeg(figura, TJSAMP_444, TJFLAG_PROGRESSIVE), 3},
+        {"CMYK", rawJpeg(figura, TJSAMP_444, 0, 95, true), 4},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -152,17 +152,17 @@ TEST(Jpeg, KindsOfJpegThatOpen) {
         img.LoadFromBytes(c.bytes);
         EXPECT_EQ(img.Bitmap().size(), figura.size());
         EXPECT_EQ(img.Bitmap().format(), QImage::Format_RGB32);
-        EXPECT_LT(diferencaMedia(img.Bitmap(), figura), c.tolerancia);
+        EXPECT_LT(meanDifference(img.Bitmap(), figura), c.tolerancia);
     }
     // Stray bytes before a marker, common in camera files, only make the decoder warn.
-    QByteArray sujo = jpegBruto(figura);
+    QByteArray sujo = rawJpeg(figura);
     sujo.insert(sujo.indexOf(QByteArray("\xFF\xDA", 2)), QByteArray("\x00\x11\x22", 3));
     TJPEGImage camera;
     camera.LoadFromBytes(sujo);
-    EXPECT_LT(diferencaMedia(camera.Bitmap(), figura), 4.0);
+    EXPECT_LT(meanDifference(camera.Bitmap(), figura), 4.0);
 
     TJPEGImage cinza;
-    cinza.LoadFromBytes(jpegBruto(figura, TJSAMP_GRAY));
+    cinza.LoadFromBytes(rawJpeg(figura, TJSAMP_GRAY));
     ASSERT_EQ(cinza.Bitmap().size(), figura.size());
     const QRgb p = cinza.Bitmap().pixel(5, 5);
     EXPECT_EQ(qRed(p), qGreen(p));
@@ -176,7 +176,7 @@ TEST(Jpeg, PhonePhotosAreTurnedUpright) {
     for (int y = 0; y < 10; ++y)
         for (int x = 0; x < 20; ++x)
             figura.setPixel(x, y, qRgb(5, 5, 5));
-    const QByteArray jpeg = jpegBruto(figura, TJSAMP_444, 0, 100);
+    const QByteArray jpeg = rawJpeg(figura, TJSAMP_444, 0, 100);
     struct Caso {
         int orientacao;
         QSize tamanho;
@@ -188,7 +188,7 @@ TEST(Jpeg, PhonePhotosAreTurnedUpright) {
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.orientacao);
-        const QByteArray bytes = comOrientacao(jpeg, c.orientacao);
+        const QByteArray bytes = withOrientation(jpeg, c.orientacao);
         EXPECT_EQ(platform::imaging::exifOrientation(bytes), c.orientacao);
         TJPEGImage img;
         img.LoadFromBytes(bytes);
@@ -202,8 +202,8 @@ TEST(Jpeg, PhonePhotosAreTurnedUpright) {
 
 TEST(Jpeg, BadFilesGiveAClearErrorAndKeepThePictureLoadedBefore) {
     TempFolder dir;
-    const QByteArray bom = jpegBruto(figuraDeTeste(64, 48));
-    const QByteArray grande = jpegBruto(figuraDeTeste(400, 300));
+    const QByteArray bom = rawJpeg(testPicture(64, 48));
+    const QByteArray grande = rawJpeg(testPicture(400, 300));
     QByteArray gigante = bom;
     // The frame header's height and width become 65000.
     const qsizetype sof = gigante.indexOf(QByteArray("\xFF\xC0", 2));
@@ -259,11 +259,11 @@ TEST(Jpeg, StoredPicturesOfOtherFormatsOpenByTheirSignature) {
         ASSERT_TRUE(figura.save(&buf, formato));
         const QImage lida = platform::imaging::loadPicture(bytes);
         ASSERT_EQ(lida.size(), figura.size());
-        EXPECT_LT(diferencaMedia(lida, figura), 2.0);
+        EXPECT_LT(meanDifference(lida, figura), 2.0);
     }
     EXPECT_THROW(platform::imaging::loadPicture(QByteArray("lixo lixo lixo lixo")), EInvalidGraphic);
     // A truncated stored JPEG is shown as far as it goes.
-    const QByteArray bom = jpegBruto(figuraDeTeste(64, 48));
+    const QByteArray bom = rawJpeg(testPicture(64, 48));
     EXPECT_EQ(platform::imaging::loadPicture(bom.left(bom.size() * 2 / 3), platform::imaging::Damaged::Accept).size(),
               QSize(64, 48));
 }

@@ -30,7 +30,7 @@ TEST(DialogMessageServiceTest, EachStyleShowsItsBoxAndAConfirmationAnswersAsClic
         QString texto, familia;
         int pixels = 0;
         int botoes = 0;
-        quandoModal([&](QWidget* w) {
+        whenModal([&](QWidget* w) {
             auto* box = qobject_cast<QMessageBox*>(w);
             ASSERT_NE(box, nullptr);
             visto = box->icon();

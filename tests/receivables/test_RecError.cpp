@@ -194,7 +194,7 @@ protected:
         bool driven = false;
         c->cds.OnReconcileError = [&](TClientDataSet& ds, const EReconcileError& e, TUpdateKind kind,
                                       TReconcileAction& a) {
-            quandoModal([&](QWidget* w) {
+            whenModal([&](QWidget* w) {
                 auto* form = qobject_cast<TReconcileErrorForm*>(w);
                 ASSERT_NE(form, nullptr);
                 driven = true;
@@ -669,7 +669,7 @@ TEST_F(RecErrorTwoWorkstationsTest, EachActionOfTheDialogDoesWhatTheDataLayerDef
 
         QStringList seen;
         bool driven = false;
-        quandoModal([&](QWidget* w) {
+        whenModal([&](QWidget* w) {
             auto* f = qobject_cast<TReconcileErrorForm*>(w);
             ASSERT_NE(f, nullptr);
             driven = true;

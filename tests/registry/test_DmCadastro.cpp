@@ -1,4 +1,4 @@
-#include "PesquisaFixture.h"
+#include "SearchFixture.h"
 #include "StatusWindowRecorder.h"
 #include "platform/core/Errors.h"
 #include "platform/data/ReconcileDialog.h"
@@ -17,7 +17,7 @@ Currency C(const char* text) {
     return *Currency::FromString(QString::fromLatin1(text));
 }
 
-class DmCadastroTest : public PesquisaFixture {
+class DmCadastroTest : public SearchFixture {
 protected:
     QString Texto(const QString& sql) { return db.scalar(sql).toString(); }
     int Contagem(const QString& sql) { return db.scalar(sql).toInt(); }
@@ -28,9 +28,9 @@ protected:
 
 TEST_F(DmCadastroTest, NewProductGetsTheNextCodeAndIsActiveWhateverTheCallerSays) {
     const QString codigo =
-        cadastro->fCadastrar(cadastro->cdsProduto, QStringLiteral("PRODUTO NOVO"), QStringLiteral("UN"),
-                             QStringLiteral("0"), QStringLiteral("060"), QStringLiteral("5405"),
-                             QStringLiteral("22021000"), QStringLiteral("7890000000001"), C("4.99"));
+        registryModule->fCadastrar(registryModule->cdsProduto, QStringLiteral("PRODUTO NOVO"), QStringLiteral("UN"),
+                                   QStringLiteral("0"), QStringLiteral("060"), QStringLiteral("5405"),
+                                   QStringLiteral("22021000"), QStringLiteral("7890000000001"), C("4.99"));
     EXPECT_EQ(codigo.size(), 6) << codigo.toStdString();
     const auto linha = db.rows(QStringLiteral("select DESCRICAO, SALDO, ATIVO, INTEGRA_ET, TIPO_PROD, TRIB_ICMS, "
                                               "cast(PRECO as varchar(20)), COD_BARRA from PRODUTO where CODIGO = '%1'")
@@ -49,33 +49,35 @@ TEST_F(DmCadastroTest, NewProductGetsTheNextCodeAndIsActiveWhateverTheCallerSays
 TEST_F(DmCadastroTest, NewProductWithAWidthThatIsNotANumberStoresNothing) {
     db.exec(QStringLiteral("update CONFIG set VALOR = 'seis' where SESSAO = 'PRODUTOS' and CONTEUDO = 'DIGITOS'"));
     const int antes = Contagem(QStringLiteral("select count(*) from PRODUTO"));
-    EXPECT_THROW(cadastro->fCadastrar(cadastro->cdsProduto, QStringLiteral("X"), {}, {}, {}, {}, {}, {}, C("1")),
-                 platform::Exception);
+    EXPECT_THROW(
+        registryModule->fCadastrar(registryModule->cdsProduto, QStringLiteral("X"), {}, {}, {}, {}, {}, {}, C("1")),
+        platform::Exception);
     EXPECT_EQ(Contagem(QStringLiteral("select count(*) from PRODUTO")), antes);
 }
 
 TEST_F(DmCadastroTest, SupplierCodesUnitsAndRawMaterialLinesAreStored) {
-    cadastro->CadastraProdutoFornecedor(QStringLiteral("000004"), QStringLiteral("SA-500T"), QStringLiteral("8"),
-                                        QStringLiteral("7891234001283"));
+    registryModule->CadastraProdutoFornecedor(QStringLiteral("000004"), QStringLiteral("SA-500T"), QStringLiteral("8"),
+                                              QStringLiteral("7891234001283"));
     EXPECT_EQ(Texto(QStringLiteral("select CODPRODUTOFORN from PRODUTOFORN where CODIGONOSSOPRODUTO = '000004' and "
                                    "CODFORNECEDOR = 8")),
               QStringLiteral("SA-500T"));
 
-    EXPECT_TRUE(cadastro->CadProdFornecedor(8, QStringLiteral("000004")));
+    EXPECT_TRUE(registryModule->CadProdFornecedor(8, QStringLiteral("000004")));
     EXPECT_EQ(Contagem(QStringLiteral("select count(*) from FORN_PRODUTOS where COD_PRO = '000004' and COD_FORN = 8")),
               1);
-    EXPECT_EQ(cadastro->cdsFornecedor.RecordCount(), 1) << "opened on the product linked";
-    EXPECT_EQ(cadastro->cdsFornecedor.FieldByName(QStringLiteral("NOME")).AsString(),
+    EXPECT_EQ(registryModule->cdsFornecedor.RecordCount(), 1) << "opened on the product linked";
+    EXPECT_EQ(registryModule->cdsFornecedor.FieldByName(QStringLiteral("NOME")).AsString(),
               QStringLiteral("TORREFAÇÃO SERRA AZUL LTDA"));
 
-    cadastro->pCadUnVendas(QStringLiteral("000001"), QStringLiteral("FD12"), QStringLiteral("FARDO COM 12"), C("12"));
+    registryModule->pCadUnVendas(QStringLiteral("000001"), QStringLiteral("FD12"), QStringLiteral("FARDO COM 12"),
+                                 C("12"));
     EXPECT_EQ(Texto(QStringLiteral("select cast(QTDE as varchar(30)) from UNVENDA where COD_PRO = '000001' and "
                                    "SIGLA = 'FD12'")),
               QStringLiteral("12.0000"));
 
-    cadastro->GravarMatPrimaProd(900, QStringLiteral("000019"), QStringLiteral("KG"), QStringLiteral("MP"),
-                                 QStringLiteral("POLVILHO"), QStringLiteral("I"), QStringLiteral("S"),
-                                 QStringLiteral("000021"), 0.12345678, C("1"), C("6.5"));
+    registryModule->GravarMatPrimaProd(900, QStringLiteral("000019"), QStringLiteral("KG"), QStringLiteral("MP"),
+                                       QStringLiteral("POLVILHO"), QStringLiteral("I"), QStringLiteral("S"),
+                                       QStringLiteral("000021"), 0.12345678, C("1"), C("6.5"));
     EXPECT_EQ(Texto(QStringLiteral("select cast(QTDE as varchar(30)) || '/' || DESCR_MP || '/' || COD_MP from MP_PROD "
                                    "where ID = 900")),
               QStringLiteral("0.123457/POLVILHO/000021"));
@@ -84,39 +86,39 @@ TEST_F(DmCadastroTest, SupplierCodesUnitsAndRawMaterialLinesAreStored) {
 
 TEST_F(DmCadastroTest, ARefusedLinkOrUnitIsShownNotDropped) {
     db.exec(QStringLiteral("alter table FORN_PRODUTOS add constraint UQ_FORN_PRODUTOS unique (COD_PRO, COD_FORN)"));
-    ASSERT_TRUE(cadastro->CadProdFornecedor(8, QStringLiteral("000004")));
-    EXPECT_FALSE(cadastro->CadProdFornecedor(8, QStringLiteral("000004"))) << "the same link again";
+    ASSERT_TRUE(registryModule->CadProdFornecedor(8, QStringLiteral("000004")));
+    EXPECT_FALSE(registryModule->CadProdFornecedor(8, QStringLiteral("000004"))) << "the same link again";
     ASSERT_EQ(messages->entries.size(), 1u);
     EXPECT_EQ(messages->entries[0].style, platform::MsgStyle::Error);
-    EXPECT_EQ(cadastro->cdsFornecedor.ChangeCount(), 0) << "nothing left pending";
+    EXPECT_EQ(registryModule->cdsFornecedor.ChangeCount(), 0) << "nothing left pending";
     messages->entries.clear();
     db.exec(QStringLiteral("alter table UNVENDA add constraint UQ_UNVENDA unique (COD_PRO, SIGLA)"));
-    cadastro->pCadUnVendas(QStringLiteral("000001"), QStringLiteral("CX"), QStringLiteral("CAIXA"), C("6"));
+    registryModule->pCadUnVendas(QStringLiteral("000001"), QStringLiteral("CX"), QStringLiteral("CAIXA"), C("6"));
     ASSERT_TRUE(messages->entries.empty());
-    cadastro->pCadUnVendas(QStringLiteral("000001"), QStringLiteral("CX"), QStringLiteral("X"), C("1"));
+    registryModule->pCadUnVendas(QStringLiteral("000001"), QStringLiteral("CX"), QStringLiteral("X"), C("1"));
     ASSERT_EQ(messages->entries.size(), 1u);
     EXPECT_EQ(messages->entries[0].style, platform::MsgStyle::Error);
     EXPECT_EQ(Contagem(QStringLiteral("select count(*) from UNVENDA where DESCRICAO = 'X'")), 0);
-    EXPECT_EQ(cadastro->cdsCadUnVendas.ChangeCount(), 0) << "nothing left pending";
+    EXPECT_EQ(registryModule->cdsCadUnVendas.ChangeCount(), 0) << "nothing left pending";
 }
 
 TEST_F(DmCadastroTest, SearchConfigurationRowIsAddedInMemory) {
-    auto& cds = cadastro->cdsConfigPesq;
+    auto& cds = registryModule->cdsConfigPesq;
     cds.Params[0].SetAsString(QStringLiteral("NENHUMA"));
     cds.Open();
-    EXPECT_TRUE(cadastro->fCadConfigPesq(cds, 77, QStringLiteral("PRODUTOS"), QStringLiteral("PRODUTO"),
-                                         QStringLiteral("MARCA"), QStringLiteral("Marca"), QStringLiteral("N"),
-                                         QStringLiteral("N"), {}, {}, QStringLiteral("S"), QStringLiteral("S"),
-                                         QStringLiteral("30"), QStringLiteral("Q")));
+    EXPECT_TRUE(registryModule->fCadConfigPesq(cds, 77, QStringLiteral("PRODUTOS"), QStringLiteral("PRODUTO"),
+                                               QStringLiteral("MARCA"), QStringLiteral("Marca"), QStringLiteral("N"),
+                                               QStringLiteral("N"), {}, {}, QStringLiteral("S"), QStringLiteral("S"),
+                                               QStringLiteral("30"), QStringLiteral("Q")));
     EXPECT_EQ(cds.ChangeCount(), 1);
     EXPECT_EQ(cds.FieldByName(QStringLiteral("CAMPO")).AsString(), QStringLiteral("MARCA"));
     EXPECT_EQ(Contagem(QStringLiteral("select count(*) from PESQUISAS where ID = 77")), 0) << "the caller applies";
 }
 
 TEST_F(DmCadastroTest, ParameterPairsAreLookedUp) {
-    EXPECT_TRUE(cadastro->FVerificaParamentro(QStringLiteral("UNIDADE"), QStringLiteral("KG")));
-    EXPECT_FALSE(cadastro->FVerificaParamentro(QStringLiteral("UNIDADE"), QStringLiteral("XX")));
-    EXPECT_FALSE(cadastro->FVerificaParamentro(QStringLiteral("NADA"), QStringLiteral("KG")));
+    EXPECT_TRUE(registryModule->FVerificaParamentro(QStringLiteral("UNIDADE"), QStringLiteral("KG")));
+    EXPECT_FALSE(registryModule->FVerificaParamentro(QStringLiteral("UNIDADE"), QStringLiteral("XX")));
+    EXPECT_FALSE(registryModule->FVerificaParamentro(QStringLiteral("NADA"), QStringLiteral("KG")));
 }
 
 // ---- prices --------------------------------------------------------------------------------------------------
@@ -133,7 +135,7 @@ TEST_F(DmCadastroTest, PriceIncreaseChangesOnlyTheManufacturersPricesOfTheGroup)
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.percentual);
         messages->entries.clear();
-        EXPECT_TRUE(cadastro->fAumentarPreco(QStringLiteral("001"), C(c.percentual)));
+        EXPECT_TRUE(registryModule->fAumentarPreco(QStringLiteral("001"), C(c.percentual)));
         EXPECT_EQ(Texto(QStringLiteral("select cast(PRECO as varchar(20)) from FABRICANTES where ID = 2")),
                   QString::fromLatin1(c.guarana));
         EXPECT_EQ(Texto(QStringLiteral("select cast(PRECO as varchar(20)) from FABRICANTES where ID = 10")),
@@ -145,44 +147,44 @@ TEST_F(DmCadastroTest, PriceIncreaseChangesOnlyTheManufacturersPricesOfTheGroup)
         << "another group";
     EXPECT_EQ(Texto(QStringLiteral("select cast(PRECO as varchar(20)) from PRODUTO where CODIGO = '000002'")),
               Texto(QStringLiteral("select cast(PRECO as varchar(20)) from PRODUTO where CODIGO = '000002'")));
-    ASSERT_EQ(janelas->abertas, 2);
-    EXPECT_EQ(janelas->fechadas, 2);
-    EXPECT_EQ(janelas->faixas.front(), 3);
+    ASSERT_EQ(janelas->opened, 2);
+    EXPECT_EQ(janelas->closed, 2);
+    EXPECT_EQ(janelas->ranges.front(), 3);
 }
 
 TEST_F(DmCadastroTest, PriceIncreaseOfAnEmptyGroupStillReportsAndClosesItsWindow) {
-    EXPECT_TRUE(cadastro->fAumentarPreco(QStringLiteral("999"), C("10")));
+    EXPECT_TRUE(registryModule->fAumentarPreco(QStringLiteral("999"), C("10")));
     EXPECT_EQ(messages->texts(), QStringList{QStringLiteral("Rotina Concluída com sucesso")});
-    ASSERT_EQ(janelas->abertas, 1);
-    EXPECT_EQ(janelas->faixas, std::vector<int>{0});
-    EXPECT_EQ(janelas->fechadas, 1);
+    ASSERT_EQ(janelas->opened, 1);
+    EXPECT_EQ(janelas->ranges, std::vector<int>{0});
+    EXPECT_EQ(janelas->closed, 1);
 }
 
 TEST_F(DmCadastroTest, PriceIncreaseIsAllOrNothing) {
     db.exec(QStringLiteral("insert into FABRICANTES (ID, COD_PRO, PRECO) values (10, '000001', 95.00)"));
     db.exec(QStringLiteral("alter table FABRICANTES add constraint CK_FABRICANTES_PRECO check (PRECO < 100)"));
     const QString antes = Texto(QStringLiteral("select list(cast(PRECO as varchar(20))) from FABRICANTES"));
-    EXPECT_FALSE(cadastro->fAumentarPreco(QStringLiteral("001"), C("10")));
+    EXPECT_FALSE(registryModule->fAumentarPreco(QStringLiteral("001"), C("10")));
     EXPECT_EQ(Texto(QStringLiteral("select list(cast(PRECO as varchar(20))) from FABRICANTES")), antes)
         << "the guaraná keeps its price too";
     ASSERT_EQ(messages->entries.size(), 1u);
     EXPECT_EQ(messages->entries[0].style, platform::MsgStyle::Error);
     EXPECT_FALSE(messages->texts().contains(QStringLiteral("Rotina Concluída com sucesso")));
-    EXPECT_EQ(janelas->fechadas, janelas->abertas);
+    EXPECT_EQ(janelas->closed, janelas->opened);
 
     messages->entries.clear();
-    EXPECT_FALSE(cadastro->fAumentarPreco(QStringLiteral("001"), C("-100")));
+    EXPECT_FALSE(registryModule->fAumentarPreco(QStringLiteral("001"), C("-100")));
     EXPECT_EQ(messages->entries.size(), 1u);
     EXPECT_EQ(Texto(QStringLiteral("select list(cast(PRECO as varchar(20))) from FABRICANTES")), antes);
 }
 
 TEST_F(DmCadastroTest, PriceTableRowsAreMarkedCountedAndSaved) {
-    auto& t = cadastro->cdsTabPrecoProd;
+    auto& t = registryModule->cdsTabPrecoProd;
     t.Params[0].SetAsInteger(1);
     t.Open();
-    ASSERT_TRUE(cadastro->FTotaisTabPreco());
-    EXPECT_EQ(cadastro->xQtdeProd, t.RecordCount());
-    EXPECT_EQ(cadastro->xQtdeOferta, 1);
+    ASSERT_TRUE(registryModule->FTotaisTabPreco());
+    EXPECT_EQ(registryModule->xQtdeProd, t.RecordCount());
+    EXPECT_EQ(registryModule->xQtdeOferta, 1);
 
     // The counter follows each change of an offer, however often it is typed.
     ASSERT_TRUE(t.Locate(QStringLiteral("COD_PRO"), QStringLiteral("000001")));
@@ -190,21 +192,21 @@ TEST_F(DmCadastroTest, PriceTableRowsAreMarkedCountedAndSaved) {
     struct Passo {
         const char* oferta;
         int esperado;
-    } passos[] = {{"1.99", 2}, {"1.89", 2}, {"0", 1}, {"0", 1}, {"1.50", 2}};
-    for (const Passo& p : passos) {
+    } steps[] = {{"1.99", 2}, {"1.89", 2}, {"0", 1}, {"0", 1}, {"1.50", 2}};
+    for (const Passo& p : steps) {
         t.FieldByName(QStringLiteral("PC_OFERTA")).SetAsCurrency(C(p.oferta));
-        EXPECT_EQ(cadastro->xQtdeOferta, p.esperado) << p.oferta;
+        EXPECT_EQ(registryModule->xQtdeOferta, p.esperado) << p.oferta;
     }
     t.Cancel();
-    EXPECT_EQ(cadastro->xQtdeOferta, 1) << "cancelled: back to the posted offer";
+    EXPECT_EQ(registryModule->xQtdeOferta, 1) << "cancelled: back to the posted offer";
     ASSERT_TRUE(t.Locate(QStringLiteral("COD_PRO"), QStringLiteral("000002")));
     t.Edit();
     t.FieldByName(QStringLiteral("PC_OFERTA")).SetAsCurrency(C("0"));
     t.Post();
-    EXPECT_EQ(cadastro->xQtdeOferta, 0);
+    EXPECT_EQ(registryModule->xQtdeOferta, 0);
 
     const int inativos = Contagem(QStringLiteral("select count(*) from PRODUTO where ATIVO = 'N'"));
-    ASSERT_TRUE(cadastro->FMarcarTabelaPreco(false));
+    ASSERT_TRUE(registryModule->FMarcarTabelaPreco(false));
     for (t.First(); !t.Eof(); t.Next())
         EXPECT_EQ(t.FieldByName(QStringLiteral("ATIVO")).AsString(), QStringLiteral("N"));
     EXPECT_EQ(Contagem(QStringLiteral("select count(*) from PRODUTO where ATIVO = 'N'")), inativos) << "still pending";
@@ -214,7 +216,7 @@ TEST_F(DmCadastroTest, PriceTableRowsAreMarkedCountedAndSaved) {
     t.Edit();
     t.FieldByName(QStringLiteral("PRECO")).SetAsCurrency(C("17.55"));
     t.Post();
-    cadastro->Salvar();
+    registryModule->Salvar();
     EXPECT_EQ(Texto(QStringLiteral("select cast(PRECO as varchar(20)) from PRECOPROD where ID = 3")),
               QStringLiteral("17.5500"));
 }
@@ -229,7 +231,7 @@ TEST_F(DmCadastroTest, RefusedRowsOfGroupsAndRegistryEntriesGoToTheOperator) {
             perguntas.push_back(ds.Name);
             return resposta;
         });
-    auto& grupos = cadastro->cdsGrupoProdutos;
+    auto& grupos = registryModule->cdsGrupoProdutos;
     grupos.Params[0].SetAsInteger(1);
     grupos.Open();
     grupos.Edit();
@@ -239,7 +241,7 @@ TEST_F(DmCadastroTest, RefusedRowsOfGroupsAndRegistryEntriesGoToTheOperator) {
     EXPECT_EQ(grupos.ApplyUpdates(-1), 1);
     EXPECT_EQ(Texto(QStringLiteral("select NOME from GRUPOPROD where ID = 1")), QStringLiteral("OUTRO NOME"));
 
-    auto& cadGeral = cadastroGeral->cdsCadGeral;
+    auto& cadGeral = generalRegistryModule->cdsCadGeral;
     cadGeral.Params[0].SetAsInteger(1);
     cadGeral.Open();
     cadGeral.Edit();

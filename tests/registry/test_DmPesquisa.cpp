@@ -33,16 +33,16 @@ protected:
     void SetUp() override {
         ModulesFixture::SetUp();
         ASSERT_TRUE(DmConexao->ConectaLocal(db.path()));
-        pesquisa = std::make_unique<TdmPesquisa>();
-        dmPesquisa = pesquisa.get();
+        searchModule = std::make_unique<TdmPesquisa>();
+        dmPesquisa = searchModule.get();
     }
     void TearDown() override {
         dmPesquisa = nullptr;
-        pesquisa.reset();
+        searchModule.reset();
         ModulesFixture::TearDown();
     }
 
-    QStringList textos(MsgStyle estilo) {
+    QStringList texts(MsgStyle estilo) {
         QStringList r;
         for (const auto& e : messages->entries)
             if (!e.plain && e.style == estilo)
@@ -60,7 +60,7 @@ protected:
         return r;
     }
 
-    std::unique_ptr<TdmPesquisa> pesquisa;
+    std::unique_ptr<TdmPesquisa> searchModule;
 };
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -116,23 +116,24 @@ TEST_F(DmPesquisaTest, RegistrySearchFindsTheEntriesOfEachKindOfField) {
     for (const CasoCadastro& c : casos) {
         SCOPED_TRACE(c.nome);
         messages->entries.clear();
-        pesquisa->PesqCadGeral(QString::fromUtf8(c.campo), QString::fromUtf8(c.conteudo), QString::fromUtf8(c.ativo),
-                               QString::fromUtf8(c.registro), QStringLiteral("S"), QString::fromUtf8(c.tipo));
+        searchModule->PesqCadGeral(QString::fromUtf8(c.campo), QString::fromUtf8(c.conteudo),
+                                   QString::fromUtf8(c.ativo), QString::fromUtf8(c.registro), QStringLiteral("S"),
+                                   QString::fromUtf8(c.tipo));
         EXPECT_TRUE(messages->entries.empty()) << messages->texts().join(u'|').toStdString();
-        EXPECT_EQ(valores(pesquisa->cdsPesqCadastro, QStringLiteral("CODCAD")), c.codigos);
+        EXPECT_EQ(valores(searchModule->cdsPesqCadastro, QStringLiteral("CODCAD")), c.codigos);
     }
 }
 
 TEST_F(DmPesquisaTest, RegistrySearchWithoutContentListsEveryEntryTheActivityRuleAllows) {
-    pesquisa->PesqCadGeral(QStringLiteral("Nome / Razão Social"), {}, QStringLiteral("N"), QStringLiteral("TODOS"), {},
-                           QStringLiteral("Q"));
-    EXPECT_EQ(valores(pesquisa->cdsPesqCadastro, QStringLiteral("CODCAD")),
+    searchModule->PesqCadGeral(QStringLiteral("Nome / Razão Social"), {}, QStringLiteral("N"), QStringLiteral("TODOS"),
+                               {}, QStringLiteral("Q"));
+    EXPECT_EQ(valores(searchModule->cdsPesqCadastro, QStringLiteral("CODCAD")),
               codigosDoBanco(QStringLiteral("select CODCAD from CADASTRO where ATIVO = 'S' order by NOME")));
-    EXPECT_EQ(pesquisa->cdsPesqCadastro.RecordCount(), 10);
+    EXPECT_EQ(searchModule->cdsPesqCadastro.RecordCount(), 10);
 
     db.exec(QStringLiteral("update CADASTRO set ATIVO = 'Z' where CODCAD = 3"));
-    pesquisa->PesqCadGeral({}, {}, QStringLiteral("S"), QStringLiteral("TODOS"), {}, QStringLiteral("Q"));
-    QStringList todos = valores(pesquisa->cdsPesqCadastro, QStringLiteral("CODCAD"));
+    searchModule->PesqCadGeral({}, {}, QStringLiteral("S"), QStringLiteral("TODOS"), {}, QStringLiteral("Q"));
+    QStringList todos = valores(searchModule->cdsPesqCadastro, QStringLiteral("CODCAD"));
     EXPECT_EQ(todos.size(), 10) << "every entry but the one marked Z";
     EXPECT_FALSE(todos.contains(QStringLiteral("3")));
     EXPECT_TRUE(todos.contains(QStringLiteral("9")));
@@ -156,16 +157,16 @@ TEST_F(DmPesquisaTest, RegistrySearchRefusesMalformedNumbersAndKeepsTheLastResul
     };
     for (const CasoRecusado& c : casos) {
         SCOPED_TRACE(c.conteudo);
-        pesquisa->PesqCadGeral(QStringLiteral("CNPJ / CPF"), QStringLiteral("11222333000181"), QStringLiteral("N"),
-                               QStringLiteral("TODOS"), {}, QStringLiteral("Q"));
-        ASSERT_EQ(valores(pesquisa->cdsPesqCadastro, QStringLiteral("CODCAD")), QStringList{QStringLiteral("1")});
+        searchModule->PesqCadGeral(QStringLiteral("CNPJ / CPF"), QStringLiteral("11222333000181"), QStringLiteral("N"),
+                                   QStringLiteral("TODOS"), {}, QStringLiteral("Q"));
+        ASSERT_EQ(valores(searchModule->cdsPesqCadastro, QStringLiteral("CODCAD")), QStringList{QStringLiteral("1")});
         messages->entries.clear();
 
-        pesquisa->PesqCadGeral(QString::fromUtf8(c.campo), QString::fromUtf8(c.conteudo), QStringLiteral("N"),
-                               QStringLiteral("TODOS"), {}, QStringLiteral("Q"));
-        EXPECT_EQ(textos(MsgStyle::Warning), QStringList{QString::fromUtf8(c.aviso)});
-        EXPECT_TRUE(pesquisa->cdsPesqCadastro.Active());
-        EXPECT_EQ(valores(pesquisa->cdsPesqCadastro, QStringLiteral("CODCAD")), QStringList{QStringLiteral("1")});
+        searchModule->PesqCadGeral(QString::fromUtf8(c.campo), QString::fromUtf8(c.conteudo), QStringLiteral("N"),
+                                   QStringLiteral("TODOS"), {}, QStringLiteral("Q"));
+        EXPECT_EQ(texts(MsgStyle::Warning), QStringList{QString::fromUtf8(c.aviso)});
+        EXPECT_TRUE(searchModule->cdsPesqCadastro.Active());
+        EXPECT_EQ(valores(searchModule->cdsPesqCadastro, QStringLiteral("CODCAD")), QStringList{QStringLiteral("1")});
     }
 }
 
@@ -173,12 +174,12 @@ TEST_F(DmPesquisaTest, RegistrySearchRefusesMalformedNumbersAndKeepsTheLastResul
 TEST_F(DmPesquisaTest, RegistrySearchRefusesAConfiguredColumnThatIsNotAPlainColumn) {
     db.exec(QStringLiteral("insert into PESQUISAS (ID, NOME_PESQUISA, TABELA, CAMPO, NOMECAMPO) values "
                            "(90, 'CADASTRO', 'CADASTRO', 'NOME or 1=1', 'Ataque')"));
-    pesquisa->PesqCadGeral(QStringLiteral("Ataque"), QStringLiteral("X"), QStringLiteral("S"), QStringLiteral("TODOS"),
-                           {}, QStringLiteral("Q"));
-    const QStringList avisos = textos(MsgStyle::Warning);
+    searchModule->PesqCadGeral(QStringLiteral("Ataque"), QStringLiteral("X"), QStringLiteral("S"),
+                               QStringLiteral("TODOS"), {}, QStringLiteral("Q"));
+    const QStringList avisos = texts(MsgStyle::Warning);
     ASSERT_EQ(avisos.size(), 1);
     EXPECT_TRUE(avisos[0].startsWith(QStringLiteral("Erro ao realizar pesquisa:  "))) << avisos[0].toStdString();
-    EXPECT_FALSE(pesquisa->cdsPesqCadastro.Active());
+    EXPECT_FALSE(searchModule->cdsPesqCadastro.Active());
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -191,7 +192,7 @@ TEST_F(DmPesquisaTest, RegistryHolderReadsTheEntryOfACode) {
     EXPECT_EQ(busca.gNome, QStringLiteral("MERCEARIA SÃO JOSÉ LTDA"));
     EXPECT_EQ(busca.gCod_PlConta, QStringLiteral("11201"));
     EXPECT_EQ(busca.gCodCcusto, QStringLiteral("001"));
-    EXPECT_EQ(pesquisa->cdsPesqCadGeral.FieldCount(), 48);
+    EXPECT_EQ(searchModule->cdsPesqCadGeral.FieldCount(), 48);
 
     TBuscaCadastro nada;
     EXPECT_FALSE(nada.FBuscaCadastro(999));
@@ -201,11 +202,11 @@ TEST_F(DmPesquisaTest, RegistryHolderReadsTheEntryOfACode) {
 
 TEST_F(DmPesquisaTest, PriceTableEntriesAreTheActiveOnesOrderedByTradeName) {
     db.exec(QStringLiteral("update CADASTRO set ID_TABPRECO = 7 where CODCAD in (2, 1, 9)"));
-    pesquisa->PesqCadastro(7);
-    EXPECT_EQ(valores(pesquisa->cdsLocCadastro, QStringLiteral("CODCAD")),
+    searchModule->PesqCadastro(7);
+    EXPECT_EQ(valores(searchModule->cdsLocCadastro, QStringLiteral("CODCAD")),
               (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
-    pesquisa->PesqCadastro(8);
-    EXPECT_TRUE(pesquisa->cdsLocCadastro.IsEmpty());
+    searchModule->PesqCadastro(8);
+    EXPECT_TRUE(searchModule->cdsLocCadastro.IsEmpty());
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -243,32 +244,33 @@ TEST_F(DmPesquisaTest, ProductSearchMatchesExactlyOrIncrementally) {
     for (const CasoProduto& c : casos) {
         SCOPED_TRACE(c.nome);
         messages->entries.clear();
-        pesquisa->PesqCadProduto(QString::fromUtf8(c.campo), QString::fromUtf8(c.conteudo), QString::fromUtf8(c.ativo),
-                                 QString::fromUtf8(c.incremento), QString::fromUtf8(c.tipo), QStringLiteral("N"));
+        searchModule->PesqCadProduto(QString::fromUtf8(c.campo), QString::fromUtf8(c.conteudo),
+                                     QString::fromUtf8(c.ativo), QString::fromUtf8(c.incremento),
+                                     QString::fromUtf8(c.tipo), QStringLiteral("N"));
         EXPECT_TRUE(messages->entries.empty()) << messages->texts().join(u'|').toStdString();
-        EXPECT_EQ(ordenados(valores(pesquisa->cdsPesqCadPro, QStringLiteral("CODIGO"))), c.codigos);
+        EXPECT_EQ(ordenados(valores(searchModule->cdsPesqCadPro, QStringLiteral("CODIGO"))), c.codigos);
     }
 }
 
 TEST_F(DmPesquisaTest, ProductSearchOrdersByTheConfiguredColumnsOrElseByTheSearchedOne) {
     const QString todos = QStringLiteral("select CODIGO from PRODUTO where ATIVO = 'S' and TIPO_PROD = 'PR' ");
-    pesquisa->PesqCadProduto({}, {}, QStringLiteral("N"), QStringLiteral("N"), QStringLiteral("Q"),
-                             QStringLiteral("N"));
+    searchModule->PesqCadProduto({}, {}, QStringLiteral("N"), QStringLiteral("N"), QStringLiteral("Q"),
+                                 QStringLiteral("N"));
     const QStringList porDescricao = codigosDoBanco(todos + QStringLiteral("order by DESCRICAO"));
-    EXPECT_EQ(valores(pesquisa->cdsPesqCadPro, QStringLiteral("CODIGO")), porDescricao);
+    EXPECT_EQ(valores(searchModule->cdsPesqCadPro, QStringLiteral("CODIGO")), porDescricao);
 
     // Without a configured ordering a search by a column is ordered by that column.
-    pesquisa->PesqCadProduto(QStringLiteral("Código"), QStringLiteral("00000"), QStringLiteral("N"),
-                             QStringLiteral("S"), QStringLiteral("I"), QStringLiteral("N"));
-    EXPECT_EQ(valores(pesquisa->cdsPesqCadPro, QStringLiteral("CODIGO")),
+    searchModule->PesqCadProduto(QStringLiteral("Código"), QStringLiteral("00000"), QStringLiteral("N"),
+                                 QStringLiteral("S"), QStringLiteral("I"), QStringLiteral("N"));
+    EXPECT_EQ(valores(searchModule->cdsPesqCadPro, QStringLiteral("CODIGO")),
               (QStringList{"000001", "000002", "000003", "000004", "000005", "000006", "000007", "000008", "000009"}));
 
     configurar(QStringLiteral("PRODUTOS"), QStringLiteral("ORDERBY"), QStringLiteral("PRECO, PRODUTO.CODIGO"));
-    pesquisa->PesqCadProduto({}, {}, QStringLiteral("N"), QStringLiteral("N"), QStringLiteral("Q"),
-                             QStringLiteral("N"));
+    searchModule->PesqCadProduto({}, {}, QStringLiteral("N"), QStringLiteral("N"), QStringLiteral("Q"),
+                                 QStringLiteral("N"));
     const QStringList porPreco = codigosDoBanco(todos + QStringLiteral("order by PRECO, CODIGO"));
     ASSERT_NE(porPreco, porDescricao);
-    EXPECT_EQ(valores(pesquisa->cdsPesqCadPro, QStringLiteral("CODIGO")), porPreco);
+    EXPECT_EQ(valores(searchModule->cdsPesqCadPro, QStringLiteral("CODIGO")), porPreco);
     EXPECT_TRUE(messages->entries.empty()) << messages->texts().join(u'|').toStdString();
 }
 
@@ -277,9 +279,9 @@ TEST_F(DmPesquisaTest, ProductSearchRefusesAConfiguredOrderingThatIsNotAColumnLi
         SCOPED_TRACE(ordem);
         messages->entries.clear();
         configurar(QStringLiteral("PRODUTOS"), QStringLiteral("ORDERBY"), QString::fromUtf8(ordem));
-        pesquisa->PesqCadProduto({}, {}, QStringLiteral("N"), QStringLiteral("N"), QStringLiteral("Q"),
-                                 QStringLiteral("N"));
-        const QStringList infos = textos(MsgStyle::Information);
+        searchModule->PesqCadProduto({}, {}, QStringLiteral("N"), QStringLiteral("N"), QStringLiteral("Q"),
+                                     QStringLiteral("N"));
+        const QStringList infos = texts(MsgStyle::Information);
         ASSERT_EQ(infos.size(), 1);
         EXPECT_TRUE(infos[0].startsWith(QStringLiteral("Erro ao realizar pesquisa:  "))) << infos[0].toStdString();
     }
@@ -287,70 +289,78 @@ TEST_F(DmPesquisaTest, ProductSearchRefusesAConfiguredOrderingThatIsNotAColumnLi
 }
 
 TEST_F(DmPesquisaTest, ProductSearchShowsMoneyWithTwoDecimals) {
-    pesquisa->PesqCadProduto(QStringLiteral("Código"), QStringLiteral("000004"), QStringLiteral("N"),
-                             QStringLiteral("N"), QStringLiteral("Q"), QStringLiteral("N"));
-    TClientDataSet& cds = pesquisa->cdsPesqCadPro;
+    db.exec(QStringLiteral(
+        "update PRODUTO set PC_CUSTO = 1234.5678, PRECO = 18.9, MARG_CONTR = -12.3 where CODIGO = '000004'"));
+    searchModule->PesqCadProduto(QStringLiteral("Código"), QStringLiteral("000004"), QStringLiteral("N"),
+                                 QStringLiteral("N"), QStringLiteral("Q"), QStringLiteral("N"));
+    TClientDataSet& cds = searchModule->cdsPesqCadPro;
     ASSERT_EQ(cds.RecordCount(), 1);
-    for (const char* campo : {"PC_CUSTO", "PRECO", "MARG_CONTR"})
-        EXPECT_EQ(cds.FieldByName(QString::fromLatin1(campo)).DisplayFormat, QStringLiteral(",0.00;-,0.00")) << campo;
-    EXPECT_EQ(cds.FieldByName(QStringLiteral("PRECO")).DisplayText(), QStringLiteral("18,90"));
+    struct Case {
+        const char *campo, *mostrado;
+    } cases[] = {{"PC_CUSTO", "1.234,57"}, {"PRECO", "18,90"}, {"MARG_CONTR", "-12,30"}};
+    for (const Case& k : cases)
+        EXPECT_EQ(cds.FieldByName(QString::fromLatin1(k.campo)).DisplayText(), QString::fromLatin1(k.mostrado))
+            << k.campo;
 }
 
 // The manufacturer's number leads to its product; the product's numbers then follow the current product.
 TEST_F(DmPesquisaTest, ManufacturerNumberFindsItsProduct) {
-    pesquisa->PesqCadProduto({}, QStringLiteral("TP-GUA-2000"), QStringLiteral("N"), QStringLiteral("N"),
-                             QStringLiteral("Q"), QStringLiteral("S"));
+    searchModule->PesqCadProduto({}, QStringLiteral("TP-GUA-2000"), QStringLiteral("N"), QStringLiteral("N"),
+                                 QStringLiteral("Q"), QStringLiteral("S"));
     EXPECT_TRUE(messages->entries.empty()) << messages->texts().join(u'|').toStdString();
-    EXPECT_EQ(valores(pesquisa->cdsPesqCadPro, QStringLiteral("CODIGO")), QStringList{QStringLiteral("000002")});
-    EXPECT_EQ(valores(pesquisa->cdsBuscaFabProd, QStringLiteral("NUMERO")), QStringList{QStringLiteral("TP-GUA-2000")});
+    EXPECT_EQ(valores(searchModule->cdsPesqCadPro, QStringLiteral("CODIGO")), QStringList{QStringLiteral("000002")});
+    EXPECT_EQ(valores(searchModule->cdsBuscaFabProd, QStringLiteral("NUMERO")),
+              QStringList{QStringLiteral("TP-GUA-2000")});
 
     // An inactive product is found all the same on this path: no activity applies.
-    pesquisa->PesqCadProduto({}, QStringLiteral("CASA-BF01"), QStringLiteral("N"), QStringLiteral("N"),
-                             QStringLiteral("Q"), QStringLiteral(""));
-    EXPECT_EQ(valores(pesquisa->cdsPesqCadPro, QStringLiteral("CODIGO")), QStringList{QStringLiteral("000020")});
+    searchModule->PesqCadProduto({}, QStringLiteral("CASA-BF01"), QStringLiteral("N"), QStringLiteral("N"),
+                                 QStringLiteral("Q"), QStringLiteral(""));
+    EXPECT_EQ(valores(searchModule->cdsPesqCadPro, QStringLiteral("CODIGO")), QStringList{QStringLiteral("000020")});
 
-    pesquisa->PesqCadProduto({}, QStringLiteral("XX-NADA"), QStringLiteral("S"), QStringLiteral("N"),
-                             QStringLiteral("Q"), QStringLiteral("S"));
-    EXPECT_TRUE(pesquisa->cdsPesqCadPro.Active());
-    EXPECT_TRUE(pesquisa->cdsPesqCadPro.IsEmpty());
+    searchModule->PesqCadProduto({}, QStringLiteral("XX-NADA"), QStringLiteral("S"), QStringLiteral("N"),
+                                 QStringLiteral("Q"), QStringLiteral("S"));
+    EXPECT_TRUE(searchModule->cdsPesqCadPro.Active());
+    EXPECT_TRUE(searchModule->cdsPesqCadPro.IsEmpty());
     EXPECT_TRUE(messages->entries.empty()) << messages->texts().join(u'|').toStdString();
 }
 
 TEST_F(DmPesquisaTest, ManufacturersFollowTheCurrentProductOnlyWhenConfigured) {
-    pesquisa->PesqCadProduto(QStringLiteral("Descrição"), QStringLiteral("CAFÉ"), QStringLiteral("N"),
-                             QStringLiteral("S"), QStringLiteral("I"), QStringLiteral("N"));
-    EXPECT_EQ(valores(pesquisa->cdsBuscaFabProd, QStringLiteral("NUMERO")), QStringList{QStringLiteral("SA-500T")});
+    searchModule->PesqCadProduto(QStringLiteral("Descrição"), QStringLiteral("CAFÉ"), QStringLiteral("N"),
+                                 QStringLiteral("S"), QStringLiteral("I"), QStringLiteral("N"));
+    EXPECT_EQ(valores(searchModule->cdsBuscaFabProd, QStringLiteral("NUMERO")), QStringList{QStringLiteral("SA-500T")});
 
-    pesquisa->PesqCadProduto(QStringLiteral("Descrição"), QStringLiteral("REFRIGERANTE"), QStringLiteral("N"),
-                             QStringLiteral("S"), QStringLiteral("I"), QStringLiteral("N"));
-    EXPECT_EQ(valores(pesquisa->cdsBuscaFabProd, QStringLiteral("NUMERO")), QStringList{QStringLiteral("TP-GUA-2000")});
+    searchModule->PesqCadProduto(QStringLiteral("Descrição"), QStringLiteral("REFRIGERANTE"), QStringLiteral("N"),
+                                 QStringLiteral("S"), QStringLiteral("I"), QStringLiteral("N"));
+    EXPECT_EQ(valores(searchModule->cdsBuscaFabProd, QStringLiteral("NUMERO")),
+              QStringList{QStringLiteral("TP-GUA-2000")});
 
     configurar(QStringLiteral("VENDAS"), QStringLiteral("EXIBFAB"), QStringLiteral("NAO"));
-    pesquisa->PesqCadProduto(QStringLiteral("Descrição"), QStringLiteral("CAFÉ"), QStringLiteral("N"),
-                             QStringLiteral("S"), QStringLiteral("I"), QStringLiteral("N"));
-    ASSERT_EQ(valores(pesquisa->cdsPesqCadPro, QStringLiteral("CODIGO")), QStringList{QStringLiteral("000004")});
-    EXPECT_EQ(valores(pesquisa->cdsBuscaFabProd, QStringLiteral("NUMERO")), QStringList{QStringLiteral("TP-GUA-2000")})
+    searchModule->PesqCadProduto(QStringLiteral("Descrição"), QStringLiteral("CAFÉ"), QStringLiteral("N"),
+                                 QStringLiteral("S"), QStringLiteral("I"), QStringLiteral("N"));
+    ASSERT_EQ(valores(searchModule->cdsPesqCadPro, QStringLiteral("CODIGO")), QStringList{QStringLiteral("000004")});
+    EXPECT_EQ(valores(searchModule->cdsBuscaFabProd, QStringLiteral("NUMERO")),
+              QStringList{QStringLiteral("TP-GUA-2000")})
         << "left as it was";
 }
 
 TEST_F(DmPesquisaTest, AnEmptyProductResultKeepsTheNotesShownBefore) {
-    TClientDataSet& produtos = pesquisa->cdsPesqProduto;
+    TClientDataSet& produtos = searchModule->cdsPesqProduto;
     const QString texto = QStringLiteral("select CODIGO, DESCRICAO from PRODUTO where CODIGO = :CODIGO");
     produtos.SetCommandText(texto);
     produtos.Params.ParamByName(QStringLiteral("CODIGO")).SetAsString(QStringLiteral("000004"));
     produtos.Open();
-    ASSERT_EQ(pesquisa->cdsPesqApli.RecordCount(), 2);
+    ASSERT_EQ(searchModule->cdsPesqApli.RecordCount(), 2);
 
     produtos.Close();
     produtos.Params.ParamByName(QStringLiteral("CODIGO")).SetAsString(QStringLiteral("999999"));
     produtos.Open();
     ASSERT_TRUE(produtos.IsEmpty());
-    EXPECT_EQ(pesquisa->cdsPesqApli.RecordCount(), 2);
+    EXPECT_EQ(searchModule->cdsPesqApli.RecordCount(), 2);
 
     produtos.Close();
     produtos.Params.ParamByName(QStringLiteral("CODIGO")).SetAsString(QStringLiteral("000007"));
     produtos.Open();
-    EXPECT_TRUE(pesquisa->cdsPesqApli.IsEmpty()) << "a product without notes shows none";
+    EXPECT_TRUE(searchModule->cdsPesqApli.IsEmpty()) << "a product without notes shows none";
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -375,25 +385,25 @@ TEST_F(DmPesquisaTest, CreditBalanceOfACustomer) {
     };
     for (const CasoCredito& c : casos) {
         SCOPED_TRACE(c.codigo);
-        EXPECT_EQ(pesquisa->fCredito(QString::fromLatin1(c.codigo)), c.positivo);
-        TClientDataSet& cds = pesquisa->cdsPesqSaldoCredito;
+        EXPECT_EQ(searchModule->fCredito(QString::fromLatin1(c.codigo)), c.positivo);
+        TClientDataSet& cds = searchModule->cdsPesqSaldoCredito;
         EXPECT_DOUBLE_EQ(cds.FieldByName(QStringLiteral("TOTALENTRADA")).AsFloat(), c.entrada);
         EXPECT_DOUBLE_EQ(cds.FieldByName(QStringLiteral("TOTALSAIDA")).AsFloat(), c.saida);
         EXPECT_DOUBLE_EQ(cds.FieldByName(QStringLiteral("SALDO")).AsFloat(), c.saldo);
     }
-    EXPECT_THROW(pesquisa->fCredito(QStringLiteral("2a")), EDatabaseError);
+    EXPECT_THROW(searchModule->fCredito(QStringLiteral("2a")), EDatabaseError);
 }
 
 TEST_F(DmPesquisaTest, CreditMovementsOfOneCustomerOrOfAll) {
     db.exec(
         QStringLiteral("insert into CREDITO (ID, COD_CLI, DATA, VALOR, E_S) values (3, 5, DATE '2024-04-01', 20.50, "
                        "'S')"));
-    EXPECT_TRUE(pesquisa->fPesquisarCredito(QStringLiteral("2")).isEmpty());
-    EXPECT_EQ(valores(pesquisa->cdsPesqCredito, QStringLiteral("ID")), (QStringList{"1", "2"}));
-    EXPECT_EQ(pesquisa->cdsPesqCredito.FieldByName(QStringLiteral("NOME")).AsString(),
+    EXPECT_TRUE(searchModule->fPesquisarCredito(QStringLiteral("2")).isEmpty());
+    EXPECT_EQ(valores(searchModule->cdsPesqCredito, QStringLiteral("ID")), (QStringList{"1", "2"}));
+    EXPECT_EQ(searchModule->cdsPesqCredito.FieldByName(QStringLiteral("NOME")).AsString(),
               QStringLiteral("PADARIA PÃO DOURADO LTDA"));
-    pesquisa->fPesquisarCredito(QStringLiteral("  "));
-    EXPECT_EQ(valores(pesquisa->cdsPesqCredito, QStringLiteral("ID")), (QStringList{"1", "2", "3"}));
+    searchModule->fPesquisarCredito(QStringLiteral("  "));
+    EXPECT_EQ(valores(searchModule->cdsPesqCredito, QStringLiteral("ID")), (QStringList{"1", "2", "3"}));
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -402,7 +412,7 @@ TEST_F(DmPesquisaTest, CreditMovementsOfOneCustomerOrOfAll) {
 TEST_F(DmPesquisaTest, ShortageListTextRunsAndMarksEveryRowUnselected) {
     db.exec(QStringLiteral("insert into FALTA (NR_REQ, COD_PRO, QTDE, STATUS) values (1, '000007', 3, 'AB')"));
     platform::data::TDataSetChain chain(&DmConexao->FBConnection, QStringLiteral("Faltas"), {}, true);
-    chain.cds.SetCommandText(pesquisa->fPesqFatas());
+    chain.cds.SetCommandText(searchModule->fPesqFatas());
     chain.cds.Open();
     ASSERT_EQ(chain.cds.RecordCount(), 1);
     EXPECT_EQ(chain.cds.FieldByName(QStringLiteral("ST")).AsString(), QStringLiteral("N"));
@@ -434,8 +444,8 @@ TEST_F(DmPesquisaTest, LabelSelectionTakesTheItemsOfPurchasesNotWrittenOff) {
     };
     for (const CasoEtiqueta& c : casos) {
         SCOPED_TRACE(std::string(c.selecao) + "/" + c.tipoQtde);
-        pesquisa->SelecionaComprasEtiqueta(QString::fromLatin1(c.selecao), QString::fromLatin1(c.tipoQtde), c.qtde);
-        TClientDataSet& cds = pesquisa->cdsSelecComprasEtiq;
+        searchModule->SelecionaComprasEtiqueta(QString::fromLatin1(c.selecao), QString::fromLatin1(c.tipoQtde), c.qtde);
+        TClientDataSet& cds = searchModule->cdsSelecComprasEtiq;
         QStringList itens;
         for (cds.First(); !cds.Eof(); cds.Next())
             itens << cds.FieldByName(QStringLiteral("cod_pro")).AsString() + u':' +

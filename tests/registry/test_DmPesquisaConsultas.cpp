@@ -1,15 +1,15 @@
-#include "PesquisaFixture.h"
+#include "SearchFixture.h"
 
 #include <memory>
 
 using platform::data::TClientDataSet;
 
 // The plain search datasets of the module over a fresh demo database.
-class DmPesquisaConsultasTest : public PesquisaFixture {
+class DmPesquisaConsultasTest : public SearchFixture {
 protected:
     // The module's dataset of that name, as DataSets() lists it; null when it is not listed.
     TClientDataSet* dataSet(const QString& nome) {
-        for (TClientDataSet* ds : pesquisa->DataSets())
+        for (TClientDataSet* ds : searchModule->DataSets())
             if (ds->Name == nome)
                 return ds;
         return nullptr;
@@ -102,16 +102,16 @@ TEST_F(DmPesquisaConsultasTest, EveryPlainSearchOpensOverTheDatabase) {
 }
 
 TEST_F(DmPesquisaConsultasTest, CompanyAndShortageSearchesSelectTheRightRows) {
-    pesquisa->cdsPesqEmpresa.Open();
-    EXPECT_EQ(pesquisa->dtsPesqEmpresa.DataSet, &pesquisa->cdsPesqEmpresa);
-    EXPECT_EQ(pesquisa->cdsPesqEmpresa.RecordCount(), db.scalar("select count(*) from EMPRESA").toInt());
-    EXPECT_EQ(pesquisa->cdsPesqEmpresa.FieldByName(QStringLiteral("CODEMPRESA")).AsInteger(),
+    searchModule->cdsPesqEmpresa.Open();
+    EXPECT_EQ(searchModule->dtsPesqEmpresa.DataSet, &searchModule->cdsPesqEmpresa);
+    EXPECT_EQ(searchModule->cdsPesqEmpresa.RecordCount(), db.scalar("select count(*) from EMPRESA").toInt());
+    EXPECT_EQ(searchModule->cdsPesqEmpresa.FieldByName(QStringLiteral("CODEMPRESA")).AsInteger(),
               db.scalar("select min(CODEMPRESA) from EMPRESA").toInt());
 
     db.exec("insert into FALTA (NR_REQ, COD_PRO, QTDE, STATUS) values (901, '000001', 2, 'AB')");
     db.exec("insert into FALTA (NR_REQ, COD_PRO, QTDE, STATUS) values (902, '000001', 3, 'BX')");
     db.exec("insert into FALTA (NR_REQ, COD_PRO, QTDE, STATUS) values (903, '000002', 4, 'AB')");
-    TClientDataSet& falta = pesquisa->cdsProdFalta;
+    TClientDataSet& falta = searchModule->cdsProdFalta;
     falta.Params.ParamByName(QStringLiteral("cod_pro")).SetAsString(QStringLiteral("000001"));
     falta.Open();
     ASSERT_EQ(falta.RecordCount(), 1);
@@ -170,7 +170,7 @@ TEST_F(DmPesquisaConsultasTest, LogAndInvoiceMessagesShowTheirWholeText) {
     struct Caso {
         TClientDataSet* cds;
         const char* campo;
-    } casos[] = {{&pesquisa->cdsPesqLog, "OBS"}, {&pesquisa->cdsPesqObsNF, "MSG"}};
+    } casos[] = {{&searchModule->cdsPesqLog, "OBS"}, {&searchModule->cdsPesqObsNF, "MSG"}};
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.campo);
         c.cds->Open();
@@ -185,7 +185,7 @@ TEST_F(DmPesquisaConsultasTest, LogAndInvoiceMessagesShowTheirWholeText) {
 TEST_F(DmPesquisaConsultasTest, CustomerPriceQueryReadsThePriceOfOneProductForOneCustomer) {
     db.exec("insert into PRODCLIENTE (ID, COD_CLIENTE, COD_PROD, PRECO_CLI) values (901, 1, '000001', 2.35)");
     db.exec("insert into PRODCLIENTE (ID, COD_CLIENTE, COD_PROD, PRECO_CLI) values (902, 2, '000001', 9.99)");
-    platform::data::TSQLQuery& q = pesquisa->qryPesqPrecoEspec;
+    platform::data::TSQLQuery& q = searchModule->qryPesqPrecoEspec;
     q.Params.ParamByName(QStringLiteral("cod_cliente")).SetAsInteger(1);
     q.Params.ParamByName(QStringLiteral("cod_prod")).SetAsString(QStringLiteral("000001"));
     q.Open();

@@ -1,9 +1,9 @@
-#include "PesquisaFixture.h"
+#include "SearchFixture.h"
 
 using platform::Currency;
 using platform::data::TClientDataSet;
 
-class DmPesquisaGravacaoTest : public PesquisaFixture {};
+class DmPesquisaGravacaoTest : public SearchFixture {};
 
 // Moving to a price table opens its customers and its active products at the table's prices.
 TEST_F(DmPesquisaGravacaoTest, APriceTableBringsItsCustomersAndProducts) {

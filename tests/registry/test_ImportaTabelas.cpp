@@ -17,11 +17,11 @@ namespace {
 
 // What the status windows were told; a window can be made to fail at one of its steps.
 struct Janelas {
-    int abertas = 0;
-    int fechadas = 0;
-    QStringList textos;
-    std::vector<int> faixas;
-    int passos = 0;
+    int opened = 0;
+    int closed = 0;
+    QStringList texts;
+    std::vector<int> ranges;
+    int steps = 0;
     int falhaNoPasso = 0; // 0: never
     int agirNoPasso = 0;  // 0: never
     std::function<void()> acao;
@@ -29,23 +29,23 @@ struct Janelas {
 
 class JanelaDeTeste final : public platform::StatusWindow {
 public:
-    explicit JanelaDeTeste(std::shared_ptr<Janelas> j) : m_j(std::move(j)) { ++m_j->abertas; }
+    explicit JanelaDeTeste(std::shared_ptr<Janelas> j) : m_j(std::move(j)) { ++m_j->opened; }
     ~JanelaDeTeste() override {
         if (!m_fechada)
             Close();
     }
-    void SetText(const QString& text) override { m_j->textos << text; }
-    void SetRange(int max) override { m_j->faixas.push_back(max); }
+    void SetText(const QString& text) override { m_j->texts << text; }
+    void SetRange(int max) override { m_j->ranges.push_back(max); }
     void Step(int n) override {
-        m_j->passos += n;
-        if (m_j->passos == m_j->agirNoPasso && m_j->acao)
+        m_j->steps += n;
+        if (m_j->steps == m_j->agirNoPasso && m_j->acao)
             m_j->acao();
-        if (m_j->passos == m_j->falhaNoPasso)
+        if (m_j->steps == m_j->falhaNoPasso)
             throw std::runtime_error("a janela falhou");
     }
     void Close() override {
         if (!m_fechada)
-            ++m_j->fechadas;
+            ++m_j->closed;
         m_fechada = true;
     }
 
@@ -195,11 +195,11 @@ TEST_F(ImportaTabelasTest, CestRowsAreStoredAsShownInTheSheet) {
                   (QList<QVariantList>{L({"0100100", "02011000", "Água mineral"}),
                                        L({"0100200", "22011000", "  com espaços  "}), L({"2800100", "38249941", ""})}));
         EXPECT_TRUE(messages->entries.empty()) << messages->texts().join(u'\n').toStdString();
-        EXPECT_EQ(janelas->abertas, 1);
-        EXPECT_EQ(janelas->fechadas, 1);
-        EXPECT_EQ(janelas->textos, QStringList{QStringLiteral("Aguarde... ")});
-        EXPECT_EQ(janelas->faixas, std::vector<int>{5567});
-        EXPECT_EQ(janelas->passos, 3);
+        EXPECT_EQ(janelas->opened, 1);
+        EXPECT_EQ(janelas->closed, 1);
+        EXPECT_EQ(janelas->texts, QStringList{QStringLiteral("Aguarde... ")});
+        EXPECT_EQ(janelas->ranges, std::vector<int>{5567});
+        EXPECT_EQ(janelas->steps, 3);
     }
     EXPECT_EQ(escolhas, 2);
 }
@@ -224,7 +224,7 @@ TEST_F(ImportaTabelasTest, ACancelledChoiceAsksForTheSheet) {
         EXPECT_EQ(messages->entries[0].style, MsgStyle::Information);
         EXPECT_EQ(messages->entries[0].text, QString::fromUtf8(c.mensagem));
     }
-    EXPECT_EQ(janelas->abertas, 0);
+    EXPECT_EQ(janelas->opened, 0);
     EXPECT_TRUE(cests().isEmpty());
     EXPECT_TRUE(cidades().isEmpty());
 }
@@ -244,9 +244,9 @@ TEST_F(ImportaTabelasTest, ASheetWithoutDataRowsStoresNothing) {
         ++vezes;
         EXPECT_TRUE(cests().isEmpty());
         EXPECT_TRUE(messages->entries.empty()) << messages->texts().join(u'\n').toStdString();
-        EXPECT_EQ(janelas->abertas, vezes);
-        EXPECT_EQ(janelas->fechadas, vezes);
-        EXPECT_EQ(janelas->passos, 0);
+        EXPECT_EQ(janelas->opened, vezes);
+        EXPECT_EQ(janelas->closed, vezes);
+        EXPECT_EQ(janelas->steps, 0);
     }
 }
 
@@ -262,7 +262,7 @@ TEST_F(ImportaTabelasTest, CodesAlreadyKnownAreSkipped) {
     EXPECT_EQ(cests(), (QList<QVariantList>{L({"0100100", "1", "antiga"}), L({"0200200", "3", "primeira"}),
                                             L({"0300300", "5", "outra"})}));
     EXPECT_TRUE(messages->entries.empty()) << messages->texts().join(u'\n').toStdString();
-    EXPECT_EQ(janelas->passos, 4);
+    EXPECT_EQ(janelas->steps, 4);
 }
 
 // Values longer than their column leave their rows out, named with row and column in one closing message;
@@ -290,7 +290,7 @@ TEST_F(ImportaTabelasTest, TooLongValuesAreReportedByRowAndTheRestIsStored) {
     EXPECT_TRUE(texto.contains(QStringLiteral("Linha 6: coluna 2 (NCM) tem 11 caracteres e o campo aceita 10")))
         << texto.toStdString();
     EXPECT_TRUE(texto.contains(QStringLiteral("As outras 2 linha(s) novas foram gravadas."))) << texto.toStdString();
-    EXPECT_EQ(janelas->fechadas, 1);
+    EXPECT_EQ(janelas->closed, 1);
 }
 
 // Files that cannot be used say why and store nothing; any status window opened is closed.
@@ -326,7 +326,7 @@ TEST_F(ImportaTabelasTest, UnusableFilesAreRefusedWithAClearMessage) {
     }
     EXPECT_TRUE(cests().isEmpty());
     EXPECT_TRUE(cidades().isEmpty());
-    EXPECT_EQ(janelas->abertas, janelas->fechadas);
+    EXPECT_EQ(janelas->opened, janelas->closed);
 }
 
 // A row the database refuses (here through a check on the table) leaves everything out: the operator is told
@@ -379,8 +379,8 @@ TEST_F(ImportaTabelasTest, ARowTheDatabaseRefusesIsNamedAndNothingIsImported) {
     }
     EXPECT_TRUE(cests().isEmpty());
     EXPECT_EQ(cidades(), QList<QVariantList>{L({1, "3550308", "SAO PAULO", "SP"})});
-    EXPECT_EQ(janelas->abertas, 2);
-    EXPECT_EQ(janelas->fechadas, 2);
+    EXPECT_EQ(janelas->opened, 2);
+    EXPECT_EQ(janelas->closed, 2);
 }
 
 // A connection lost while storing is a failure, told as such by the storing routine, and no refused row; the
@@ -399,7 +399,7 @@ TEST_F(ImportaTabelasTest, ALostConnectionIsAFailureAndNoRefusedRow) {
     EXPECT_TRUE(messages->entries[0].text.startsWith(QStringLiteral("Erro na função [fGravaRegistros]: ")))
         << messages->entries[0].text.toStdString();
     EXPECT_FALSE(messages->entries[0].text.contains(QStringLiteral("recusou")));
-    EXPECT_EQ(janelas->fechadas, 1);
+    EXPECT_EQ(janelas->closed, 1);
     EXPECT_EQ(dmCadastro->cdsAuxCadastro.ChangeCount(), 0);
     DmConexao->FBConnection.Close();
     EXPECT_TRUE(cests().isEmpty());
@@ -473,16 +473,16 @@ TEST_F(ImportaTabelasTest, AnEscapingErrorClosesTheWindowAndLeavesNothingHalfMad
     arquivo = planilhaCest(QStringLiteral("['0100100', '1', 'a'], ['0100200', '2', 'b'], ['0100300', '3', 'c']"));
     janelas->falhaNoPasso = 2;
     EXPECT_THROW(dmCadastro->AtualizarTabelaCest(), std::runtime_error);
-    EXPECT_EQ(janelas->abertas, 1);
-    EXPECT_EQ(janelas->fechadas, 1);
+    EXPECT_EQ(janelas->opened, 1);
+    EXPECT_EQ(janelas->closed, 1);
     EXPECT_TRUE(cests().isEmpty());
     EXPECT_EQ(dmCadastro->cdsAuxCadastro.ChangeCount(), 0);
 
     arquivo = planilhaIbge(QStringLiteral("['SP', '3550308', 'São Paulo'], ['RJ', '3304557', 'Rio de Janeiro']"));
-    janelas->passos = 0;
+    janelas->steps = 0;
     janelas->falhaNoPasso = 2;
     EXPECT_THROW(dmCadastro->AtualizarTabelaIbge(), std::runtime_error);
-    EXPECT_EQ(janelas->fechadas, 2);
+    EXPECT_EQ(janelas->closed, 2);
     EXPECT_TRUE(cidades().isEmpty());
     EXPECT_EQ(dmCadastro->cdsCidades.ChangeCount(), 0);
 
@@ -527,11 +527,11 @@ TEST_F(ImportaTabelasTest, IbgeRowsAddTheNewMunicipalities) {
             << avisos[0].text.toStdString();
         EXPECT_TRUE(avisos[0].text.contains(QStringLiteral("As outras 3 linha(s) novas foram gravadas.")))
             << avisos[0].text.toStdString();
-        EXPECT_EQ(janelas->abertas, 1);
-        EXPECT_EQ(janelas->fechadas, 1);
-        EXPECT_EQ(janelas->textos, QStringList{QStringLiteral("Aguarde... ")});
-        EXPECT_EQ(janelas->faixas, std::vector<int>{5567});
-        EXPECT_EQ(janelas->passos, 6);
+        EXPECT_EQ(janelas->opened, 1);
+        EXPECT_EQ(janelas->closed, 1);
+        EXPECT_EQ(janelas->texts, QStringList{QStringLiteral("Aguarde... ")});
+        EXPECT_EQ(janelas->ranges, std::vector<int>{5567});
+        EXPECT_EQ(janelas->steps, 6);
     }
 }
 

@@ -76,7 +76,7 @@ protected:
     QStringList pedidos;
     bool autoriza = true;
     ScopedStatusWindowRecorder gravador;
-    std::shared_ptr<JanelasGravadas> janelas = gravador.gravadas();
+    std::shared_ptr<RecordedStatusWindows> janelas = gravador.recorded();
 
 private:
     TPedeAutorizacao m_autorizacaoAnterior;
@@ -312,13 +312,13 @@ TEST_F(CalculosPedidoTest, AcertaValorPedidoRecomputesTheListedOrders) {
         EXPECT_EQ(Totais(QStringLiteral("P2")), (QStringList{"100.00", "90.00"}));
         EXPECT_EQ(Totais(QStringLiteral("P3")), (QStringList{"0.00", "0.00"}));
         if (c.status) {
-            EXPECT_EQ(janelas->abertas, 1);
-            EXPECT_EQ(janelas->fechadas, 1);
-            EXPECT_EQ(janelas->textos, QStringList{QStringLiteral("Aguarde... Calculando Totais do Pedido.")});
-            EXPECT_EQ(janelas->faixas, std::vector<int>{2});
-            EXPECT_EQ(janelas->passos, (std::vector<int>{1, 1}));
+            EXPECT_EQ(janelas->opened, 1);
+            EXPECT_EQ(janelas->closed, 1);
+            EXPECT_EQ(janelas->texts, QStringList{QStringLiteral("Aguarde... Calculando Totais do Pedido.")});
+            EXPECT_EQ(janelas->ranges, std::vector<int>{2});
+            EXPECT_EQ(janelas->steps, (std::vector<int>{1, 1}));
         } else {
-            EXPECT_EQ(janelas->abertas, 0);
+            EXPECT_EQ(janelas->opened, 0);
         }
     }
 }
@@ -330,9 +330,9 @@ TEST_F(CalculosPedidoTest, AcertaValorPedidoOnAnEmptyListOnlyClosesIt) {
     TCalculos calc;
     calc.CAcertaValorPedido(lista.cds, true);
     EXPECT_FALSE(lista.cds.Active());
-    EXPECT_EQ(janelas->faixas, std::vector<int>{0});
-    EXPECT_TRUE(janelas->passos.empty());
-    EXPECT_EQ(janelas->fechadas, 1);
+    EXPECT_EQ(janelas->ranges, std::vector<int>{0});
+    EXPECT_TRUE(janelas->steps.empty());
+    EXPECT_EQ(janelas->closed, 1);
 }
 
 TEST_F(CalculosPedidoTest, AcertaValorPedidoStopsAtAnErrorAndStillCloses) {
@@ -348,10 +348,10 @@ TEST_F(CalculosPedidoTest, AcertaValorPedidoStopsAtAnErrorAndStillCloses) {
     TCalculos calc;
     EXPECT_THROW(calc.CAcertaValorPedido(cds, true), platform::Exception);
     EXPECT_FALSE(cds.Active());
-    EXPECT_EQ(janelas->abertas, 1);
-    EXPECT_EQ(janelas->fechadas, 1);
-    EXPECT_EQ(janelas->faixas, std::vector<int>{3});
-    EXPECT_EQ(janelas->passos, std::vector<int>{1});
+    EXPECT_EQ(janelas->opened, 1);
+    EXPECT_EQ(janelas->closed, 1);
+    EXPECT_EQ(janelas->ranges, std::vector<int>{3});
+    EXPECT_EQ(janelas->steps, std::vector<int>{1});
     EXPECT_EQ(Totais(QStringLiteral("P1")), (QStringList{"15.55", "21.05"}));
     EXPECT_EQ(Totais(QStringLiteral("P2")), (QStringList{"0.00", "0.00"}));
 
@@ -365,7 +365,7 @@ TEST_F(CalculosPedidoTest, AcertaValorPedidoStopsAtAnErrorAndStillCloses) {
     *janelas = {};
     EXPECT_THROW(calc.CAcertaValorPedido(semColuna, true), platform::Exception);
     EXPECT_FALSE(semColuna.Active());
-    EXPECT_EQ(janelas->fechadas, 1);
+    EXPECT_EQ(janelas->closed, 1);
     EXPECT_EQ(Totais(QStringLiteral("P2")), (QStringList{"0.00", "0.00"}));
 }
 

@@ -148,7 +148,7 @@ TEST_F(NotaFixture, AnInvoiceEditedFieldByFieldKeepsEveryTaxAndTotalAndIsStoredA
     nota->cdsItensNf_Aux.FieldByName(QStringLiteral("PERFCP_ST")).SetAsCurrency(C("2"));
     nota->cdsItensNf_Aux.Post();
 
-    const std::vector<Passo> passos = {
+    const std::vector<Passo> steps = {
         {"the three items",
          [&] {
              NovoItem(9001, 1, "000001",
@@ -295,7 +295,7 @@ TEST_F(NotaFixture, AnInvoiceEditedFieldByFieldKeepsEveryTaxAndTotalAndIsStoredA
         EXPECT_EQ(RetratoCompanheira(9002), QString::fromLatin1(p.companheira));
         EXPECT_EQ(Retrato(nota->cdsNotas, CamposNota), QString::fromLatin1(p.nota));
     };
-    for (const Passo& p : passos) {
+    for (const Passo& p : steps) {
         SCOPED_TRACE(p.nome);
         p.editar();
         confere(p);
@@ -306,7 +306,7 @@ TEST_F(NotaFixture, AnInvoiceEditedFieldByFieldKeepsEveryTaxAndTotalAndIsStoredA
     nota->AbreNota(NrInteg);
     ASSERT_EQ(nota->cdsItensNF.RecordCount(), 3);
     SCOPED_TRACE("read back");
-    confere(passos.back());
+    confere(steps.back());
     EXPECT_EQ(
         db.scalar(
               QStringLiteral("select cast(VLR_TOT_NF as varchar(20)) from NOTAS where NR_INTEG = '%1'").arg(NrInteg))

@@ -1,5 +1,5 @@
 #include "FixedClock.h"
-#include "PesquisaFixture.h"
+#include "SearchFixture.h"
 #include "common/uBiblioteca.h"
 #include "connection/uConfigINI.h"
 #include "platform/core/Errors.h"
@@ -26,10 +26,10 @@ struct Linha {
 
 // The modules a grouped invoice uses, over a fresh demo database, the clock on 16/12/2026 and the workstation's
 // company 1. The orders made by the tests are dated in December 2026 and numbered from 9001.
-class NotaAgrupadaFixture : public PesquisaFixture {
+class NotaAgrupadaFixture : public SearchFixture {
 protected:
     void SetUp() override {
-        PesquisaFixture::SetUp();
+        SearchFixture::SetUp();
         nota = std::make_unique<TdmNota>();
         dmNota = nota.get();
         GravaINI(QStringLiteral("EMPRESA"), QStringLiteral("CODIGO"), QStringLiteral("1"));
@@ -40,7 +40,7 @@ protected:
         vCodEmpresaAtual.reset();
         dmNota = nullptr;
         nota.reset();
-        PesquisaFixture::TearDown();
+        SearchFixture::TearDown();
     }
 
     void configura(const char* sessao, const char* conteudo, const char* valor) {

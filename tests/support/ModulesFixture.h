@@ -16,14 +16,14 @@
 class ModulesFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        conexao = std::make_unique<TDmConexao>();
-        DmConexao = conexao.get();
-        ajustes = std::make_unique<TdmAjustes>();
-        dmAjustes = ajustes.get();
-        diaCredito = std::make_unique<TdmDiaCreditoCobranca>();
-        dmDiaCreditoCobranca = diaCredito.get();
-        regras = std::make_unique<TdmRegras>();
-        dmRegras = regras.get();
+        connectionModule = std::make_unique<TDmConexao>();
+        DmConexao = connectionModule.get();
+        adjustmentsModule = std::make_unique<TdmAjustes>();
+        dmAjustes = adjustmentsModule.get();
+        creditDayModule = std::make_unique<TdmDiaCreditoCobranca>();
+        dmDiaCreditoCobranca = creditDayModule.get();
+        rulesModule = std::make_unique<TdmRegras>();
+        dmRegras = rulesModule.get();
         auto run = DmConexao->RealizarAjustes;
         DmConexao->RealizarAjustes = [this, run] {
             ++runs;
@@ -33,22 +33,22 @@ protected:
     void TearDown() override {
         DmConexao->FBConnection.Close();
         dmRegras = nullptr;
-        regras.reset();
+        rulesModule.reset();
         dmDiaCreditoCobranca = nullptr;
-        diaCredito.reset();
+        creditDayModule.reset();
         dmAjustes = nullptr;
-        ajustes.reset();
+        adjustmentsModule.reset();
         DmConexao = nullptr;
-        conexao.reset();
+        connectionModule.reset();
     }
 
     ScopedExecutableFolder exe;
     ScopedMessageRecorder messages;
     FirebirdDatabase db;
-    std::unique_ptr<TDmConexao> conexao;
-    std::unique_ptr<TdmAjustes> ajustes;
-    std::unique_ptr<TdmDiaCreditoCobranca> diaCredito;
-    std::unique_ptr<TdmRegras> regras;
+    std::unique_ptr<TDmConexao> connectionModule;
+    std::unique_ptr<TdmAjustes> adjustmentsModule;
+    std::unique_ptr<TdmDiaCreditoCobranca> creditDayModule;
+    std::unique_ptr<TdmRegras> rulesModule;
     int runs = 0;
 };
 

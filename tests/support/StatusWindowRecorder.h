@@ -8,41 +8,43 @@
 #include <vector>
 
 // What the status windows of a test were told.
-struct JanelasGravadas {
-    int abertas = 0;
-    int fechadas = 0;
-    QStringList textos;
-    std::vector<int> faixas;
-    std::vector<int> passos;
+struct RecordedStatusWindows {
+    int opened = 0;
+    int closed = 0;
+    QStringList texts;
+    std::vector<int> ranges;
+    std::vector<int> steps;
 };
 
-class JanelaGravadora final : public platform::StatusWindow {
+class RecordingStatusWindow final : public platform::StatusWindow {
 public:
-    explicit JanelaGravadora(std::shared_ptr<JanelasGravadas> g) : m_g(std::move(g)) { ++m_g->abertas; }
-    void SetText(const QString& text) override { m_g->textos << text; }
-    void SetRange(int max) override { m_g->faixas.push_back(max); }
-    void Step(int n) override { m_g->passos.push_back(n); }
-    void Close() override { ++m_g->fechadas; }
+    explicit RecordingStatusWindow(std::shared_ptr<RecordedStatusWindows> recorded) : m_recorded(std::move(recorded)) {
+        ++m_recorded->opened;
+    }
+    void SetText(const QString& text) override { m_recorded->texts << text; }
+    void SetRange(int max) override { m_recorded->ranges.push_back(max); }
+    void Step(int n) override { m_recorded->steps.push_back(n); }
+    void Close() override { ++m_recorded->closed; }
 
 private:
-    std::shared_ptr<JanelasGravadas> m_g;
+    std::shared_ptr<RecordedStatusWindows> m_recorded;
 };
 
 // Status windows record what they are told for the lifetime of the guard; the previous factory comes back.
 class ScopedStatusWindowRecorder {
 public:
     ScopedStatusWindowRecorder() {
-        m_previous =
-            platform::installStatusWindowFactory([g = m_gravadas] { return std::make_unique<JanelaGravadora>(g); });
+        m_previous = platform::installStatusWindowFactory(
+            [recorded = m_recorded] { return std::make_unique<RecordingStatusWindow>(recorded); });
     }
     ~ScopedStatusWindowRecorder() { platform::installStatusWindowFactory(m_previous); }
     ScopedStatusWindowRecorder(const ScopedStatusWindowRecorder&) = delete;
     ScopedStatusWindowRecorder& operator=(const ScopedStatusWindowRecorder&) = delete;
 
-    JanelasGravadas* operator->() { return m_gravadas.get(); }
-    std::shared_ptr<JanelasGravadas> gravadas() const { return m_gravadas; }
+    RecordedStatusWindows* operator->() { return m_recorded.get(); }
+    std::shared_ptr<RecordedStatusWindows> recorded() const { return m_recorded; }
 
 private:
-    std::shared_ptr<JanelasGravadas> m_gravadas = std::make_shared<JanelasGravadas>();
+    std::shared_ptr<RecordedStatusWindows> m_recorded = std::make_shared<RecordedStatusWindows>();
     platform::StatusWindowFactory m_previous;
 };

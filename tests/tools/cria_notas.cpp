@@ -6,7 +6,7 @@
 #include "registry/uDmPesquisa.h"
 #include "sales/uDmNota.h"
 
-#include "Estacao.h"
+#include "Workstation.h"
 #include "platform/core/AppPaths.h"
 
 #include <QCoreApplication>
@@ -20,8 +20,8 @@ int main(int argc, char** argv) {
     if (argc != 6)
         return 2;
     platform::setExecutablePathForTesting(QDir(QString::fromLocal8Bit(argv[2])).filePath(QStringLiteral("cria_notas")));
-    Estacao estacao;
-    if (!estacao.Conectar(QString::fromLocal8Bit(argv[1])))
+    Workstation estacao;
+    if (!estacao.connectLocal(QString::fromLocal8Bit(argv[1])))
         return 3;
     const int quantos = QString::fromLatin1(argv[3]).toInt();
     const QString pedido = QString::fromLatin1(argv[4]);
@@ -30,8 +30,8 @@ int main(int argc, char** argv) {
     dmCadastro = cadastro.get();
     auto cadastroGeral = std::make_unique<TdmCadastroGeral>();
     dmCadastroGeral = cadastroGeral.get();
-    auto pesquisa = std::make_unique<TdmPesquisa>();
-    dmPesquisa = pesquisa.get();
+    auto searchModule = std::make_unique<TdmPesquisa>();
+    dmPesquisa = searchModule.get();
     auto nota = std::make_unique<TdmNota>();
     dmNota = nota.get();
     int resultado = 0;
@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
     dmNota = nullptr;
     nota.reset();
     dmPesquisa = nullptr;
-    pesquisa.reset();
+    searchModule.reset();
     dmCadastroGeral = nullptr;
     cadastroGeral.reset();
     dmCadastro = nullptr;

@@ -1,10 +1,10 @@
 // Saves pictures as one workstation would, for the test that runs two at once against one server.
 //   salva_imagens DATABASE COUNT PREFIX
-// Picture i carries the description PREFIX-i and the bytes imagemDeTeste(PREFIX-i). Prints the IDs.
+// Picture i carries the description PREFIX-i and the bytes pictureBytes(PREFIX-i). Prints the IDs.
 #include "images/Imagens.Controller.Dao.h"
 
-#include "Estacao.h"
-#include "ImagemDeTeste.h"
+#include "PictureBytes.h"
+#include "Workstation.h"
 
 #include <QApplication>
 
@@ -15,8 +15,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     if (argc != 4)
         return 2;
-    Estacao estacao;
-    if (!estacao.Conectar(QString::fromLocal8Bit(argv[1])))
+    Workstation estacao;
+    if (!estacao.connectLocal(QString::fromLocal8Bit(argv[1])))
         return 3;
     const int quantos = QString::fromLatin1(argv[2]).toInt();
     const QString prefixo = QString::fromLocal8Bit(argv[3]);
@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
         dao.Setdescricao(nome);
         dao.Settipo(QStringLiteral("NM"));
         dao.Setsist(QStringLiteral("PR"));
-        dao.Setimg(imagemDeTeste(nome));
+        dao.Setimg(pictureBytes(nome));
         if (!dao.fCadastrar()) {
             std::fprintf(stderr, "%s: %s\n", qPrintable(nome), qPrintable(dao.UltimoErro()));
             return 4;

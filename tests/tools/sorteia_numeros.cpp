@@ -3,7 +3,7 @@
 //   sorteia_numeros DATABASE COUNT controle|procedimento
 #include "common/uBiblioteca.h"
 
-#include "Estacao.h"
+#include "Workstation.h"
 
 #include <QCoreApplication>
 
@@ -13,8 +13,8 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     if (argc != 4)
         return 2;
-    Estacao estacao;
-    if (!estacao.Conectar(QString::fromLocal8Bit(argv[1])))
+    Workstation estacao;
+    if (!estacao.connectLocal(QString::fromLocal8Bit(argv[1])))
         return 3;
     const int quantos = QString::fromLatin1(argv[2]).toInt();
     const bool controle = QByteArray(argv[3]) == "controle";

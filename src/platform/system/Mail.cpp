@@ -90,43 +90,43 @@ QByteArray displayName(const QString& value) {
     return quoted + '"';
 }
 
-QString addressOf(const TMailAddress& vEndereco) {
-    const QString address = vEndereco.Address.trimmed();
+QString addressOf(const TMailAddress& mailbox) {
+    const QString address = mailbox.Address.trimmed();
     const bool valid = !address.isEmpty() && std::none_of(address.begin(), address.end(), [](QChar c) {
         return c.unicode() <= 32 || c.unicode() == 127 || QStringLiteral("<>,;\"()[]\\").contains(c);
     });
     if (!valid)
-        throw Exception(QStringLiteral("Endereço de e-mail inválido: [%1]").arg(sanitized(vEndereco.Address)));
+        throw Exception(QStringLiteral("Endereço de e-mail inválido: [%1]").arg(sanitized(mailbox.Address)));
     return address;
 }
 
-QByteArray formatAddress(const TMailAddress& vEndereco) {
-    const QByteArray address = addressOf(vEndereco).toUtf8();
-    if (vEndereco.Name.trimmed().isEmpty())
+QByteArray formatAddress(const TMailAddress& mailbox) {
+    const QByteArray address = addressOf(mailbox).toUtf8();
+    if (mailbox.Name.trimmed().isEmpty())
         return address;
-    return displayName(vEndereco.Name) + " <" + address + '>';
+    return displayName(mailbox.Name) + " <" + address + '>';
 }
 
-QByteArray addressHeader(const char* vNome, const QList<TMailAddress>& vLista) {
+QByteArray addressHeader(const char* header, const QList<TMailAddress>& mailboxes) {
     QList<QByteArray> items;
-    for (const TMailAddress& endereco : vLista)
-        items << formatAddress(endereco);
-    return QByteArray(vNome) + ": " + items.join(",\r\n ") + "\r\n";
+    for (const TMailAddress& mailbox : mailboxes)
+        items << formatAddress(mailbox);
+    return QByteArray(header) + ": " + items.join(",\r\n ") + "\r\n";
 }
 
-QByteArray rfc5322Date(const QDateTime& vData) {
-    int offset = vData.offsetFromUtc();
+QByteArray rfc5322Date(const QDateTime& moment) {
+    int offset = moment.offsetFromUtc();
     const char sign = offset < 0 ? '-' : '+';
     offset = std::abs(offset);
-    const QString text = QLocale::c().toString(vData, QStringLiteral("ddd, d MMM yyyy HH:mm:ss ")) +
+    const QString text = QLocale::c().toString(moment, QStringLiteral("ddd, d MMM yyyy HH:mm:ss ")) +
                          QString::asprintf("%c%02d%02d", sign, offset / 3600, (offset % 3600) / 60);
     return text.toLatin1();
 }
 
-QString domainOf(const QString& vEndereco) {
-    const QString domain = vEndereco.section(QLatin1Char('@'), -1);
+QString domainOf(const QString& address) {
+    const QString domain = address.section(QLatin1Char('@'), -1);
     const bool valid =
-        vEndereco.contains(QLatin1Char('@')) && !domain.isEmpty() &&
+        address.contains(QLatin1Char('@')) && !domain.isEmpty() &&
         std::all_of(domain.begin(), domain.end(), [](QChar c) {
             return (c.isLetterOrNumber() && c.unicode() < 128) || c == QLatin1Char('.') || c == QLatin1Char('-');
         });
@@ -204,15 +204,15 @@ QByteArray quotedPrintable(const QByteArray& text) {
     return out;
 }
 
-QByteArray uuencoded(const QString& vNome, const QByteArray& vDados) {
+QByteArray uuencoded(const QString& fileName, const QByteArray& data) {
     const auto digit = [](int v) { return v ? char(32 + v) : '`'; };
-    QString name = sanitized(QFileInfo(vNome).fileName()).trimmed();
+    QString name = sanitized(QFileInfo(fileName).fileName()).trimmed();
     if (name.isEmpty())
         name = QStringLiteral("anexo");
     QByteArray out = "begin 644 " + name.toUtf8() + "\r\n";
-    const auto* bytes = reinterpret_cast<const unsigned char*>(vDados.constData());
-    for (qsizetype pos = 0; pos < vDados.size(); pos += 45) {
-        const int n = int(std::min<qsizetype>(45, vDados.size() - pos));
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data.constData());
+    for (qsizetype pos = 0; pos < data.size(); pos += 45) {
+        const int n = int(std::min<qsizetype>(45, data.size() - pos));
         out += digit(n);
         for (int i = 0; i < n; i += 3) {
             const int b0 = bytes[pos + i];
@@ -228,8 +228,8 @@ QByteArray uuencoded(const QString& vNome, const QByteArray& vDados) {
     return out + "`\r\nend\r\n";
 }
 
-QByteArray base64Lines(const QByteArray& vDados) {
-    const QByteArray encoded = vDados.toBase64();
+QByteArray base64Lines(const QByteArray& data) {
+    const QByteArray encoded = data.toBase64();
     QByteArray out;
     for (qsizetype pos = 0; pos < encoded.size(); pos += 76)
         out += encoded.mid(pos, 76) + "\r\n";
@@ -243,10 +243,10 @@ std::pair<QByteArray, QByteArray> textContent(const QByteArray& crlfText) {
     return {"quoted-printable", quotedPrintable(crlfText)};
 }
 
-QByteArray contentTypeOf(const TMailAttachment& vAnexo) {
-    QString type = vAnexo.ContentType.trimmed();
+QByteArray contentTypeOf(const TMailAttachment& attachment) {
+    QString type = attachment.ContentType.trimmed();
     if (type.isEmpty())
-        type = QMimeDatabase().mimeTypeForFile(vAnexo.FileName, QMimeDatabase::MatchExtension).name();
+        type = QMimeDatabase().mimeTypeForFile(attachment.FileName, QMimeDatabase::MatchExtension).name();
     const bool valid =
         type.contains(QLatin1Char('/')) && std::all_of(type.begin(), type.end(), [](QChar c) {
             return c.unicode() < 128 && (c.isLetterOrNumber() || QStringLiteral("!#$&^_.+-/").contains(c));
@@ -255,17 +255,17 @@ QByteArray contentTypeOf(const TMailAttachment& vAnexo) {
 }
 
 // Name and file name parameters of a MIME part.
-QByteArray mimeNameParameters(const QString& vNome, QByteArray& vDisposition) {
-    QString name = sanitized(QFileInfo(vNome).fileName()).trimmed();
+QByteArray mimeNameParameters(const QString& fileName, QByteArray& disposition) {
+    QString name = sanitized(QFileInfo(fileName).fileName()).trimmed();
     if (name.isEmpty())
         name = QStringLiteral("anexo");
     if (isAsciiPrintable(name)) {
         QByteArray quoted = name.toLatin1();
         quoted.replace('\\', "\\\\").replace('"', "\\\"");
-        vDisposition = "attachment; filename=\"" + quoted + '"';
+        disposition = "attachment; filename=\"" + quoted + '"';
         return "; name=\"" + quoted + '"';
     }
-    vDisposition = "attachment; filename*=UTF-8''" + name.toUtf8().toPercentEncoding();
+    disposition = "attachment; filename*=UTF-8''" + name.toUtf8().toPercentEncoding();
     return "; name=\"" + encodedWords(name).join(' ') + '"';
 }
 
@@ -346,15 +346,15 @@ template <typename T> void setOption(CURL* h, CURLoption option, T value) {
 
 // ---------------------------------------------------------------- TMailMessage
 
-void TMailMessage::AddAttachment(const QString& vCaminho) {
-    QFile file(vCaminho);
+void TMailMessage::AddAttachment(const QString& path) {
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw Exception(QStringLiteral("Não foi possível ler o anexo [%1]: %2").arg(vCaminho, file.errorString()));
-    AddAttachment(QFileInfo(vCaminho).fileName(), file.readAll());
+        throw Exception(QStringLiteral("Não foi possível ler o anexo [%1]: %2").arg(path, file.errorString()));
+    AddAttachment(QFileInfo(path).fileName(), file.readAll());
 }
 
-void TMailMessage::AddAttachment(const QString& vNome, const QByteArray& vDados, const QString& vTipo) {
-    Attachments.append({vNome, vDados, vTipo});
+void TMailMessage::AddAttachment(const QString& fileName, const QByteArray& data, const QString& contentType) {
+    Attachments.append({fileName, data, contentType});
 }
 
 void TMailMessage::Clear() {
@@ -396,8 +396,8 @@ QByteArray TMailMessage::Encode() const {
         throw Exception(QStringLiteral("O e-mail não tem remetente."));
     if (AllRecipients().isEmpty())
         throw Exception(QStringLiteral("O e-mail não tem destinatários."));
-    for (const TMailAddress& endereco : BccList)
-        addressOf(endereco);
+    for (const TMailAddress& mailbox : BccList)
+        addressOf(mailbox);
     const bool mime = UsesMime() && !Attachments.isEmpty();
 
     QByteArray out;
@@ -419,8 +419,8 @@ QByteArray TMailMessage::Encode() const {
     const QByteArray body = withCrlf(Body.toUtf8());
     if (!mime) {
         QByteArray text = body;
-        for (const TMailAttachment& anexo : Attachments)
-            text += "\r\n" + uuencoded(anexo.FileName, anexo.Data);
+        for (const TMailAttachment& attachment : Attachments)
+            text += "\r\n" + uuencoded(attachment.FileName, attachment.Data);
         const auto [encoding, content] = textContent(text);
         out += "Content-Type: text/plain; charset=UTF-8\r\n";
         out += "Content-Transfer-Encoding: " + encoding + "\r\n\r\n";
@@ -439,22 +439,22 @@ QByteArray TMailMessage::Encode() const {
     } else {
         out += body; // the body as the preamble, unencoded
     }
-    for (const TMailAttachment& anexo : Attachments) {
+    for (const TMailAttachment& attachment : Attachments) {
         QByteArray disposition;
-        const QByteArray nameParameters = mimeNameParameters(anexo.FileName, disposition);
+        const QByteArray nameParameters = mimeNameParameters(attachment.FileName, disposition);
         out += "--" + boundary + "\r\n";
-        out += "Content-Type: " + contentTypeOf(anexo) + nameParameters + "\r\n";
+        out += "Content-Type: " + contentTypeOf(attachment) + nameParameters + "\r\n";
         out += "Content-Transfer-Encoding: base64\r\n";
         out += "Content-Disposition: " + disposition + "\r\n\r\n";
-        out += base64Lines(anexo.Data);
+        out += base64Lines(attachment.Data);
     }
     return out + "--" + boundary + "--\r\n";
 }
 
 // ---------------------------------------------------------------- TSmtpClient
 
-void TSmtpClient::Send(const TMailMessage& vMensagem) {
-    if (m_enviando)
+void TSmtpClient::Send(const TMailMessage& message) {
+    if (m_sending)
         throw Exception(QStringLiteral("Já há um e-mail sendo enviado."));
     const QString host = Host.trimmed();
     if (host.isEmpty())
@@ -478,8 +478,8 @@ void TSmtpClient::Send(const TMailMessage& vMensagem) {
     if (!url.isValid() || url.host().isEmpty())
         throw Exception(QStringLiteral("Servidor de e-mail inválido: [%1]").arg(sanitized(host)));
 
-    const QByteArray data = vMensagem.Encode();
-    const QList<TMailAddress> recipients = vMensagem.AllRecipients();
+    const QByteArray data = message.Encode();
+    const QList<TMailAddress> recipients = message.AllRecipients();
 
     initCurl();
     std::unique_ptr<CURL, CurlDeleter> handle(curl_easy_init());
@@ -487,8 +487,8 @@ void TSmtpClient::Send(const TMailMessage& vMensagem) {
         throw Exception(QStringLiteral("Falha ao preparar o envio do e-mail."));
     CURL* h = handle.get();
     std::unique_ptr<curl_slist, CurlDeleter> rcpt;
-    for (const TMailAddress& endereco : recipients) {
-        curl_slist* next = curl_slist_append(rcpt.get(), ('<' + addressOf(endereco).toUtf8() + '>').constData());
+    for (const TMailAddress& mailbox : recipients) {
+        curl_slist* next = curl_slist_append(rcpt.get(), ('<' + addressOf(mailbox).toUtf8() + '>').constData());
         if (!next)
             throw Exception(QStringLiteral("Falha ao preparar o envio do e-mail."));
         rcpt.release();
@@ -500,7 +500,7 @@ void TSmtpClient::Send(const TMailMessage& vMensagem) {
     transfer.data = &data;
     char errorBuffer[CURL_ERROR_SIZE] = {};
     const QByteArray urlText = url.toEncoded();
-    const QByteArray from = '<' + addressOf(vMensagem.From).toUtf8() + '>';
+    const QByteArray from = '<' + addressOf(message.From).toUtf8() + '>';
     const QByteArray user = Username.toUtf8();
     const QByteArray password = Password.toUtf8();
     const QByteArray caFile = QFile::encodeName(io.CAFile);
@@ -539,7 +539,7 @@ void TSmtpClient::Send(const TMailMessage& vMensagem) {
         bool& flag;
         explicit Busy(bool& f) : flag(f) { flag = true; }
         ~Busy() { flag = false; }
-    } busy(m_enviando);
+    } busy(m_sending);
 
     const auto endWork = [this] {
         if (OnWorkEnd)

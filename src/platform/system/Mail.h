@@ -15,7 +15,7 @@
 class TGaugeRef {
 public:
     virtual ~TGaugeRef() = default;
-    virtual void SetPosition(qint64 vPosicao) = 0;
+    virtual void SetPosition(qint64 position) = 0;
 };
 
 enum class TWorkMode { wmRead, wmWrite };
@@ -40,7 +40,7 @@ public:
 
 struct TMailAddress {
     TMailAddress() = default;
-    TMailAddress(const QString& vEndereco, const QString& vNome = {}) : Address(vEndereco), Name(vNome) {}
+    TMailAddress(const QString& address, const QString& name = {}) : Address(address), Name(name) {}
     QString Address;
     QString Name;
     bool IsEmpty() const { return Address.trimmed().isEmpty(); }
@@ -76,8 +76,8 @@ public:
     QString MsgId;  // empty: a new one is made when the message is encoded
 
     // Reads a file into a new attachment; raises platform::Exception when it cannot be read.
-    void AddAttachment(const QString& vCaminho);
-    void AddAttachment(const QString& vNome, const QByteArray& vDados, const QString& vTipo = {});
+    void AddAttachment(const QString& path);
+    void AddAttachment(const QString& fileName, const QByteArray& data, const QString& contentType = {});
     void Clear();
 
     // Whether attachments go out as MIME parts (otherwise uuencoded); raises on an unknown encoding.
@@ -104,8 +104,8 @@ public:
 
     // Raises platform::Exception with the library's message (and the server's last reply) on failure.
     // Refused while a send is under way (a work handler may let other events run).
-    void Send(const TMailMessage& vMensagem);
+    void Send(const TMailMessage& message);
 
 private:
-    bool m_enviando = false;
+    bool m_sending = false;
 };

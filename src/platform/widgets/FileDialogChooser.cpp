@@ -9,13 +9,12 @@
 namespace platform::widgets {
 
 FileChooser fileDialogChooser() {
-    auto ultimaPasta = std::make_shared<QString>();
-    return [ultimaPasta](const QString& title, const QString& filter) {
-        const QString escolhido =
-            QFileDialog::getOpenFileName(QApplication::activeWindow(), title, *ultimaPasta, filter);
-        if (!escolhido.isEmpty())
-            *ultimaPasta = QFileInfo(escolhido).absolutePath();
-        return escolhido;
+    auto lastFolder = std::make_shared<QString>();
+    return [lastFolder](const QString& title, const QString& filter) {
+        const QString chosen = QFileDialog::getOpenFileName(QApplication::activeWindow(), title, *lastFolder, filter);
+        if (!chosen.isEmpty())
+            *lastFolder = QFileInfo(chosen).absolutePath();
+        return chosen;
     };
 }
 

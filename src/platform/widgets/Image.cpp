@@ -141,15 +141,15 @@ void TImage::mouseReleaseEvent(QMouseEvent* event) {
         m_pressed = false;
     const QPoint p = toPicture(event->position());
     // The release is reported also when the click's handler fails.
-    struct Soltar {
+    struct ReportRelease {
         TImage* image;
         QMouseEvent* event;
         QPoint p;
-        ~Soltar() {
+        ~ReportRelease() {
             if (image->OnMouseUp)
                 image->OnMouseUp(event->button(), event->modifiers(), p.x(), p.y());
         }
-    } soltar{this, event, p};
+    } reportRelease{this, event, p};
     if (click && OnClick)
         OnClick();
 }

@@ -13,20 +13,20 @@ QString title() {
 }
 
 // The shared message component's boxes: message and buttons in Arial, 12 pixels.
-QFont fonteMensagem() {
+QFont messageFont() {
     QFont f(QStringLiteral("Arial"));
     f.setPixelSize(12);
     return f;
 }
 
-int mostrar(QMessageBox::Icon icone, const QString& text, QMessageBox::StandardButtons botoes,
-            QMessageBox::StandardButton padrao) {
-    QMessageBox box(icone, title(), text, botoes, QApplication::activeWindow());
+int showBox(QMessageBox::Icon icon, const QString& text, QMessageBox::StandardButtons buttons,
+            QMessageBox::StandardButton defaultButton) {
+    QMessageBox box(icon, title(), text, buttons, QApplication::activeWindow());
     box.setObjectName(QStringLiteral("msg"));
-    box.setDefaultButton(padrao);
-    box.setFont(fonteMensagem());
+    box.setDefaultButton(defaultButton);
+    box.setFont(messageFont());
     for (QAbstractButton* b : box.buttons())
-        b->setFont(fonteMensagem());
+        b->setFont(messageFont());
     return box.exec();
 }
 
@@ -39,16 +39,16 @@ void DialogMessageService::ShowMessage(const QString& text) {
 bool DialogMessageService::Msg(MsgStyle style, const QString& text) {
     switch (style) {
     case MsgStyle::Error:
-        mostrar(QMessageBox::Critical, text, QMessageBox::Ok, QMessageBox::Ok);
+        showBox(QMessageBox::Critical, text, QMessageBox::Ok, QMessageBox::Ok);
         return true;
     case MsgStyle::Warning:
-        mostrar(QMessageBox::Warning, text, QMessageBox::Ok, QMessageBox::Ok);
+        showBox(QMessageBox::Warning, text, QMessageBox::Ok, QMessageBox::Ok);
         return true;
     case MsgStyle::Information:
-        mostrar(QMessageBox::Information, text, QMessageBox::Ok, QMessageBox::Ok);
+        showBox(QMessageBox::Information, text, QMessageBox::Ok, QMessageBox::Ok);
         return true;
     case MsgStyle::Confirmation:
-        return mostrar(QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
+        return showBox(QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
                QMessageBox::Yes;
     }
     return true;

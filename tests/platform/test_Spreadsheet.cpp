@@ -1,14 +1,14 @@
 #include "TempFolder.h"
 
-#include "platform/system/Planilha.h"
+#include "platform/system/Spreadsheet.h"
 
 #include <QFileInfo>
 #include <QProcess>
 
 #include <gtest/gtest.h>
 
-using platform::system::EPlanilha;
-using platform::system::Planilha;
+using platform::system::ESpreadsheetError;
+using platform::system::Spreadsheet;
 
 namespace {
 
@@ -25,8 +25,8 @@ namespace {
 
 QString mensagem(const QString& arquivo) {
     try {
-        Planilha planilha(arquivo);
-    } catch (const EPlanilha& e) {
+        Spreadsheet planilha(arquivo);
+    } catch (const ESpreadsheetError& e) {
         return e.Message();
     }
     return {};
@@ -35,7 +35,7 @@ QString mensagem(const QString& arquivo) {
 } // namespace
 
 // How numbers look through their format codes, the Brazilian way.
-TEST(PlanilhaFormatos, NumbersAreShownAsTheirFormatSays) {
+TEST(SpreadsheetFormats, NumbersAreShownAsTheirFormatSays) {
     struct Caso {
         double valor;
         const char* formato;
@@ -79,13 +79,13 @@ TEST(PlanilhaFormatos, NumbersAreShownAsTheirFormatSays) {
         {45356, "@", "45356"},
     };
     for (const Caso& c : casos)
-        EXPECT_EQ(Planilha::FormatNumber(c.valor, QString::fromUtf8(c.formato)), QString::fromUtf8(c.esperado))
+        EXPECT_EQ(Spreadsheet::FormatNumber(c.valor, QString::fromUtf8(c.formato)), QString::fromUtf8(c.esperado))
             << c.formato << " with " << c.valor;
-    EXPECT_EQ(Planilha::FormatNumber(0, QStringLiteral("dd/mm/yyyy"), true), QStringLiteral("01/01/1904"));
+    EXPECT_EQ(Spreadsheet::FormatNumber(0, QStringLiteral("dd/mm/yyyy"), true), QStringLiteral("01/01/1904"));
 }
 
 // A workbook written by openpyxl: each cell as a spreadsheet program shows it.
-TEST(PlanilhaXlsx, CellsReadAsShown) {
+TEST(SpreadsheetXlsx, CellsReadAsShown) {
     TempFolder pasta;
     ASSERT_TRUE(python(pasta, QStringLiteral(R"(
 import datetime, openpyxl
@@ -113,7 +113,7 @@ ws2 = wb.create_sheet("Outra")
 ws2["A1"] = "não é lida"
 wb.save("cells.xlsx")
 )")));
-    const Planilha planilha(pasta.filePath(QStringLiteral("cells.xlsx")));
+    const Spreadsheet planilha(pasta.filePath(QStringLiteral("cells.xlsx")));
     struct Caso {
         int linha, coluna;
         const char* esperado;
@@ -137,7 +137,7 @@ wb.save("cells.xlsx")
 // A workbook put together part by part: inline strings beside shared ones (with rich-text runs and a phonetic
 // guide), cells without references, the first sheet found through the relationships (its part is not
 // sheet1.xml), a styled text section.
-TEST(PlanilhaXlsx, InlineAndSharedStringsAndTheFirstSheetThroughItsRelationship) {
+TEST(SpreadsheetXlsx, InlineAndSharedStringsAndTheFirstSheetThroughItsRelationship) {
     TempFolder pasta;
     ASSERT_TRUE(python(pasta, QStringLiteral(R"(
 import zipfile
@@ -158,7 +158,7 @@ with zipfile.ZipFile("partes.xlsx", "w") as z:
     for nome, texto in partes.items():
         z.writestr(nome, texto)
 )")));
-    const Planilha planilha(pasta.filePath(QStringLiteral("partes.xlsx")));
+    const Spreadsheet planilha(pasta.filePath(QStringLiteral("partes.xlsx")));
     EXPECT_EQ(planilha.SheetName(), QStringLiteral("Primeira"));
     struct Caso {
         int linha, coluna;
@@ -176,7 +176,7 @@ with zipfile.ZipFile("partes.xlsx", "w") as z:
 }
 
 // A sheet far longer than one read of the archive: every row arrives, none is cut where a chunk ends.
-TEST(PlanilhaXlsx, ALongSheetIsReadWhole) {
+TEST(SpreadsheetXlsx, ALongSheetIsReadWhole) {
     TempFolder pasta;
     ASSERT_TRUE(python(pasta, QStringLiteral(R"(
 import openpyxl
@@ -186,11 +186,11 @@ for i in range(1, 6001):
     ws.append(["%07d" % i, i * 1.5, "descrição da linha %d com um texto comprido o bastante" % i])
 wb.save("longa.xlsx")
 )")));
-    const Planilha planilha(pasta.filePath(QStringLiteral("longa.xlsx")));
+    const Spreadsheet planilha(pasta.filePath(QStringLiteral("longa.xlsx")));
     ASSERT_EQ(planilha.RowCount(), 6000);
     for (int linha : {1, 2, 777, 3001, 5999, 6000}) {
         EXPECT_EQ(planilha.Cell(linha, 1), QStringLiteral("%1").arg(linha, 7, 10, QChar(u'0')));
-        EXPECT_EQ(planilha.Cell(linha, 2), Planilha::FormatNumber(linha * 1.5, QString()));
+        EXPECT_EQ(planilha.Cell(linha, 2), Spreadsheet::FormatNumber(linha * 1.5, QString()));
         EXPECT_EQ(planilha.Cell(linha, 3),
                   QStringLiteral("descrição da linha %1 com um texto comprido o bastante").arg(linha));
     }
@@ -200,7 +200,7 @@ wb.save("longa.xlsx")
 // namespace prefixes, empty elements, cells without references, blanks and quotes in tags, a byte order mark;
 // and forms that are read the slow way (line breaks as CR LF, comments, CDATA, processing instructions).
 // Texts with accents and references also stand across the blocks a long part is read in.
-TEST(PlanilhaXlsx, TheWaysXmlAllowsReadTheSame) {
+TEST(SpreadsheetXlsx, TheWaysXmlAllowsReadTheSame) {
     TempFolder pasta;
     ASSERT_TRUE(python(pasta, QStringLiteral(R"(
 import zipfile
@@ -261,11 +261,11 @@ livro("longa", folha(linhas))
         {"longa", 4000, 1, "ação & ç 4000 😀"},
     };
     for (const Caso& c : casos) {
-        const Planilha planilha(pasta.filePath(QString::fromUtf8(c.arquivo) + QStringLiteral(".xlsx")));
+        const Spreadsheet planilha(pasta.filePath(QString::fromUtf8(c.arquivo) + QStringLiteral(".xlsx")));
         EXPECT_EQ(planilha.Cell(c.linha, c.coluna), QString::fromUtf8(c.esperado))
             << c.arquivo << ", row " << c.linha << ", column " << c.coluna;
     }
-    const Planilha longa(pasta.filePath(QStringLiteral("longa.xlsx")));
+    const Spreadsheet longa(pasta.filePath(QStringLiteral("longa.xlsx")));
     ASSERT_EQ(longa.RowCount(), 4000);
     for (int linha = 1; linha <= 4000; ++linha)
         ASSERT_EQ(longa.Cell(linha, 1), QStringLiteral("ação & ç %1 😀").arg(linha)) << "row " << linha;
@@ -273,7 +273,7 @@ livro("longa", folha(linhas))
 
 // Excel 97-2003 files give values without their formats: numbers read as general numbers and dates in the
 // default formats, and neither is taken for what the sheet shows; texts are.
-TEST(PlanilhaXls, ValuesReadWithoutTheirFormatsAreNotAsShown) {
+TEST(SpreadsheetXls, ValuesReadWithoutTheirFormatsAreNotAsShown) {
     TempFolder pasta;
     ASSERT_TRUE(python(pasta, QStringLiteral(R"(
 import datetime, xlwt
@@ -291,7 +291,7 @@ ws.write(8, 0, -3.75)
 wb.add_sheet("Outra").write(0, 0, "não é lida")
 wb.save("antiga.xls")
 )")));
-    const Planilha planilha(pasta.filePath(QStringLiteral("antiga.xls")));
+    const Spreadsheet planilha(pasta.filePath(QStringLiteral("antiga.xls")));
     EXPECT_EQ(planilha.SheetName(), QStringLiteral("Antiga"));
     struct Caso {
         int linha, coluna;
@@ -324,7 +324,7 @@ TEST(PlanilhaNomes, CellsAreNamedByColumnLettersAndRow) {
                           {10, 27, "AA10"}, {1, 52, "AZ1"},   {1, 53, "BA1"},
                           {1, 702, "ZZ1"},  {1, 703, "AAA1"}, {1048576, 16384, "XFD1048576"}};
     for (const Caso& c : casos)
-        EXPECT_EQ(Planilha::CellName(c.linha, c.coluna), QString::fromLatin1(c.nome));
+        EXPECT_EQ(Spreadsheet::CellName(c.linha, c.coluna), QString::fromLatin1(c.nome));
 }
 
 // Files that cannot be read say why, in Portuguese.

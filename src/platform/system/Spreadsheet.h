@@ -11,7 +11,7 @@ namespace platform::system {
 
 // A workbook that cannot be read: missing, not a spreadsheet, damaged, or without worksheets. The message is
 // the operator's.
-class EPlanilha : public Exception {
+class ESpreadsheetError : public Exception {
 public:
     using Exception::Exception;
 };
@@ -41,11 +41,11 @@ public:
 // time of day), the way a .xlsx cell without a format reads; a format the sheet shows them through is not
 // known (a code "0001234" formatted "0000000" reads "1234", "11.971.20" formatted "00.000.00" reads
 // "1197120"), so these cells are not AsShown. Texts read as shown.
-class Planilha {
+class Spreadsheet {
 public:
-    // Reads the file; raises EPlanilha (in Portuguese) when it is missing, is not a spreadsheet, is damaged,
+    // Reads the file; raises ESpreadsheetError (in Portuguese) when it is missing, is not a spreadsheet, is damaged,
     // or has no worksheet.
-    explicit Planilha(const QString& fileName);
+    explicit Spreadsheet(const QString& fileName);
 
     // The text shown in a cell; empty for a blank cell or one outside the sheet.
     QString Cell(int row, int column) const;
