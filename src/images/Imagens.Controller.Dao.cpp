@@ -69,7 +69,7 @@ bool TImagensDao::fCadastrar() {
         const QByteArray texto = FConverteBase64(Fimg);
         for (int tentativa = 1; tentativa <= TentativasChave && !result; ++tentativa) {
             cds.Close();
-            cds.Params.ParamByName(QStringLiteral("id")).SetAsInteger(-1);
+            cds.Params.ParamByName("id").SetAsInteger(-1);
             cds.Open();
             cds.Append();
             const int id = fGeraCodigo(QStringLiteral("IMG"), QStringLiteral("ID"));
@@ -78,12 +78,12 @@ bool TImagensDao::fCadastrar() {
                 FUltimoErro = QStringLiteral("Não foi possível obter o número da nova imagem.");
                 break;
             }
-            cds.FieldByName(QStringLiteral("ID")).SetAsInteger(id);
-            cds.FieldByName(QStringLiteral("CODIGO")).SetAsString(Fcodigo);
-            cds.FieldByName(QStringLiteral("DESCRICAO")).SetAsString(Fdescricao);
-            cds.FieldByName(QStringLiteral("TIPO")).SetAsString(Ftipo);
-            cds.FieldByName(QStringLiteral("IMG")).SetValue(texto);
-            cds.FieldByName(QStringLiteral("SIST")).SetAsString(Fsist);
+            cds.FieldByName("ID").SetAsInteger(id);
+            cds.FieldByName("CODIGO").SetAsString(Fcodigo);
+            cds.FieldByName("DESCRICAO").SetAsString(Fdescricao);
+            cds.FieldByName("TIPO").SetAsString(Ftipo);
+            cds.FieldByName("IMG").SetValue(texto);
+            cds.FieldByName("SIST").SetAsString(Fsist);
             cds.Post();
             recusa.clear();
             if (cds.ApplyUpdates(0) == 0) {
@@ -111,7 +111,7 @@ void TImagensDao::FExcluir(const QString& vID) {
         throw platform::EDatabaseError(QStringLiteral("'%1' is not a valid integer value").arg(vID));
     TClientDataSet& cds = dmImagens->cdsImg;
     cds.Close();
-    cds.Params.ParamByName(QStringLiteral("id")).SetAsInteger(id);
+    cds.Params.ParamByName("id").SetAsInteger(id);
     cds.Open();
     cds.Delete();
     if (cds.ApplyUpdates(0) > 0)
@@ -125,19 +125,19 @@ void TImagensDao::fPesquisar(const QString& vCodigo, const QString& vSit) {
     cds.Close();
     cds.SetCommandText(TextoPesquisa(DmConexao->FBConnection.IsFirebird()));
     // An empty text is still a text: it matches every description, where a null would match none.
-    cds.Params.ParamByName(QStringLiteral("pcodigo")).SetAsString(vCodigo.isNull() ? QStringLiteral("") : vCodigo);
-    cds.Params.ParamByName(QStringLiteral("psist")).SetAsString(vSit);
+    cds.Params.ParamByName("pcodigo").SetAsString(vCodigo.isNull() ? QStringLiteral("") : vCodigo);
+    cds.Params.ParamByName("psist").SetAsString(vSit);
     cds.Open();
 }
 
 QByteArray TImagensDao::fLerImagem(int vID) {
     TClientDataSet& cds = dmImagens->cdsImg;
     cds.Close();
-    cds.Params.ParamByName(QStringLiteral("id")).SetAsInteger(vID);
+    cds.Params.ParamByName("id").SetAsInteger(vID);
     cds.Open();
     QByteArray texto;
     if (!cds.IsEmpty())
-        texto = cds.FieldByName(QStringLiteral("IMG")).AsBytes();
+        texto = cds.FieldByName("IMG").AsBytes();
     cds.Close();
     return texto;
 }

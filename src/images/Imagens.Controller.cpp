@@ -12,7 +12,7 @@ TdmImagens::TdmImagens()
       PesqImagem(ConexaoCompartilhada(), QStringLiteral("PesqImagem"),
                  QStringLiteral("select id, codigo, descricao, tipo, sist from IMG"), true) {
     cdsImg.FetchParams();
-    cdsImg.Params.ParamByName(QStringLiteral("id")).SetAsInteger(-1);
+    cdsImg.Params.ParamByName("id").SetAsInteger(-1);
 
     cdsPesqImagem.AddField(QStringLiteral("ID"), TFieldType::ftInteger, 0, true).Visible = false;
     cdsPesqImagem.AddField(QStringLiteral("CODIGO"), TFieldType::ftString, 10).DisplayLabel = QStringLiteral("CÓDIGO");

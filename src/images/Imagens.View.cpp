@@ -547,8 +547,8 @@ void TFrImagensSistema::pSelecionaGrupo() {
     if (dialogo.exec() != QDialog::Accepted)
         return;
     if (grupos.Active() && !grupos.IsEmpty()) {
-        edtCodigo->setText(grupos.FieldByName(QStringLiteral("CODIGO")).AsString());
-        edtDescricao->setText(grupos.FieldByName(QStringLiteral("NOME")).AsString());
+        edtCodigo->setText(grupos.FieldByName("CODIGO").AsString());
+        edtDescricao->setText(grupos.FieldByName("NOME").AsString());
     } else {
         edtCodigo->setFocus();
     }
@@ -730,7 +730,7 @@ void TFrImagensSistema::EvDBGrid3D1CellClick() {
         return;
     // The preview shows this row's picture or nothing, never the one shown before.
     Image3->ClearPicture();
-    const QByteArray texto = m_fObjImagem->fLerImagem(cds->FieldByName(QStringLiteral("id")).AsInteger());
+    const QByteArray texto = m_fObjImagem->fLerImagem(cds->FieldByName("id").AsInteger());
     if (!texto.isEmpty())
         m_fObjImagem->ObjTratarImg()->pDecodeImg(Image3, texto);
 }
@@ -739,7 +739,7 @@ void TFrImagensSistema::Excluir1Click() {
     platform::data::TClientDataSet* cds = m_fObjImagem->cdsPesquisa();
     if (!cds->Active() || cds->IsEmpty())
         throw platform::EDatabaseError(QStringLiteral("Não há imagem selecionada para excluir."));
-    m_fObjImagem->FExcluir(QString::number(cds->FieldByName(QStringLiteral("id")).AsInteger()));
+    m_fObjImagem->FExcluir(QString::number(cds->FieldByName("id").AsInteger()));
     Image3->ClearPicture();
 }
 

@@ -100,8 +100,8 @@ void TfrColunas::gridConfigColunasDblClick() {
     auto& cds = dmRegras->cdsColunas;
     if (!cds.Active() || cds.IsEmpty() || !vGridDestino)
         return;
-    const QString campo = cds.FieldByName(QStringLiteral("CAMPO")).AsString();
-    QString titulo = cds.FieldByName(QStringLiteral("DESCRICAO")).AsString();
+    const QString campo = cds.FieldByName("CAMPO").AsString();
+    QString titulo = cds.FieldByName("DESCRICAO").AsString();
     if (!InputQuery(QStringLiteral("Defina o nome da coluna"), QStringLiteral("Nome:"), titulo))
         return;
     vGridDestino->AppendColumn(campo, titulo);

@@ -119,7 +119,7 @@ void TfrComentarios::showEvent(QShowEvent* event) {
 
 void TfrComentarios::FormShow() {
     const auto& cds = dmRegras->cdsComentarios;
-    const QString texto = cds.Active() ? cds.FieldByName(QStringLiteral("TEXTO")).AsString() : QString();
+    const QString texto = cds.Active() ? cds.FieldByName("TEXTO").AsString() : QString();
     const QSignalBlocker semEco(DBTEXTO);
     DBTEXTO->setPlainText(texto);
     DBTEXTO->setFocus();
@@ -135,7 +135,7 @@ void TfrComentarios::DBTEXTOChange() {
             return;
         cds.Edit();
     }
-    cds.FieldByName(QStringLiteral("TEXTO")).SetAsString(DBTEXTO->toPlainText());
+    cds.FieldByName("TEXTO").SetAsString(DBTEXTO->toPlainText());
 }
 
 void TfrComentarios::btnSalvarClick() {
@@ -159,9 +159,9 @@ void TfrComentarios::btnImprimirClick() {
     }
     cdsImpressao.CreateDataSet();
     cdsImpressao.Append();
-    cdsImpressao.FieldByName(QStringLiteral("CODIGO")).SetAsString(edtCodigo->text());
-    cdsImpressao.FieldByName(QStringLiteral("NOME")).SetAsString(edtNome->text());
-    cdsImpressao.FieldByName(QStringLiteral("TEXTO")).SetAsString(texto);
+    cdsImpressao.FieldByName("CODIGO").SetAsString(edtCodigo->text());
+    cdsImpressao.FieldByName("NOME").SetAsString(edtNome->text());
+    cdsImpressao.FieldByName("TEXTO").SetAsString(texto);
     cdsImpressao.Post();
 
     QPrinter printer(QPrinter::HighResolution);
@@ -182,9 +182,9 @@ void TfrComentarios::pImprimirRelatorio(QPrinter* printer) const {
 void TfrComentarios::pDesenharPagina(QPainter& painter, const QRectF& area) const {
     if (!cdsImpressao.Active() || cdsImpressao.IsEmpty())
         return;
-    const QString codigo = cdsImpressao.FieldByName(QStringLiteral("CODIGO")).AsString();
-    const QString nome = cdsImpressao.FieldByName(QStringLiteral("NOME")).AsString();
-    const QString texto = cdsImpressao.FieldByName(QStringLiteral("TEXTO")).AsString();
+    const QString codigo = cdsImpressao.FieldByName("CODIGO").AsString();
+    const QString nome = cdsImpressao.FieldByName("NOME").AsString();
+    const QString texto = cdsImpressao.FieldByName("TEXTO").AsString();
 
     const double porMmX = painter.device()->logicalDpiX() / 25.4;
     const double porMmY = painter.device()->logicalDpiY() / 25.4;
@@ -240,13 +240,13 @@ int pAbrirComentarios(const QMetaObject& vClasse, TfrComentarios*& vForm, const 
 
     auto& cds = dmRegras->cdsComentarios;
     cds.Close();
-    cds.Params.ParamByName(QStringLiteral("nr_integ")).SetAsString(vNrInteg);
+    cds.Params.ParamByName("nr_integ").SetAsString(vNrInteg);
     cds.Open();
     if (!cds.IsEmpty()) {
         cds.Edit();
     } else {
         cds.Append();
-        cds.FieldByName(QStringLiteral("NR_INTEG")).SetAsString(vNrInteg);
+        cds.FieldByName("NR_INTEG").SetAsString(vNrInteg);
     }
 
     if (form->exec() == QDialog::Accepted)

@@ -62,7 +62,7 @@ void TfrPesqGrupoProd::btnPesquisarClick() {
         cds.Close();
         cds.SetCommandText(sql);
         if (comCampo)
-            cds.Params.ParamByName(QStringLiteral("CONTEUDO")).SetAsString(fPadraoComeca(edtConteudo->text()));
+            cds.Params.ParamByName("CONTEUDO").SetAsString(fPadraoComeca(edtConteudo->text()));
         cds.Open();
         pnlTotal->setText(TextoTotal(cds.RecordCount()));
     } catch (const std::exception& e) {

@@ -3,6 +3,7 @@
 #include "common/uBiblioteca.h"
 #include "lookups/uFrColunas.h"
 #include "platform/core/Errors.h"
+#include "platform/data/DataAccess.h"
 #include "platform/widgets/Application.h"
 #include "receivables/uDmRegras.h"
 
@@ -161,12 +162,11 @@ int fOrganizaColunas(TClientDataSet& vCds, const QString& vCampo) {
 
 namespace {
 // Opens the auxiliary dataset on PESQUISAS with a text whose parameters are the given name/value pairs.
-TClientDataSet& abrirPesquisas(const QString& vSql, const std::vector<std::pair<QString, QString>>& vValores) {
+TClientDataSet& abrirPesquisas(const QString& vSql, const platform::data::ParamTexts& vValores) {
     TClientDataSet& cds = ChainAux->cds;
     cds.Close();
     cds.SetCommandText(vSql);
-    for (const auto& [nome, valor] : vValores)
-        cds.Params.ParamByName(nome).SetAsString(valor);
+    platform::data::setParamsAsString(cds.Params, vValores);
     cds.Open();
     return cds;
 }
@@ -183,7 +183,7 @@ void fPreencheCombo(const QString& vPesquisa, QComboBox* vCombo) {
                                              {{QStringLiteral("NOME_PESQUISA"), vPesquisa}});
         vCombo->addItem(QString());
         for (cds.First(); !cds.Eof(); cds.Next())
-            vCombo->addItem(cds.FieldByName(QStringLiteral("NOMECAMPO")).AsString());
+            vCombo->addItem(cds.FieldByName("NOMECAMPO").AsString());
         cds.Close();
     } catch (const std::exception& e) {
         platform::messages().ShowMessage(QStringLiteral("Erro na função [fPreencheCombo]: ") +
@@ -228,10 +228,8 @@ void pAdicionarColunas(const QMetaObject& vClasse, platform::widgets::TDataGrid*
                            {{QStringLiteral("NOME_PESQUISA"), vPesquisa}});
         for (cds.First(); !cds.Eof(); cds.Next()) {
             colunas.Append();
-            colunas.FieldByName(QStringLiteral("CAMPO"))
-                .SetAsString(cds.FieldByName(QStringLiteral("CAMPO")).AsString());
-            colunas.FieldByName(QStringLiteral("DESCRICAO"))
-                .SetAsString(cds.FieldByName(QStringLiteral("NOMECAMPO")).AsString());
+            colunas.FieldByName("CAMPO").SetAsString(cds.FieldByName("CAMPO").AsString());
+            colunas.FieldByName("DESCRICAO").SetAsString(cds.FieldByName("NOMECAMPO").AsString());
             colunas.Post();
         }
         cds.Close();

@@ -6,6 +6,7 @@
 #include "lookups/uFrComentatios.h"
 #include "platform/core/Errors.h"
 #include "platform/core/TextHelpers.h"
+#include "platform/data/DataAccess.h"
 #include "platform/widgets/Application.h"
 #include "receivables/uDmRegras.h"
 #include "registry/uDmPesquisa.h"
@@ -203,7 +204,7 @@ void TfrPesqProdutos::acPesquisa() {
     try {
         QString sql;
         QStringList condicoes;
-        std::vector<std::pair<QString, QString>> valores; // parameter, value
+        platform::data::ParamTexts valores;
         QString ordem = QStringLiteral("DESCRICAO");
         const QString texto = edtConteudo->text();
         // A price table chosen by the caller ("code-type"): an order's table prices the products.
@@ -261,8 +262,7 @@ void TfrPesqProdutos::acPesquisa() {
         cds.SetCommandText(sql);
         if (porTabela && !fabricante)
             sqls.pAplicaParametros(cds.Params);
-        for (const auto& [nome, valor] : valores)
-            cds.Params.ParamByName(nome).SetAsString(valor);
+        platform::data::setParamsAsString(cds.Params, valores);
         cds.Open();
         for (const char* campo : {"PC_CUSTO", "PRECO"})
             if (platform::data::TField* f = cds.FindField(QString::fromLatin1(campo)))
@@ -277,8 +277,7 @@ void TfrPesqProdutos::acPesquisa() {
 
 void TfrPesqProdutos::mostrarFoto() {
     TClientDataSet& cds = dmPesquisa->cdsPesqProduto;
-    const QString codigo =
-        cds.Active() && !cds.IsEmpty() ? cds.FieldByName(QStringLiteral("CODIGO")).AsString() : QString();
+    const QString codigo = cds.Active() && !cds.IsEmpty() ? cds.FieldByName("CODIGO").AsString() : QString();
     if (m_fotoLida && codigo == m_codigoDaFoto)
         return;
     m_fotoLida = true;
@@ -312,15 +311,14 @@ void TfrPesqProdutos::InserirComentarioClick() {
         msg.Warning(QStringLiteral("Selecione um produto."));
         return;
     }
-    pAbrirComentarios(
-        TfrComentarios::staticMetaObject, frComentarios, cds.FieldByName(QStringLiteral("NR_INTEG")).AsString(),
-        cds.FieldByName(QStringLiteral("CODIGO")).AsString(), cds.FieldByName(QStringLiteral("DESCRICAO")).AsString());
+    pAbrirComentarios(TfrComentarios::staticMetaObject, frComentarios, cds.FieldByName("NR_INTEG").AsString(),
+                      cds.FieldByName("CODIGO").AsString(), cds.FieldByName("DESCRICAO").AsString());
 }
 
 void TfrPesqProdutos::EvDBGrid3D2DblClick() {
     TClientDataSet& notas = dmPesquisa->cdsPesqApli;
     if (notas.Active() && !notas.IsEmpty())
-        platform::messages().ShowMessage(notas.FieldByName(QStringLiteral("OBS")).AsString());
+        platform::messages().ShowMessage(notas.FieldByName("OBS").AsString());
 }
 
 bool TfrPesqProdutos::eventFilter(QObject* watched, QEvent* event) {

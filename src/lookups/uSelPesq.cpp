@@ -4,20 +4,12 @@
 #include "lookups/uFrPesqMestre.h"
 #include "platform/core/Errors.h"
 #include "platform/core/MessageService.h"
+#include "platform/data/DataAccess.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 
 using platform::data::TClientDataSet;
-
-namespace {
-QString texto(TClientDataSet& cds, const char* campo) {
-    return cds.FieldByName(QString::fromLatin1(campo)).AsString();
-}
-platform::Currency dinheiro(TClientDataSet& cds, const char* campo) {
-    return cds.FieldByName(QString::fromLatin1(campo)).AsCurrency();
-}
-} // namespace
 
 bool tSelPesq::escolheu(QDialog& dialogo) {
     return dialogo.exec() == QDialog::Accepted;
@@ -30,9 +22,9 @@ void tSelPesq::SelProduto(TClientDataSet& vCds, const QMetaObject& vClasse, QDia
     // OK with no current row reads empty values.
     if (escolheu(*dialogo) && vCds.Active()) {
         lerProduto(vCds);
-        xEstoqueMin = dinheiro(vCds, "ESTOQUE_MIM");
-        xModelo = texto(vCds, "MODELO");
-        xMarca = texto(vCds, "MARCA");
+        xEstoqueMin = platform::data::currencyOf(vCds, "ESTOQUE_MIM");
+        xModelo = platform::data::textOf(vCds, "MODELO");
+        xMarca = platform::data::textOf(vCds, "MARCA");
     } else {
         xCodPro.clear();
         xDescPro.clear();
@@ -53,19 +45,19 @@ void tSelPesq::SelCadastro(TClientDataSet& vCds, const QMetaObject& vClasse, QDi
     if (auto* emp = dialogo->findChild<QLineEdit*>(QStringLiteral("edtcodemp")))
         emp->setText(vEmp);
     if (escolheu(*dialogo)) {
-        xCodCli = texto(vCds, "CODCAD");
-        xNomeCLi = texto(vCds, "NOME");
-        xfone = texto(vCds, "telefone");
-        xCnpj = texto(vCds, "cnpj");
-        xEndereco = texto(vCds, "ENDERECO");
-        xPesqCompl = texto(vCds, "ENDCOMPL");
-        xCidade = texto(vCds, "CIDADE");
-        xCep = texto(vCds, "CEP");
-        xNumero = texto(vCds, "NUMERO");
-        xBairro = texto(vCds, "BAIRRO");
-        xUf = texto(vCds, "UF");
-        xCel = texto(vCds, "CELULAR");
-        xCodTabPro = texto(vCds, "ID_TABPRECO");
+        xCodCli = platform::data::textOf(vCds, "CODCAD");
+        xNomeCLi = platform::data::textOf(vCds, "NOME");
+        xfone = platform::data::textOf(vCds, "telefone");
+        xCnpj = platform::data::textOf(vCds, "cnpj");
+        xEndereco = platform::data::textOf(vCds, "ENDERECO");
+        xPesqCompl = platform::data::textOf(vCds, "ENDCOMPL");
+        xCidade = platform::data::textOf(vCds, "CIDADE");
+        xCep = platform::data::textOf(vCds, "CEP");
+        xNumero = platform::data::textOf(vCds, "NUMERO");
+        xBairro = platform::data::textOf(vCds, "BAIRRO");
+        xUf = platform::data::textOf(vCds, "UF");
+        xCel = platform::data::textOf(vCds, "CELULAR");
+        xCodTabPro = platform::data::textOf(vCds, "ID_TABPRECO");
     } else {
         for (QString* f :
              {&xCodCli, &xNomeCLi, &xEndereco, &xCidade, &xCep, &xNumero, &xBairro, &xUf, &xCel, &xCodTabPro})
@@ -76,8 +68,8 @@ void tSelPesq::SelCadastro(TClientDataSet& vCds, const QMetaObject& vClasse, QDi
 void tSelPesq::SelBanco(TClientDataSet& vCds, const QMetaObject& vClasse, QDialog*) {
     std::unique_ptr<QDialog> dialogo = fCriarDialogo(vClasse);
     if (escolheu(*dialogo)) {
-        xPesqCodBanco = texto(vCds, "CODBANCO");
-        xPesqNomBanco = texto(vCds, "NOMEBANCO");
+        xPesqCodBanco = platform::data::textOf(vCds, "CODBANCO");
+        xPesqNomBanco = platform::data::textOf(vCds, "NOMEBANCO");
     } else {
         xPesqCodBanco.clear();
         xPesqNomBanco.clear();
@@ -87,8 +79,8 @@ void tSelPesq::SelBanco(TClientDataSet& vCds, const QMetaObject& vClasse, QDialo
 void tSelPesq::SelMDF(TClientDataSet& vCds, const QMetaObject& vClasse, QDialog*) {
     std::unique_ptr<QDialog> dialogo = fCriarDialogo(vClasse);
     if (escolheu(*dialogo)) {
-        xNrMDf = texto(vCds, "NR_MDF");
-        xChaveMdf = texto(vCds, "chave");
+        xNrMDf = platform::data::textOf(vCds, "NR_MDF");
+        xChaveMdf = platform::data::textOf(vCds, "chave");
     }
 }
 
@@ -97,13 +89,13 @@ void tSelPesq::PesqEndereco(TClientDataSet& vCds, const QMetaObject& vClasse, QD
     if (auto* comFonte = dynamic_cast<TComDtsCadastro*>(dialogo.get()))
         comFonte->dtscadastro().DataSet = &vCds;
     if (escolheu(*dialogo)) {
-        xPesqEndereco = texto(vCds, "ENDERECO");
-        xPesqNumero = texto(vCds, "NUMERO");
-        xPesqBairro = texto(vCds, "BAIRRO");
-        xPesqCidade = texto(vCds, "CIDADE");
-        xPesqUf = texto(vCds, "UF");
-        xPesqCep = texto(vCds, "CEP");
-        xPesqCompl = texto(vCds, "COMPLEMENTO");
+        xPesqEndereco = platform::data::textOf(vCds, "ENDERECO");
+        xPesqNumero = platform::data::textOf(vCds, "NUMERO");
+        xPesqBairro = platform::data::textOf(vCds, "BAIRRO");
+        xPesqCidade = platform::data::textOf(vCds, "CIDADE");
+        xPesqUf = platform::data::textOf(vCds, "UF");
+        xPesqCep = platform::data::textOf(vCds, "CEP");
+        xPesqCompl = platform::data::textOf(vCds, "COMPLEMENTO");
     }
 }
 
@@ -119,13 +111,13 @@ bool tSelPesq::fBuscaFabricante(TClientDataSet& vCds, const QMetaObject& vClasse
         std::unique_ptr<QDialog> dialogo = fCriarDialogo(vClasse);
         if (!escolheu(*dialogo))
             return false;
-        xCodigoFab = texto(vCds, "NUMERO");
-        xMarcaFab = texto(vCds, "MARCA");
-        xPrecoFab = dinheiro(vCds, "PRECO");
-        xCustoFab = dinheiro(vCds, "CUSTO");
-        xSaldoFav = dinheiro(vCds, "SALDO");
-        xCod_proFab = texto(vCds, "COD_PRO");
-        xDescrFab = texto(vCds, "NOME_PRO");
+        xCodigoFab = platform::data::textOf(vCds, "NUMERO");
+        xMarcaFab = platform::data::textOf(vCds, "MARCA");
+        xPrecoFab = platform::data::currencyOf(vCds, "PRECO");
+        xCustoFab = platform::data::currencyOf(vCds, "CUSTO");
+        xSaldoFav = platform::data::currencyOf(vCds, "SALDO");
+        xCod_proFab = platform::data::textOf(vCds, "COD_PRO");
+        xDescrFab = platform::data::textOf(vCds, "NOME_PRO");
         return true;
     } catch (const std::exception& e) {
         platform::messages().ShowMessage(QStringLiteral("Erro na função [fBuscaFabricante]:  ") +
@@ -146,7 +138,7 @@ void tSelPesq::SelProdutoCodigo(TClientDataSet& vCds, const QString& vCodigo) {
                                        "saldo, cod_barra, integra_et, apl_desc, preco_atacado from PRODUTO where "
                                        "ativo = 'S' and ") +
                         coluna + QStringLiteral(" = :CODIGO"));
-    vCds.Params.ParamByName(QStringLiteral("CODIGO")).SetAsString(vCodigo);
+    vCds.Params.ParamByName("CODIGO").SetAsString(vCodigo);
     vCds.Open();
     if (vCds.IsEmpty()) {
         platform::messages().ShowMessage(QStringLiteral("Produto não encontrado.Verifique!"));
@@ -156,18 +148,18 @@ void tSelPesq::SelProdutoCodigo(TClientDataSet& vCds, const QString& vCodigo) {
 }
 
 void tSelPesq::lerProduto(TClientDataSet& vCds) {
-    xCodPro = texto(vCds, "codigo");
-    xDescPro = texto(vCds, "descricao");
-    xUnidade = texto(vCds, "UNIDADE");
-    xPcCusto = dinheiro(vCds, "PC_CUSTO");
-    xPcUnit = dinheiro(vCds, "PRECO");
-    xPercDesc = dinheiro(vCds, "PERC_DESC");
-    xVrDesconto = dinheiro(vCds, "PRECO_PROMO");
-    xSaldoProd = dinheiro(vCds, "SALDO");
-    xCodbarra = texto(vCds, "COD_BARRA");
-    xIntegraEstoque = texto(vCds, "INTEGRA_ET");
-    xAplDesc = texto(vCds, "APL_DESC");
-    fPcAtacado = dinheiro(vCds, "PRECO_ATACADO");
+    xCodPro = platform::data::textOf(vCds, "codigo");
+    xDescPro = platform::data::textOf(vCds, "descricao");
+    xUnidade = platform::data::textOf(vCds, "UNIDADE");
+    xPcCusto = platform::data::currencyOf(vCds, "PC_CUSTO");
+    xPcUnit = platform::data::currencyOf(vCds, "PRECO");
+    xPercDesc = platform::data::currencyOf(vCds, "PERC_DESC");
+    xVrDesconto = platform::data::currencyOf(vCds, "PRECO_PROMO");
+    xSaldoProd = platform::data::currencyOf(vCds, "SALDO");
+    xCodbarra = platform::data::textOf(vCds, "COD_BARRA");
+    xIntegraEstoque = platform::data::textOf(vCds, "INTEGRA_ET");
+    xAplDesc = platform::data::textOf(vCds, "APL_DESC");
+    fPcAtacado = platform::data::currencyOf(vCds, "PRECO_ATACADO");
 }
 
 QString tSelPesq::FBuscaNomeCadastro(int vCodigo, const QString& vTipo) {
@@ -179,9 +171,9 @@ QString tSelPesq::FBuscaNomeCadastro(int vCodigo, const QString& vTipo) {
         const bool comTipo = !vTipo.trimmed().isEmpty();
         cds.SetCommandText(QStringLiteral("select codcad, ID_TABPRECO, nome from cadastro where codcad = :CODCAD") +
                            (comTipo ? QStringLiteral(" and TIPO = :TIPO") : QString()));
-        cds.Params.ParamByName(QStringLiteral("CODCAD")).SetAsInteger(vCodigo);
+        cds.Params.ParamByName("CODCAD").SetAsInteger(vCodigo);
         if (comTipo)
-            cds.Params.ParamByName(QStringLiteral("TIPO")).SetAsString(vTipo);
+            cds.Params.ParamByName("TIPO").SetAsString(vTipo);
         cds.Open();
         xNomeCLi = cds.IsEmpty() ? QString() : texto(cds, "nome");
         xCodTabPro = cds.IsEmpty() ? QString() : texto(cds, "ID_TABPRECO");

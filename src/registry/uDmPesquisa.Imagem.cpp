@@ -11,7 +11,7 @@ QImage TdmPesquisa::fImagemPrincipalProduto(const QString& vCodPro) {
     // The greatest ID is the latest picture; the same text serves Firebird and SQL Server.
     q.SetSQL(QStringLiteral("select IMG from IMG where ID = (select max(ID) from IMG where SIST = 'PR' and "
                             "TIPO = 'PR' and CODIGO = :CODIGO)"));
-    q.Params.ParamByName(QStringLiteral("CODIGO")).SetAsString(vCodPro);
+    q.Params.ParamByName("CODIGO").SetAsString(vCodPro);
     q.Open();
     QByteArray texto;
     if (q.Next())
