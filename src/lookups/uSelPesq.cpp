@@ -175,8 +175,8 @@ QString tSelPesq::FBuscaNomeCadastro(int vCodigo, const QString& vTipo) {
         if (comTipo)
             cds.Params.ParamByName("TIPO").SetAsString(vTipo);
         cds.Open();
-        xNomeCLi = cds.IsEmpty() ? QString() : texto(cds, "nome");
-        xCodTabPro = cds.IsEmpty() ? QString() : texto(cds, "ID_TABPRECO");
+        xNomeCLi = cds.IsEmpty() ? QString() : platform::data::textOf(cds, "nome");
+        xCodTabPro = cds.IsEmpty() ? QString() : platform::data::textOf(cds, "ID_TABPRECO");
         cds.Close();
         return xNomeCLi;
     } catch (const std::exception& e) {
