@@ -1,3 +1,4 @@
+#include "FindControl.h"
 #include "common/uFrStatus.h"
 #include "platform/core/StatusWindow.h"
 
@@ -47,19 +48,20 @@ TEST_F(FrStatusTest, LayoutAsDesigned) {
     EXPECT_FALSE(janela.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
     EXPECT_FALSE(janela.isModal());
 
-    EXPECT_EQ(janela.lblTexto->objectName(), QStringLiteral("lblTexto"));
-    EXPECT_EQ(janela.lblTexto->pos(), QPoint(8, 8));
-    EXPECT_EQ(janela.lblTexto->text(), QStringLiteral("Aguarde..."));
-    EXPECT_EQ(janela.ggBar->objectName(), QStringLiteral("ggBar"));
-    EXPECT_EQ(janela.ggBar->geometry(), QRect(8, 30, 403, 33));
-    EXPECT_EQ(janela.ggBar->minimum(), 0);
-    EXPECT_EQ(janela.ggBar->value(), 0);
-    EXPECT_TRUE(janela.ggBar->isTextVisible());
-    EXPECT_EQ(janela.ggBar->text(), QStringLiteral("0%"));
+    EXPECT_EQ(findControl<QLabel>(janela, "lblTexto")->objectName(), QStringLiteral("lblTexto"));
+    EXPECT_EQ(findControl<QLabel>(janela, "lblTexto")->pos(), QPoint(8, 8));
+    EXPECT_EQ(findControl<QLabel>(janela, "lblTexto")->text(), QStringLiteral("Aguarde..."));
+    EXPECT_EQ(findControl<QProgressBar>(janela, "ggBar")->objectName(), QStringLiteral("ggBar"));
+    EXPECT_EQ(findControl<QProgressBar>(janela, "ggBar")->geometry(), QRect(8, 30, 403, 33));
+    EXPECT_EQ(findControl<QProgressBar>(janela, "ggBar")->minimum(), 0);
+    EXPECT_EQ(findControl<QProgressBar>(janela, "ggBar")->value(), 0);
+    EXPECT_TRUE(findControl<QProgressBar>(janela, "ggBar")->isTextVisible());
+    EXPECT_EQ(findControl<QProgressBar>(janela, "ggBar")->text(), QStringLiteral("0%"));
     // A routine with nothing to count shows an empty gauge.
     janela.SetRange(0);
-    EXPECT_LT(janela.ggBar->minimum(), janela.ggBar->maximum());
-    EXPECT_EQ(janela.ggBar->text(), QStringLiteral("0%"));
+    EXPECT_LT(findControl<QProgressBar>(janela, "ggBar")->minimum(),
+              findControl<QProgressBar>(janela, "ggBar")->maximum());
+    EXPECT_EQ(findControl<QProgressBar>(janela, "ggBar")->text(), QStringLiteral("0%"));
 
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     EXPECT_LE((janela.geometry().center() - area.center()).manhattanLength(), 1);
@@ -77,9 +79,10 @@ TEST_F(FrStatusTest, OpenedThroughTheSeamShowsTextAndProgress) {
 
     const QString texto = QStringLiteral("Aguarde... Calculando Totais do Pedido.");
     EXPECT_TRUE(ProcessaPendentes([&] { status->SetText(texto); }));
-    EXPECT_EQ(janela->lblTexto->text(), texto);
-    EXPECT_EQ(janela->lblTexto->pos(), QPoint(8, 8));
-    EXPECT_GE(janela->lblTexto->width(), janela->lblTexto->sizeHint().width());
+    EXPECT_EQ(findControl<QLabel>(*janela, "lblTexto")->text(), texto);
+    EXPECT_EQ(findControl<QLabel>(*janela, "lblTexto")->pos(), QPoint(8, 8));
+    EXPECT_GE(findControl<QLabel>(*janela, "lblTexto")->width(),
+              findControl<QLabel>(*janela, "lblTexto")->sizeHint().width());
 
     struct Passo {
         int faixa; // >= 0: SetRange(faixa); else Step(n)
@@ -96,16 +99,16 @@ TEST_F(FrStatusTest, OpenedThroughTheSeamShowsTextAndProgress) {
                                   : QStringLiteral("step %1").arg(p.n).toStdString());
         EXPECT_TRUE(ProcessaPendentes([&] { p.faixa >= 0 ? status->SetRange(p.faixa) : status->Step(p.n); }));
         if (p.faixa >= 0) {
-            EXPECT_EQ(janela->ggBar->maximum(), p.faixa);
+            EXPECT_EQ(findControl<QProgressBar>(*janela, "ggBar")->maximum(), p.faixa);
         }
-        EXPECT_EQ(janela->ggBar->value(), p.valor);
-        EXPECT_EQ(janela->ggBar->text(), QString::fromLatin1(p.texto));
+        EXPECT_EQ(findControl<QProgressBar>(*janela, "ggBar")->value(), p.valor);
+        EXPECT_EQ(findControl<QProgressBar>(*janela, "ggBar")->text(), QString::fromLatin1(p.texto));
     }
 
     // A full gauge is painted sky blue.
     status->SetRange(2);
     status->Step(2);
-    const QImage imagem = janela->ggBar->grab().toImage();
+    const QImage imagem = findControl<QProgressBar>(*janela, "ggBar")->grab().toImage();
     EXPECT_EQ(imagem.pixelColor(6, imagem.height() / 2), QColor(0x87, 0xCE, 0xEB));
     status->SetRange(3);
     status->Step(2);

@@ -1,3 +1,4 @@
+#include "FindControl.h"
 #include "ModalDriver.h"
 #include "ModulesFixture.h"
 
@@ -22,12 +23,12 @@ protected:
             auto* d = qobject_cast<TfrUserAutorizado*>(w);
             ASSERT_NE(d, nullptr);
             EXPECT_EQ(d->windowTitle(), QStringLiteral("Informe um usuário autorizado"));
-            QTest::keyClicks(d->edtNome, nome);
-            QTest::keyClicks(d->edtSenha, senha);
+            QTest::keyClicks(findControl<QLineEdit>(*d, "edtNome"), nome);
+            QTest::keyClicks(findControl<QLineEdit>(*d, "edtSenha"), senha);
             if (fechar)
                 d->reject();
             else
-                d->btnOk->click();
+                findControl<QPushButton>(*d, "btnOk")->click();
             if (d->isVisible())
                 d->reject();
         });
@@ -94,11 +95,11 @@ TEST_F(SenhaADMTest, UnknownPermissionColumnIsReported) {
 
 TEST(UserAutorizadoDialog, BoxesTakeCapitalsAndTheirLengths) {
     TfrUserAutorizado d;
-    QTest::keyClicks(d.edtNome, QStringLiteral("jose da silva junior"));
-    QTest::keyClicks(d.edtSenha, QStringLiteral("abcdefghij"));
-    EXPECT_EQ(d.edtNome->text(), QStringLiteral("JOSE DA SILVA J"));
-    EXPECT_EQ(d.edtSenha->text(), QStringLiteral("ABCDEFGH"));
-    EXPECT_EQ(d.edtSenha->echoMode(), QLineEdit::Password);
-    EXPECT_EQ(d.btnOk->text(), QStringLiteral("Validar"));
-    EXPECT_EQ(d.btnOk->toolTip(), QStringLiteral("Validar usuário"));
+    QTest::keyClicks(findControl<QLineEdit>(d, "edtNome"), QStringLiteral("jose da silva junior"));
+    QTest::keyClicks(findControl<QLineEdit>(d, "edtSenha"), QStringLiteral("abcdefghij"));
+    EXPECT_EQ(findControl<QLineEdit>(d, "edtNome")->text(), QStringLiteral("JOSE DA SILVA J"));
+    EXPECT_EQ(findControl<QLineEdit>(d, "edtSenha")->text(), QStringLiteral("ABCDEFGH"));
+    EXPECT_EQ(findControl<QLineEdit>(d, "edtSenha")->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(findControl<QPushButton>(d, "btnOk")->text(), QStringLiteral("Validar"));
+    EXPECT_EQ(findControl<QPushButton>(d, "btnOk")->toolTip(), QStringLiteral("Validar usuário"));
 }
