@@ -6,6 +6,7 @@
 #include "TempFolder.h"
 #include <QBuffer>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -242,6 +243,11 @@ TEST(Jpeg, BadFilesGiveAClearErrorAndKeepThePictureLoadedBefore) {
         } catch (const EInvalidGraphic& e) {
             EXPECT_TRUE(e.Message().contains(QString::fromUtf8(c.trecho))) << e.Message().toStdString();
             EXPECT_TRUE(e.Message().contains(QString::fromLatin1(c.nome))) << e.Message().toStdString();
+            // The library's English reason goes to the log, not into the operator's message.
+            static const QRegularExpression ingles(QStringLiteral("\\b(Premature|datastream|marker|Corrupt|Bogus|"
+                                                                  "Unsupported|error|end of)\\b"),
+                                                   QRegularExpression::CaseInsensitiveOption);
+            EXPECT_FALSE(ingles.match(e.Message()).hasMatch()) << e.Message().toStdString();
         }
         EXPECT_EQ(img.Bitmap().cacheKey(), antes);
     }

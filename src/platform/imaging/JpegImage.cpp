@@ -190,18 +190,18 @@ QImage decodeJpeg(const QByteArray& bytes, Damaged damaged) {
         throw EInvalidGraphic(QStringLiteral("Os dados não são uma imagem JPEG."));
     TjHandle& handle = decompressorHandle();
     tjhandle d = handle.get();
-    // Raises after renewing the handle.
+    // Raises after renewing the handle. The library's own (English) text goes to the log only.
     auto falha = [&](const QString& texto) {
-        const QString why = tjError(d);
+        qWarning("libjpeg-turbo: %s", qUtf8Printable(tjError(d)));
         handle.renew(false);
-        throw EInvalidGraphic(texto.arg(why));
+        throw EInvalidGraphic(texto);
     };
     const auto* buf = reinterpret_cast<const unsigned char*>(bytes.constData());
     const auto size = static_cast<unsigned long>(bytes.size());
     int width = 0, height = 0, subsamp = 0, colorspace = 0;
     if (tjDecompressHeader3(d, buf, size, &width, &height, &subsamp, &colorspace) != 0 &&
         (tjGetErrorCode(d) != TJERR_WARNING || width <= 0 || height <= 0))
-        falha(QStringLiteral("A imagem JPEG está danificada (%1)."));
+        falha(QStringLiteral("A imagem JPEG está danificada."));
     checkSize(width, height);
     QImage image = newImage(width, height);
     const bool cmyk = colorspace == TJCS_CMYK || colorspace == TJCS_YCCK;
@@ -212,7 +212,7 @@ QImage decodeJpeg(const QByteArray& bytes, Damaged damaged) {
         const bool aviso = tjGetErrorCode(d) == TJERR_WARNING;
         const bool truncada = tjError(d).contains(QLatin1String("Premature end"), Qt::CaseInsensitive);
         if (!aviso || (truncada && damaged == Damaged::Refuse))
-            falha(QStringLiteral("A imagem JPEG está incompleta ou danificada (%1)."));
+            falha(QStringLiteral("A imagem JPEG está incompleta ou danificada."));
     }
     if (cmyk)
         cmykToRgb(image);
@@ -226,10 +226,10 @@ QByteArray encodeJpeg(const uchar* bits, int width, int height, qsizetype stride
     unsigned long outSize = 0;
     const int rc = tjCompress2(c, bits, width, int(stride), height, TJPF_BGRX, &out, &outSize, TJSAMP_420, quality, 0);
     if (rc != 0) {
-        const QString why = tjError(c);
+        qWarning("libjpeg-turbo: %s", qUtf8Printable(tjError(c)));
         tjFree(out);
         handle.renew(true);
-        throw EInvalidGraphic(QStringLiteral("Não foi possível gerar a imagem JPEG (%1).").arg(why));
+        throw EInvalidGraphic(QStringLiteral("Não foi possível gerar a imagem JPEG."));
     }
     QByteArray result(reinterpret_cast<const char*>(out), qsizetype(outSize));
     tjFree(out);
@@ -253,8 +253,10 @@ QImage loadPicture(const QByteArray& bytes, Damaged damaged) {
     if (declared.isValid())
         checkSize(declared.width(), declared.height());
     QImage image = reader.read();
-    if (image.isNull())
-        throw EInvalidGraphic(QStringLiteral("A imagem não pôde ser lida (%1).").arg(reader.errorString()));
+    if (image.isNull()) {
+        qWarning("Qt image reader: %s", qUtf8Printable(reader.errorString()));
+        throw EInvalidGraphic(QStringLiteral("A imagem não pôde ser lida."));
+    }
     return onWhite(image);
 }
 

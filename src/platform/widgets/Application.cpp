@@ -3,12 +3,17 @@
 #include "platform/core/Errors.h"
 #include "platform/core/MessageService.h"
 
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QPointer>
 #include <QSocketNotifier>
+#include <QTranslator>
 
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <memory>
 #include <thread>
 
 #include <fcntl.h>
@@ -96,6 +101,27 @@ bool TApplication::StopRequested() {
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     gTerminated = false;
+    InstallPortuguese();
+}
+
+bool TApplication::InstallPortuguese() {
+    const QLocale brasil(QLocale::Portuguese, QLocale::Brazil);
+    QLocale::setDefault(brasil);
+    static QPointer<QTranslator> qt;
+    if (qt)
+        return true;
+    auto traducao = std::make_unique<QTranslator>();
+    // qt_pt_BR is the catalogue that brings in those of each Qt module (base, multimedia, ...).
+    if (!traducao->load(brasil, QStringLiteral("qt"), QStringLiteral("_"),
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        qWarning("Qt's Portuguese translations were not found in %s",
+                 qUtf8Printable(QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
+        return false;
+    }
+    qt = traducao.release();
+    qt->setParent(qApp);
+    QCoreApplication::installTranslator(qt);
+    return true;
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {

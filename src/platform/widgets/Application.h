@@ -17,6 +17,11 @@ public:
 
     bool notify(QObject* receiver, QEvent* event) override;
 
+    // Qt's own texts (file dialogs, standard buttons, camera dialogs) in Portuguese (Brazil), and the
+    // Brazilian locale for numbers and dates. Done by the constructor; answers whether Qt's translation
+    // catalogue was found (without it Qt's texts stay English and a warning goes to the log).
+    static bool InstallPortuguese();
+
     // The standard error box for an error nobody caught.
     static void ShowException(const std::exception& e);
 
