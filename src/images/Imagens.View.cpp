@@ -41,6 +41,13 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QTimer>
+#include <QWheelEvent>
+#include <algorithm>
+#include <cmath>
+
 using platform::widgets::Guarded;
 
 TFrImagensSistema* FrImagensSistema = nullptr;
@@ -311,6 +318,21 @@ QWidget* TFrImagensSistema::criarPaginaFotos() {
     medidas->addSpacing(24);
     medidas->addWidget(lblAltura);
     medidas->addStretch(1);
+    // The zoom: the cut-out is always taken from the picture's own pixels, whatever is shown.
+    lblZoom = new QLabel(pnlPrincipal);
+    lblZoom->setObjectName(QStringLiteral("lblZoom"));
+    lblZoom->setText(QStringLiteral("100 %"));
+    btnZoomAjustar = new QToolButton(pnlPrincipal);
+    btnZoomAjustar->setObjectName(QStringLiteral("btnZoomAjustar"));
+    btnZoomAjustar->setText(QStringLiteral("Ajustar"));
+    btnZoomAjustar->setToolTip(QStringLiteral("Mostrar a imagem inteira (Ctrl+0)"));
+    btnZoom100 = new QToolButton(pnlPrincipal);
+    btnZoom100->setObjectName(QStringLiteral("btnZoom100"));
+    btnZoom100->setText(QStringLiteral("100%"));
+    btnZoom100->setToolTip(QStringLiteral("Tamanho real (Ctrl+1); Ctrl + roda do mouse aproxima e afasta"));
+    medidas->addWidget(lblZoom);
+    medidas->addWidget(btnZoomAjustar);
+    medidas->addWidget(btnZoom100);
     p->addLayout(medidas);
     ScrollBox1 = new QScrollArea(pnlPrincipal);
     ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
@@ -324,6 +346,10 @@ QWidget* TFrImagensSistema::criarPaginaFotos() {
     ScrollBox1->setWidget(Image1);
     ScrollBox1->viewport()->setAcceptDrops(true);
     ScrollBox1->viewport()->installEventFilter(this);
+    Image1->installEventFilter(this);
+    m_rolagem = new QTimer(this);
+    m_rolagem->setInterval(30);
+    connect(m_rolagem, &QTimer::timeout, this, &TFrImagensSistema::pRolarArrastando);
     p->addWidget(ScrollBox1, 1);
     h->addWidget(pnlPrincipal, 0);
 
@@ -408,6 +434,12 @@ void TFrImagensSistema::ligarEventos() {
     connect(EvDBGrid3D1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { PopupMenu1->popup(EvDBGrid3D1->viewport()->mapToGlobal(pos)); });
     connect(Excluir1, &QAction::triggered, this, Guarded(this, &TFrImagensSistema::Excluir1Click));
+    connect(btnZoomAjustar, &QToolButton::clicked, this, &TFrImagensSistema::pZoomAjustar);
+    connect(btnZoom100, &QToolButton::clicked, this, [this] { pDefinirZoom(1.0); });
+    auto* ajustar = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_0), this);
+    connect(ajustar, &QShortcut::activated, this, &TFrImagensSistema::pZoomAjustar);
+    auto* real = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_1), this);
+    connect(real, &QShortcut::activated, this, [this] { pDefinirZoom(1.0); });
     auto* colar = new QShortcut(QKeySequence::Paste, this);
     colar->setContext(Qt::WindowShortcut);
     connect(colar, &QShortcut::activated, this, Guarded(this, &TFrImagensSistema::pColarImagem));
@@ -576,7 +608,73 @@ void TFrImagensSistema::pSoltarArquivo(const QString& vCaminho) {
     pImagemCarregada();
 }
 
+void TFrImagensSistema::pDefinirZoom(double vZoom) {
+    Image1->SetZoom(std::clamp(vZoom, kZoomMinimo, kZoomMaximo));
+    lblZoom->setText(QStringLiteral("%1 %").arg(qRound(Image1->Zoom() * 100)));
+}
+
+void TFrImagensSistema::pZoomAjustar() {
+    const QSize figura = Image1->Picture().size();
+    if (figura.isEmpty())
+        return;
+    const QSize vista = ScrollBox1->viewport()->size();
+    // Never larger than its own size: fitting only shrinks a picture bigger than the view.
+    pDefinirZoom(std::min({1.0, double(vista.width()) / figura.width(), double(vista.height()) / figura.height()}));
+}
+
+void TFrImagensSistema::pRolarArrastando() {
+    // While a drag goes on near an edge of the view or beyond it, the view moves that way and the
+    // selection follows the pointer, so a drag can cover the whole picture.
+    QWidget* vista = ScrollBox1->viewport();
+    const QPoint p = m_ponteiroNaVista;
+    const int margem = 24;
+    auto passo = [margem](int pos, int tamanho) {
+        if (pos < margem)
+            return -std::min(40, margem - pos);
+        if (pos > tamanho - margem)
+            return std::min(40, pos - (tamanho - margem));
+        return 0;
+    };
+    const int dx = passo(p.x(), vista->width()), dy = passo(p.y(), vista->height());
+    QScrollBar* h = ScrollBox1->horizontalScrollBar();
+    QScrollBar* v = ScrollBox1->verticalScrollBar();
+    const int antesH = h->value(), antesV = v->value();
+    h->setValue(antesH + dx);
+    v->setValue(antesV + dy);
+    if (h->value() == antesH && v->value() == antesV)
+        return;
+    const QPoint naImagem = Image1->mapFrom(vista, p);
+    QMouseEvent mover(QEvent::MouseMove, QPointF(naImagem), QPointF(Image1->mapToGlobal(naImagem)), Qt::NoButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Image1, &mover);
+}
+
 bool TFrImagensSistema::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Image1) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+            if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+                m_rolagem->start();
+            break;
+        case QEvent::MouseMove:
+            m_ponteiroNaVista =
+                Image1->mapTo(ScrollBox1->viewport(), static_cast<QMouseEvent*>(event)->position().toPoint());
+            break;
+        case QEvent::MouseButtonRelease:
+            m_rolagem->stop();
+            break;
+        default:
+            break;
+        }
+        return QMainWindow::eventFilter(watched, event);
+    }
+    if (watched == ScrollBox1->viewport() && event->type() == QEvent::Wheel &&
+        (static_cast<QWheelEvent*>(event)->modifiers() & Qt::ControlModifier)) {
+        const int passos = static_cast<QWheelEvent*>(event)->angleDelta().y() / 120;
+        if (passos != 0)
+            pDefinirZoom(Image1->Zoom() * std::pow(1.25, passos));
+        return true;
+    }
     // A file dropped anywhere on the working area opens as "Abir Imagem" would.
     if (watched == ScrollBox1->viewport() && btnAbrir->isVisible()) {
         if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPoint>
 
 #include <memory>
 
@@ -12,6 +13,7 @@ class QMenu;
 class QPushButton;
 class QScrollArea;
 class QStackedWidget;
+class QTimer;
 class QToolButton;
 class TImagensDao;
 
@@ -59,6 +61,12 @@ public:
     void pDefineModo(const QString& vModo);
     void pSalvarImagem();
     void pLimparImagens();
+    // The working picture's zoom (1: its own size), within kZoomMinimo and kZoomMaximo; and the zoom that
+    // shows the whole picture in the view (never above 1).
+    void pDefinirZoom(double vZoom);
+    void pZoomAjustar();
+    static constexpr double kZoomMinimo = 0.05;
+    static constexpr double kZoomMaximo = 8.0;
     // Ctrl+V on the editing page: a picture, or a picture file, from the clipboard becomes the source.
     void pColarImagem();
 
@@ -133,6 +141,14 @@ private:
     QLabel* lblTamanhoCopia = nullptr;
     QPushButton* btnSalvar = nullptr;
     QPushButton* btnCancelar = nullptr;
+
+    QLabel* lblZoom = nullptr;
+    QToolButton* btnZoomAjustar = nullptr;
+    QToolButton* btnZoom100 = nullptr;
+
+    void pRolarArrastando();
+    QTimer* m_rolagem = nullptr;
+    QPoint m_ponteiroNaVista;
 
     std::unique_ptr<TImagensDao> m_fObjImagem;
     bool m_mostrada = false;

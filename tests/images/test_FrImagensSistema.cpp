@@ -26,9 +26,11 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTest>
 #include <QToolButton>
+#include <QWheelEvent>
 
 using platform::MsgStyle;
 
@@ -425,4 +427,67 @@ TEST_F(JanelaTest, AReleaseBeyondTheViewCopiesNothingAndTheOutlineShowsWhatAClic
     sendMouseEvent(imagem, QEvent::MouseButtonRelease, 100, 60);
     ASSERT_EQ(controle<platform::widgets::TImage>("Image2")->Picture().size(), QSize(100, abaixo - 60));
     EXPECT_EQ(imagem->Outline(), QRect(100, 60, 100, abaixo - 60));
+}
+
+// A big phone photo: shown whole at "Ajustar", the same rectangle chosen there and at 100 % stores the same
+// bytes, taken from the picture's own pixels; Ctrl + wheel zooms.
+TEST_F(JanelaTest, AtAnyZoomTheCutOutIsTakenFromThePicturesOwnPixels) {
+    QFile grande(caminho);
+    ASSERT_TRUE(grande.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    grande.write(rawJpeg(testPicture(1600, 1400)));
+    grande.close();
+    prepararFoto();
+    auto* imagem = controle<platform::widgets::TImage>("Image1");
+    auto* vista = controle<QScrollArea>("ScrollBox1")->viewport();
+    TImagesnEditar* editor = janela->fObjImagem()->ObjTratarImg();
+
+    controle<QToolButton>("btnZoomAjustar")->click();
+    const double ajuste = imagem->Zoom();
+    ASSERT_LT(ajuste, 1.0);
+    EXPECT_TRUE(imagem->width() <= vista->width() && imagem->height() <= vista->height()) << "the whole picture shows";
+    EXPECT_EQ(controle<QLabel>("lblZoom")->text(), QStringLiteral("%1 %").arg(qRound(ajuste * 100)));
+    mouseDrag(imagem, 20, 20, 200, 150);
+    const QRect escolhido(editor->x0, editor->y0, editor->x1 - editor->x0, editor->y1 - editor->y0);
+    EXPECT_NEAR(escolhido.width(), 180 / ajuste, 1 / ajuste + 1);
+    const QByteArray noAjuste = editor->Recorte();
+    ASSERT_FALSE(noAjuste.isEmpty());
+    EXPECT_EQ(platform::imaging::decodeJpeg(noAjuste).size(), escolhido.size());
+    EXPECT_EQ(imagem->Outline(), escolhido);
+
+    controle<QToolButton>("btnZoom100")->click();
+    EXPECT_EQ(imagem->Zoom(), 1.0);
+    EXPECT_EQ(imagem->size(), QSize(1600, 1400));
+    mouseDrag(imagem, escolhido.left(), escolhido.top(), escolhido.right() + 1, escolhido.bottom() + 1);
+    EXPECT_EQ(editor->Recorte(), noAjuste) << "the same pixels, the same bytes";
+
+    QWheelEvent roda(QPointF(50, 50), vista->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, 120), Qt::NoButton,
+                     Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(vista, &roda);
+    EXPECT_DOUBLE_EQ(imagem->Zoom(), 1.25);
+}
+
+// A drag that reaches the bottom of the view scrolls it, so the selection can go past what was visible.
+TEST_F(JanelaTest, ADragNearTheEdgeScrollsTheViewAndTheSelectionFollows) {
+    QFile grande(caminho);
+    ASSERT_TRUE(grande.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    grande.write(rawJpeg(testPicture(1600, 1400)));
+    grande.close();
+    prepararFoto();
+    auto* imagem = controle<platform::widgets::TImage>("Image1");
+    auto* area = controle<QScrollArea>("ScrollBox1");
+    TImagesnEditar* editor = janela->fObjImagem()->ObjTratarImg();
+    const int fundo = area->viewport()->height() - 4;
+    sendMouseEvent(imagem, QEvent::MouseButtonPress, 10, 10);
+    sendMouseEvent(imagem, QEvent::MouseMove, 100, fundo);
+    QElapsedTimer espera;
+    espera.start();
+    while (area->verticalScrollBar()->value() < 200 && espera.elapsed() < 5000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    const int rolado = area->verticalScrollBar()->value();
+    EXPECT_GE(rolado, 200);
+    EXPECT_GT(editor->y1, fundo + 150) << "the selection followed the view";
+    // Released inside the view: the cut-out reaches where the selection went, taller than the view.
+    const QPoint solta = imagem->mapFrom(area->viewport(), QPoint(100, area->viewport()->height() / 2));
+    sendMouseEvent(imagem, QEvent::MouseButtonRelease, solta.x(), solta.y());
+    EXPECT_GT(controle<platform::widgets::TImage>("Image2")->Picture().height(), area->viewport()->height());
 }

@@ -7,6 +7,9 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+#include <algorithm>
+#include <cmath>
+
 namespace platform::widgets {
 
 TImage::TImage(QWidget* parent) : QWidget(parent) {
@@ -15,21 +18,53 @@ TImage::TImage(QWidget* parent) : QWidget(parent) {
 }
 
 QSize TImage::sizeHint() const {
-    return AutoSize && HasPicture() ? m_picture.size() : QSize(105, 105);
+    return AutoSize && HasPicture() ? m_shown.size() : QSize(105, 105);
 }
 
 void TImage::SetPicture(const QImage& picture, const QByteArray& data) {
     m_picture = picture;
     m_data = picture.isNull() ? QByteArray() : data;
+    scaleShown();
+}
+
+void TImage::SetZoom(double zoom) {
+    if (!(zoom > 0) || zoom == m_zoom)
+        return;
+    m_zoom = zoom;
+    scaleShown();
+}
+
+void TImage::scaleShown() {
+    if (!HasPicture() || !AutoSize || m_zoom == 1.0) {
+        m_shown = m_picture;
+    } else {
+        const QSize size(std::max(1, qRound(m_picture.width() * m_zoom)),
+                         std::max(1, qRound(m_picture.height() * m_zoom)));
+        m_shown = m_picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
     if (AutoSize)
-        resize(HasPicture() ? m_picture.size() : QSize(0, 0));
+        resize(HasPicture() ? m_shown.size() : QSize(0, 0));
     updateGeometry();
     update();
+}
+
+QRect TImage::toShown(const QRect& r) const {
+    if (m_shown.size() == m_picture.size())
+        return r;
+    const double sx = double(m_shown.width()) / m_picture.width();
+    const double sy = double(m_shown.height()) / m_picture.height();
+    const int left = int(std::floor(r.left() * sx)), top = int(std::floor(r.top() * sy));
+    const int right = int(std::floor((r.left() + r.width()) * sx)),
+              bottom = int(std::floor((r.top() + r.height()) * sy));
+    return QRect(left, top, std::max(right - left, r.width() > 0 ? 1 : 0),
+                 std::max(bottom - top, r.height() > 0 ? 1 : 0));
 }
 
 QRect TImage::pictureRect() const {
     if (!HasPicture())
         return {};
+    if (AutoSize)
+        return QRect(QPoint(0, 0), m_shown.size());
     QSize size = m_picture.size();
     if (Stretch)
         return rect();
@@ -45,17 +80,17 @@ QPoint TImage::toPicture(const QPointF& p) const {
     const QRect r = pictureRect();
     if (r.isEmpty() || r.size() == m_picture.size())
         return p.toPoint() - r.topLeft();
-    return QPoint(int((p.x() - r.x()) * m_picture.width() / r.width()),
-                  int((p.y() - r.y()) * m_picture.height() / r.height()));
+    return QPoint(int(std::floor((p.x() - r.x()) * m_picture.width() / r.width())),
+                  int(std::floor((p.y() - r.y()) * m_picture.height() / r.height())));
 }
 
 QRegion TImage::outlineBands(const QRect& r) const {
     if (r.isEmpty())
         return {};
     const QRect p = pictureRect();
-    if (p.size() != m_picture.size())
+    if (p.size() != m_shown.size())
         return QRegion(rect());
-    const QRect o = r.translated(p.topLeft());
+    const QRect o = toShown(r).translated(p.topLeft());
     QRegion bands;
     bands += QRect(o.left() - 1, o.top() - 1, o.width() + 2, 3);
     bands += QRect(o.left() - 1, o.bottom() - 1, o.width() + 2, 3);
@@ -93,18 +128,18 @@ void TImage::paintEvent(QPaintEvent* event) {
     }
     QPainter painter(this);
     const QRect target = pictureRect();
-    if (target.size() == m_picture.size()) {
+    if (target.size() == m_shown.size()) {
         for (const QRect& r : event->region()) {
             const QRect part = r & target;
             if (!part.isEmpty())
-                painter.drawImage(part, m_picture, part.translated(-target.topLeft()));
+                painter.drawImage(part, m_shown, part.translated(-target.topLeft()));
         }
     } else {
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawImage(target, m_picture);
     }
-    if (m_outline && !m_outline->isEmpty() && target.size() == m_picture.size()) {
-        const QRect o = m_outline->translated(target.topLeft());
+    if (m_outline && !m_outline->isEmpty() && target.size() == m_shown.size()) {
+        const QRect o = toShown(*m_outline).translated(target.topLeft());
         QPen pen(Qt::black, 0, Qt::DotLine);
         painter.setPen(pen);
         painter.setBrush(Qt::NoBrush);

@@ -43,6 +43,11 @@ public:
     void SetPicture(const QImage& picture, const QByteArray& data = {});
     void ClearPicture() { SetPicture(QImage()); }
 
+    // With AutoSize, the scale the picture is shown at (1: its own size); shown from a copy scaled once
+    // with a smooth filter. Mouse events and the outline stay in the picture's own pixels at any zoom.
+    void SetZoom(double zoom);
+    double Zoom() const { return m_zoom; }
+
     // The outline from (x0, y0) to (x1, y1), corners in any order; nothing to remove it.
     void SetOutline(std::optional<QRect> outline);
     std::optional<QRect> Outline() const { return m_outline; }
@@ -73,8 +78,14 @@ private:
     // Whether a point of the control lies in its part that its parents let through.
     bool inView(const QPoint& p) const;
     QRegion outlineBands(const QRect& r) const;
+    // A rectangle of the picture's pixels where it is shown.
+    QRect toShown(const QRect& r) const;
+    void scaleShown();
 
     QImage m_picture;
+    // What is drawn: the picture itself, or its copy at the zoom.
+    QImage m_shown;
+    double m_zoom = 1.0;
     QByteArray m_data;
     std::optional<QRect> m_outline;
     qint64 m_lastUpdateArea = 0;
