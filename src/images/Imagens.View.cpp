@@ -5,6 +5,7 @@
 #include "images/Imagens.Controller.Dao.h"
 #include "images/Imagens.Editar.h"
 #include "images/uCamera.h"
+#include "images/uImportarPasta.h"
 #include "lookups/uFrPesqGrupoProd.h"
 #include "lookups/uFrPesqProdutos.h"
 #include "lookups/uSelPesq.h"
@@ -243,6 +244,11 @@ QWidget* TFrImagensSistema::criarPaginaDados() {
     btnAddFoto->setMinimumSize(160, 36);
     auto* h = new QHBoxLayout;
     h->addWidget(btnAddFoto);
+    auto* btnImportarPasta = new QPushButton(QStringLiteral("Importar Pasta"), tabDadosProdutos);
+    btnImportarPasta->setObjectName(QStringLiteral("btnImportarPasta"));
+    btnImportarPasta->setMinimumSize(160, 36);
+    connect(btnImportarPasta, &QPushButton::clicked, this, Guarded([this] { TfrImportarPasta(this).exec(); }));
+    h->addWidget(btnImportarPasta);
     h->addStretch(1);
     v->addLayout(h);
     v->addStretch(1);

@@ -7,6 +7,7 @@
 
 #include <turbojpeg.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace platform::imaging {
@@ -213,6 +214,50 @@ QImage decodeJpeg(const QByteArray& bytes, Damaged damaged) {
         const bool truncada = tjError(d).contains(QLatin1String("Premature end"), Qt::CaseInsensitive);
         if (!aviso || (truncada && damaged == Damaged::Refuse))
             falha(QStringLiteral("A imagem JPEG está incompleta ou danificada."));
+    }
+    if (cmyk)
+        cmykToRgb(image);
+    return oriented(std::move(image), exifOrientation(bytes));
+}
+
+QImage decodeJpegScaled(const QByteArray& bytes, int largestSide) {
+    if (!isJpeg(bytes))
+        throw EInvalidGraphic(QStringLiteral("Os dados não são uma imagem JPEG."));
+    TjHandle& handle = decompressorHandle();
+    tjhandle d = handle.get();
+    const auto* buf = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const auto size = static_cast<unsigned long>(bytes.size());
+    int width = 0, height = 0, subsamp = 0, colorspace = 0;
+    if (tjDecompressHeader3(d, buf, size, &width, &height, &subsamp, &colorspace) != 0 &&
+        (tjGetErrorCode(d) != TJERR_WARNING || width <= 0 || height <= 0)) {
+        const QString why = tjError(d);
+        handle.renew(false);
+        throw EInvalidGraphic(QStringLiteral("A imagem JPEG está danificada (%1).").arg(why));
+    }
+    checkSize(width, height);
+    int count = 0;
+    const tjscalingfactor* factors = tjGetScalingFactors(&count);
+    tjscalingfactor chosen{1, 1};
+    int chosenSide = std::max(width, height);
+    for (int i = 0; i < count; ++i) {
+        const tjscalingfactor f = factors[i];
+        if (f.num > f.denom)
+            continue;
+        const int side = std::max(TJSCALED(width, f), TJSCALED(height, f));
+        if (side >= largestSide && side < chosenSide) {
+            chosen = f;
+            chosenSide = side;
+        }
+    }
+    const int w = TJSCALED(width, chosen), h = TJSCALED(height, chosen);
+    QImage image = newImage(w, h);
+    const bool cmyk = colorspace == TJCS_CMYK || colorspace == TJCS_YCCK;
+    if (tjDecompress2(d, buf, size, image.bits(), w, int(image.bytesPerLine()), h, cmyk ? TJPF_CMYK : TJPF_BGRA, 0) !=
+            0 &&
+        tjGetErrorCode(d) != TJERR_WARNING) {
+        const QString why = tjError(d);
+        handle.renew(false);
+        throw EInvalidGraphic(QStringLiteral("A imagem JPEG está incompleta ou danificada (%1).").arg(why));
     }
     if (cmyk)
         cmykToRgb(image);

@@ -33,6 +33,10 @@ enum class Damaged {
 QImage decodeJpeg(const QByteArray& bytes, Damaged damaged = Damaged::Refuse);
 // Compresses pixels (Format_RGB32 rows of stride bytes) as a baseline colour JFIF at quality.
 QByteArray encodeJpeg(const uchar* bits, int width, int height, qsizetype stride, int quality);
+// Decodes a JPEG file's bytes reduced by the largest of libjpeg-turbo's scaling factors (1/8, 1/4, ...) that
+// keeps the larger side at least largestSide, upright; for previews of large photos at a fraction of the
+// cost. Damaged data is accepted as far as it decodes. Raises EInvalidGraphic.
+QImage decodeJpegScaled(const QByteArray& bytes, int largestSide);
 // The EXIF orientation (1 to 8) of a JPEG file, 1 when it has none.
 int exifOrientation(const QByteArray& jpeg);
 // Whether the bytes start with a JPEG's signature.
