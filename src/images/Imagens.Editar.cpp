@@ -1,6 +1,8 @@
 #include "images/Imagens.Editar.h"
 
+#include "images/Imagens.Importacao.h"
 #include "platform/imaging/Base64.h"
+#include "platform/imaging/PictureTools.h"
 #include "platform/widgets/Image.h"
 
 #include <QAbstractItemView>
@@ -130,7 +132,16 @@ void TImagesnEditar::pCopiarImagem() {
     if (y1 < y0)
         y0 = y1;
     const QRect recorte(x0, y0, largura, altura);
-    const platform::imaging::TJPEGImage copia = platform::imaging::cropToJpeg(jpg_tmp.Bitmap(), recorte, 90);
+    // Unscaled, unless the installation sets a largest side for stored pictures ([IMAGEM] LADO_MAXIMO).
+    const int ladoMaximo = TImportacaoPasta::LadoMaximoConfigurado();
+    platform::imaging::TJPEGImage copia;
+    if (ladoMaximo > 0 && std::max(largura, altura) > ladoMaximo) {
+        const QImage reduzido =
+            platform::imaging::reduceToLargestSide(platform::imaging::copyRect(jpg_tmp.Bitmap(), recorte), ladoMaximo);
+        copia = platform::imaging::cropToJpeg(reduzido, reduzido.rect(), 90);
+    } else {
+        copia = platform::imaging::cropToJpeg(jpg_tmp.Bitmap(), recorte, 90);
+    }
     // The outline shows what was copied, also after a click that copied without a drag.
     if (FimagemPrincipal)
         FimagemPrincipal->SetOutline(recorte);

@@ -491,3 +491,32 @@ TEST_F(JanelaTest, ADragNearTheEdgeScrollsTheViewAndTheSelectionFollows) {
     sendMouseEvent(imagem, QEvent::MouseButtonRelease, solta.x(), solta.y());
     EXPECT_GT(controle<platform::widgets::TImage>("Image2")->Picture().height(), area->viewport()->height());
 }
+
+// [IMAGEM] LADO_MAXIMO: a larger cut-out is reduced before it is stored, and the bottom bar tells the stored
+// size; empty or 0 keeps it unscaled.
+TEST_F(JanelaTest, ALargestSideReducesTheCutOutBeforeItIsStored) {
+    struct Caso {
+        const char* valor;
+        QSize esperado;
+    } casos[] = {{"80", {80, 40}}, {"", {200, 100}}, {"0", {200, 100}}, {"500", {200, 100}}};
+    prepararFoto();
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.valor);
+        QFile ini(exe.file("pixadro.ini"));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ini.write(QByteArray("[IMAGEM]\nLADO_MAXIMO=") + c.valor + "\n");
+        ini.close();
+        mouseDrag(controle<platform::widgets::TImage>("Image1"), 50, 60, 250, 160);
+        const QByteArray recorte = janela->fObjImagem()->ObjTratarImg()->Recorte();
+        const QImage guardada = platform::imaging::decodeJpeg(recorte);
+        EXPECT_EQ(guardada.size(), c.esperado);
+        EXPECT_TRUE(controle<QLabel>("lblTamanhoCopia")
+                        ->text()
+                        .contains(QStringLiteral("%1 x %2").arg(c.esperado.width()).arg(c.esperado.height())));
+        // Averaged, not picked: the reduced picture still looks like the part it came from.
+        EXPECT_LT(meanDifference(
+                      guardada.scaled(40, 20, Qt::IgnoreAspectRatio, Qt::SmoothTransformation),
+                      fonte.copy(50, 60, 200, 100).scaled(40, 20, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)),
+                  6.0);
+    }
+}
