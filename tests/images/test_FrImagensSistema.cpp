@@ -453,6 +453,7 @@ TEST_F(JanelaTest, AtAnyZoomTheCutOutIsTakenFromThePicturesOwnPixels) {
     ASSERT_FALSE(noAjuste.isEmpty());
     EXPECT_EQ(platform::imaging::decodeJpeg(noAjuste).size(), escolhido.size());
     EXPECT_EQ(imagem->Outline(), escolhido);
+    salvarTela(QStringLiteral("3-editar-ajustado"));
 
     controle<QToolButton>("btnZoom100")->click();
     EXPECT_EQ(imagem->Zoom(), 1.0);
