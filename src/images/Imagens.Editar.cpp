@@ -10,6 +10,7 @@
 #include <QFileDialog>
 #include <QLabel>
 
+#include <cmath>
 #include <cstdlib>
 
 namespace {
@@ -97,8 +98,57 @@ void TImagesnEditar::draw_res() {
         QRect(QPoint(std::min(x0, x1), std::min(y0, y1)), QSize(std::abs(x0 - x1), std::abs(y0 - y1))));
 }
 
+QRect TImagesnEditar::Selecao() const {
+    return QRect(QPoint(std::min(x0, x1), std::min(y0, y1)), QSize(std::abs(x0 - x1), std::abs(y0 - y1)));
+}
+
+void TImagesnEditar::SetProporcao(double vLarguraPorAltura) {
+    FProporcao = vLarguraPorAltura > 0 ? vLarguraPorAltura : 0;
+}
+
+void TImagesnEditar::SetAjustarSelecao(bool vAjustar) {
+    FAjustar = vAjustar;
+    if (FimagemPrincipal)
+        FimagemPrincipal->OutlineHandles = vAjustar;
+    draw_res();
+}
+
+void TImagesnEditar::pMoverSelecao(int dx, int dy) {
+    const QRect r = Selecao().translated(dx, dy);
+    if (r.isEmpty() || jpg_tmp.Empty())
+        return;
+    x0 = r.left();
+    y0 = r.top();
+    x1 = r.left() + r.width();
+    y1 = r.top() + r.height();
+    pCopiarImagem();
+}
+
 void TImagesnEditar::pImagemMouseDown(Qt::MouseButton, Qt::KeyboardModifiers, int X, int Y) {
     isMouseDown = true;
+    FMovendo = false;
+    const QRect r = Selecao();
+    if (FAjustar && !r.isEmpty()) {
+        // A corner within a few pixels of the screen, whatever the zoom.
+        const double zoom = FimagemPrincipal ? FimagemPrincipal->Zoom() : 1.0;
+        const int perto = std::max(3, int(std::ceil(6 / zoom)));
+        const QPoint cantos[] = {r.topLeft(), QPoint(r.left() + r.width(), r.top()),
+                                 QPoint(r.left(), r.top() + r.height()),
+                                 QPoint(r.left() + r.width(), r.top() + r.height())};
+        for (int i = 0; i < 4; ++i)
+            if (std::abs(X - cantos[i].x()) <= perto && std::abs(Y - cantos[i].y()) <= perto) {
+                // Resizing is dragging again from the opposite corner.
+                x0 = cantos[3 - i].x();
+                y0 = cantos[3 - i].y();
+                return;
+            }
+        if (r.contains(X, Y)) {
+            FMovendo = true;
+            FInicioMover = QPoint(X, Y);
+            FSelecaoAoMover = r;
+            return;
+        }
+    }
     x0 = X;
     y0 = Y;
 }
@@ -106,6 +156,23 @@ void TImagesnEditar::pImagemMouseDown(Qt::MouseButton, Qt::KeyboardModifiers, in
 void TImagesnEditar::pImagemMouseMove(Qt::KeyboardModifiers, int X, int Y) {
     if (!isMouseDown)
         return;
+    if (FMovendo) {
+        const QRect r = FSelecaoAoMover.translated(X - FInicioMover.x(), Y - FInicioMover.y());
+        x0 = r.left();
+        y0 = r.top();
+        X = r.left() + r.width();
+        Y = r.top() + r.height();
+    } else if (FProporcao > 0) {
+        // The longer side follows the pointer; the other keeps the shape.
+        int w = X - x0, h = Y - y0;
+        const int sw = w < 0 ? -1 : 1, sh = h < 0 ? -1 : 1;
+        if (std::abs(w) >= std::abs(h) * FProporcao)
+            h = sh * qRound(std::abs(w) / FProporcao);
+        else
+            w = sw * qRound(std::abs(h) * FProporcao);
+        X = x0 + w;
+        Y = y0 + h;
+    }
     x1 = X;
     y1 = Y;
     if (Flargura)

@@ -4,6 +4,8 @@
 #include "platform/imaging/JpegImage.h"
 
 #include <QByteArray>
+#include <QPoint>
+#include <QRect>
 #include <QString>
 
 #include <functional>
@@ -74,6 +76,18 @@ public:
     // Called after each copy into the copy area.
     std::function<void()> OnCopia;
 
+    // Extras, off by default. A fixed shape for the rectangles dragged (width / height; 0: free). Handles:
+    // a press inside the last rectangle moves it and a press on one of its corners resizes it from the
+    // opposite corner, instead of starting a new rectangle.
+    void SetProporcao(double vLarguraPorAltura);
+    double Proporcao() const { return FProporcao; }
+    void SetAjustarSelecao(bool vAjustar);
+    bool AjustarSelecao() const { return FAjustar; }
+    // Moves the last rectangle by (dx, dy) pixels of the picture and copies it again.
+    void pMoverSelecao(int dx, int dy);
+    // The last rectangle, in the picture's pixels.
+    QRect Selecao() const;
+
     bool isMouseDown = false;
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
 
@@ -88,4 +102,10 @@ private:
     QString FUltimaPasta;
     platform::imaging::TJPEGImage jpg_tmp;
     QByteArray FRecorte;
+    double FProporcao = 0;
+    bool FAjustar = false;
+    // What a press started: a new rectangle, or moving the last one from where it was.
+    bool FMovendo = false;
+    QPoint FInicioMover;
+    QRect FSelecaoAoMover;
 };

@@ -57,6 +57,9 @@ namespace {
 
 const QStringList kSistemas = {QStringLiteral("PR - PRODUTO"), QStringLiteral("GP - GRUPO DE PRODUTOS"),
                                QStringLiteral("CG - CADASTRO GERAL")};
+// The shapes offered for the selection: width over height, 0 for a free rectangle.
+const std::pair<const char*, double> kProporcoes[] = {
+    {"Livre", 0.0}, {"1:1", 1.0}, {"4:3", 4.0 / 3.0}, {"3:4", 3.0 / 4.0}, {"16:9", 16.0 / 9.0}};
 const QStringList kTiposImagem = {QString(), QStringLiteral("PR - PRINCIPAL"), QStringLiteral("NM -NORMAL ")};
 
 QString codigoCombo(const QComboBox* combo) {
@@ -336,6 +339,21 @@ QWidget* TFrImagensSistema::criarPaginaFotos() {
     btnZoom100->setObjectName(QStringLiteral("btnZoom100"));
     btnZoom100->setText(QStringLiteral("100%"));
     btnZoom100->setToolTip(QStringLiteral("Tamanho real (Ctrl+1); Ctrl + roda do mouse aproxima e afasta"));
+    // The selection's extras: a fixed shape, and handles to move and resize it (arrows nudge it).
+    cbProporcao = new QComboBox(pnlPrincipal);
+    cbProporcao->setObjectName(QStringLiteral("cbProporcao"));
+    cbProporcao->setToolTip(QStringLiteral("Proporção do recorte"));
+    for (const auto& [texto, proporcao] : kProporcoes)
+        cbProporcao->addItem(QString::fromUtf8(texto), proporcao);
+    btnAlcas = new QToolButton(pnlPrincipal);
+    btnAlcas->setObjectName(QStringLiteral("btnAlcas"));
+    btnAlcas->setText(QStringLiteral("Ajustar seleção"));
+    btnAlcas->setToolTip(QStringLiteral("Arraste o recorte para movê-lo ou um canto para mudar o tamanho; as "
+                                        "setas movem um pixel (Shift: dez)"));
+    btnAlcas->setCheckable(true);
+    medidas->addWidget(cbProporcao);
+    medidas->addWidget(btnAlcas);
+    medidas->addSpacing(16);
     medidas->addWidget(lblZoom);
     medidas->addWidget(btnZoomAjustar);
     medidas->addWidget(btnZoom100);
@@ -446,6 +464,23 @@ void TFrImagensSistema::ligarEventos() {
     connect(ajustar, &QShortcut::activated, this, &TFrImagensSistema::pZoomAjustar);
     auto* real = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_1), this);
     connect(real, &QShortcut::activated, this, [this] { pDefinirZoom(1.0); });
+    connect(cbProporcao, &QComboBox::currentIndexChanged, this, [this] {
+        if (m_fObjImagem)
+            m_fObjImagem->ObjTratarImg()->SetProporcao(cbProporcao->currentData().toDouble());
+    });
+    connect(btnAlcas, &QToolButton::toggled, this, [this](bool ligado) {
+        if (m_fObjImagem)
+            m_fObjImagem->ObjTratarImg()->SetAjustarSelecao(ligado);
+    });
+    const std::pair<int, QPoint> setas[] = {
+        {Qt::Key_Left, {-1, 0}}, {Qt::Key_Right, {1, 0}}, {Qt::Key_Up, {0, -1}}, {Qt::Key_Down, {0, 1}}};
+    for (const auto& [tecla, passo] : setas)
+        for (const int vezes : {1, 10}) {
+            auto* atalho = new QShortcut(QKeySequence(vezes == 10 ? (Qt::SHIFT | tecla) : tecla), this);
+            atalho->setObjectName(QStringLiteral("atalhoMover%1x%2").arg(tecla).arg(vezes));
+            connect(atalho, &QShortcut::activated, this,
+                    Guarded([this, d = passo * vezes] { pMoverSelecao(d.x(), d.y()); }));
+        }
     auto* colar = new QShortcut(QKeySequence::Paste, this);
     colar->setContext(Qt::WindowShortcut);
     connect(colar, &QShortcut::activated, this, Guarded(this, &TFrImagensSistema::pColarImagem));
@@ -612,6 +647,12 @@ void TFrImagensSistema::btnAbrirClick() {
 void TFrImagensSistema::pSoltarArquivo(const QString& vCaminho) {
     m_fObjImagem->ObjTratarImg()->pCarregarArquivo(vCaminho);
     pImagemCarregada();
+}
+
+void TFrImagensSistema::pMoverSelecao(int dx, int dy) {
+    if (PageControl1->currentIndex() != 3 || !btnAbrir->isVisible() || !m_fObjImagem)
+        return;
+    m_fObjImagem->ObjTratarImg()->pMoverSelecao(dx, dy);
 }
 
 void TFrImagensSistema::pDefinirZoom(double vZoom) {

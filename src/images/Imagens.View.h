@@ -142,6 +142,9 @@ private:
     QPushButton* btnSalvar = nullptr;
     QPushButton* btnCancelar = nullptr;
 
+    QComboBox* cbProporcao = nullptr;
+    QToolButton* btnAlcas = nullptr;
+    void pMoverSelecao(int dx, int dy);
     QLabel* lblZoom = nullptr;
     QToolButton* btnZoomAjustar = nullptr;
     QToolButton* btnZoom100 = nullptr;

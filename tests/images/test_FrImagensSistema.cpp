@@ -521,3 +521,55 @@ TEST_F(JanelaTest, ALargestSideReducesTheCutOutBeforeItIsStored) {
                   6.0);
     }
 }
+
+// The selection's extras: a fixed shape for the rectangles dragged, handles that move and resize the last one,
+// and arrow keys that nudge it by one pixel (Shift: ten); each change copies again what is selected.
+TEST_F(JanelaTest, ShapesHandlesAndArrowsAdjustTheSelection) {
+    prepararFoto();
+    auto* imagem = controle<platform::widgets::TImage>("Image1");
+    TImagesnEditar* editor = janela->fObjImagem()->ObjTratarImg();
+    auto copiada = [this] { return controle<platform::widgets::TImage>("Image2")->Picture().size(); };
+    struct Forma {
+        const char* nome;
+        QPoint fim; // the drag starts at (20, 20)
+        QSize tamanho;
+    } formas[] = {
+        {"Livre", {120, 60}, {100, 40}}, {"1:1", {120, 60}, {100, 100}}, {"4:3", {120, 60}, {100, 75}},
+        {"3:4", {60, 120}, {75, 100}},   {"16:9", {180, 40}, {160, 90}},
+    };
+    auto* proporcao = controle<QComboBox>("cbProporcao");
+    ASSERT_EQ(proporcao->count(), 5);
+    for (const Forma& f : formas) {
+        SCOPED_TRACE(f.nome);
+        proporcao->setCurrentText(QString::fromLatin1(f.nome));
+        mouseDrag(imagem, 20, 20, f.fim.x(), f.fim.y());
+        EXPECT_EQ(copiada(), f.tamanho);
+    }
+    proporcao->setCurrentText(QStringLiteral("Livre"));
+    mouseDrag(imagem, 50, 40, 150, 100);
+    ASSERT_EQ(editor->Selecao(), QRect(50, 40, 100, 60));
+
+    // Without the handles a press inside starts a new rectangle, as always.
+    auto* alcas = controle<QToolButton>("btnAlcas");
+    alcas->click();
+    ASSERT_TRUE(editor->AjustarSelecao());
+    EXPECT_TRUE(imagem->OutlineHandles);
+    mouseDrag(imagem, 80, 60, 110, 90); // inside: moves it by (30, 30)
+    EXPECT_EQ(editor->Selecao(), QRect(80, 70, 100, 60));
+    EXPECT_EQ(copiada(), QSize(100, 60));
+    EXPECT_LT(meanDifference(platform::imaging::decodeJpeg(editor->Recorte()), fonte.copy(80, 70, 100, 60)), 3.0);
+    mouseDrag(imagem, 180, 130, 200, 160); // the bottom-right corner: resized from the top-left one
+    EXPECT_EQ(editor->Selecao(), QRect(80, 70, 120, 90));
+    EXPECT_EQ(copiada(), QSize(120, 90));
+
+    QApplication::setActiveWindow(janela.get());
+    QTest::keyClick(janela.get(), Qt::Key_Right);
+    EXPECT_EQ(editor->Selecao(), QRect(81, 70, 120, 90));
+    QTest::keyClick(janela.get(), Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(editor->Selecao(), QRect(81, 80, 120, 90));
+    EXPECT_LT(meanDifference(platform::imaging::decodeJpeg(editor->Recorte()), fonte.copy(81, 80, 120, 90)), 3.0);
+
+    alcas->click();
+    mouseDrag(imagem, 100, 100, 130, 120);
+    EXPECT_EQ(editor->Selecao(), QRect(100, 100, 30, 20)) << "handles off: a new rectangle again";
+}

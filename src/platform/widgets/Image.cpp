@@ -96,6 +96,9 @@ QRegion TImage::outlineBands(const QRect& r) const {
     bands += QRect(o.left() - 1, o.bottom() - 1, o.width() + 2, 3);
     bands += QRect(o.left() - 1, o.top() - 1, 3, o.height() + 2);
     bands += QRect(o.right() - 1, o.top() - 1, 3, o.height() + 2);
+    if (OutlineHandles)
+        for (const QPoint& c : {o.topLeft(), o.topRight(), o.bottomLeft(), o.bottomRight()})
+            bands += QRect(c - QPoint(4, 4), QSize(9, 9));
     return bands & rect();
 }
 
@@ -144,6 +147,13 @@ void TImage::paintEvent(QPaintEvent* event) {
         painter.setPen(pen);
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(QRect(o.left(), o.top(), o.width() - 1, o.height() - 1));
+        if (OutlineHandles) {
+            painter.setPen(Qt::black);
+            painter.setBrush(Qt::white);
+            const QRect r(o.left(), o.top(), o.width() - 1, o.height() - 1);
+            for (const QPoint& c : {r.topLeft(), r.topRight(), r.bottomLeft(), r.bottomRight()})
+                painter.drawRect(QRect(c - QPoint(3, 3), QSize(6, 6)));
+        }
     }
 }
 

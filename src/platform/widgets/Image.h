@@ -35,6 +35,8 @@ public:
     bool Proportional = false;
     bool Stretch = false;
     QString EmptyText;
+    // Small squares on the outline's corners, for an outline that can be moved and resized.
+    bool OutlineHandles = false;
 
     bool HasPicture() const { return !m_picture.isNull(); }
     const QImage& Picture() const { return m_picture; }
