@@ -85,6 +85,49 @@ TEST(Miniaturas, AThumbnailFitsTheBoxKeepingItsProportionsOrIsEmpty) {
               6.0);
 }
 
+class LerImagensTest : public ImagesFixture {};
+
+TEST_F(LerImagensTest, ReadsTheTextsOfTheRowsAskedInOneGo) {
+    insertPicture(1, QStringLiteral("um"), QStringLiteral("PR"), "AAAA");
+    insertPicture(2, QStringLiteral("dois"), QStringLiteral("PR"), "");
+    insertPicture(3, QStringLiteral("tres"), QStringLiteral("GP"), "BBBB");
+    db.exec(QStringLiteral("update IMG set IMG = null where ID = 3"));
+    insertPicture(4, QStringLiteral("quatro"), QStringLiteral("CG"), "CCCC");
+    TImagensDao dao;
+    const QHash<int, QByteArray> textos = dao.fLerImagens({1, 2, 3, 99});
+    EXPECT_EQ(textos.size(), 3) << "a row that is gone is absent";
+    EXPECT_EQ(textos.value(1), QByteArray("AAAA"));
+    EXPECT_TRUE(textos.contains(2) && textos.value(2).isEmpty());
+    EXPECT_TRUE(textos.contains(3) && textos.value(3).isEmpty());
+    EXPECT_FALSE(textos.contains(4)) << "not asked";
+    EXPECT_TRUE(dao.fLerImagens({}).isEmpty());
+    EXPECT_FALSE(dmImagens->cdsImg.Active()) << "the module's datasets stay as they were";
+}
+
+TEST_F(LerImagensTest, AFailedReadLeavesTheThumbnailsForTheNextRequestAndShowsNoBox) {
+    insertPicture(1, QStringLiteral("um"), QStringLiteral("PR"), textoJpeg(solida(40, 30, qRgb(200, 10, 10))));
+    TImagensDao dao;
+    TMiniaturas miniaturas(&dao);
+    // The picture column under another name: the read fails.
+    db.exec(QStringLiteral("alter table IMG alter column IMG to FOTO"));
+    miniaturas.Pedir({1});
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    EXPECT_EQ(miniaturas.Miniatura(1), nullptr);
+    EXPECT_TRUE(miniaturas.Pendentes().isEmpty());
+    EXPECT_FALSE(miniaturas.UltimoErro().isEmpty());
+    EXPECT_TRUE(messages->entries.empty());
+
+    db.exec(QStringLiteral("alter table IMG alter column FOTO to IMG"));
+    miniaturas.Pedir({1});
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    ASSERT_NE(miniaturas.Miniatura(1), nullptr);
+    EXPECT_EQ(miniaturas.Miniatura(1)->size(), QSize(40, 30));
+    EXPECT_TRUE(miniaturas.UltimoErro().isEmpty());
+    EXPECT_EQ(miniaturas.Leituras(), 1);
+}
+
 // The search page of the main window over pictures put straight into the table.
 class MiniaturasTest : public ImagesFixture {
 protected:
