@@ -3,6 +3,7 @@
 #include "common/uBiblioteca.h"
 #include "connection/uDmConexao.h"
 #include "images/Imagens.Controller.h"
+#include "platform/data/SqlQuery.h"
 
 #include <QRegularExpression>
 
@@ -140,4 +141,25 @@ QByteArray TImagensDao::fLerImagem(int vID) {
         texto = cds.FieldByName("IMG").AsBytes();
     cds.Close();
     return texto;
+}
+
+QHash<int, QByteArray> TImagensDao::fLerImagens(const QList<int>& vIDs) {
+    QHash<int, QByteArray> textos;
+    if (vIDs.isEmpty())
+        return textos;
+    QStringList numeros;
+    numeros.reserve(vIDs.size());
+    for (int id : vIDs)
+        numeros << QString::number(id);
+    platform::data::TSQLQuery q(&DmConexao->FBConnection);
+    // Whole numbers only: the list goes into the text as it stands, the same for Firebird and SQL Server.
+    q.SetSQL(QStringLiteral("select ID, IMG from IMG where ID in (%1)").arg(numeros.join(u',')));
+    q.Open();
+    while (q.Next()) {
+        const QVariant img = q.Value(1);
+        textos.insert(q.Value(0).toInt(),
+                      img.metaType().id() == QMetaType::QByteArray ? img.toByteArray() : img.toString().toLatin1());
+    }
+    q.Close();
+    return textos;
 }

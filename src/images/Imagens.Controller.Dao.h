@@ -5,6 +5,8 @@
 #include "platform/data/ClientDataSet.h"
 
 #include <QByteArray>
+#include <QHash>
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -42,6 +44,10 @@ public:
     void fPesquisar(const QString& vCodigo, const QString& vSit);
     // The stored picture text of row vID; empty when the row has none or is gone. Errors reach the caller.
     QByteArray fLerImagem(int vID);
+    // The stored picture texts of the rows vIDs, by ID, in one question of its own (the datasets of the
+    // module stay as they are). A row that is gone is absent; one without a picture maps to an empty text.
+    // Errors reach the caller.
+    QHash<int, QByteArray> fLerImagens(const QList<int>& vIDs);
 
     // The search text for the connection's database: Firebird's CONTAINING, or for SQL Server a
     // case-insensitive LIKE on the text with its wildcards escaped.

@@ -4,6 +4,7 @@
 #include "connection/uConfigINI.h"
 #include "images/Imagens.Controller.Dao.h"
 #include "images/Imagens.Editar.h"
+#include "images/Imagens.Miniaturas.Grade.h"
 #include "images/uCamera.h"
 #include "images/uImportarPasta.h"
 #include "lookups/uFrPesqGrupoProd.h"
@@ -523,15 +524,13 @@ void TFrImagensSistema::FormShow() {
     editor->Setlargura(lblLargura);
     editor->Setaltura(lblAltura);
     editor->OnCopia = [this] { pMostrarTamanhoCopia(); };
+    // The thumbnails first; the fields under their own titles.
+    EvDBGrid3D1->SetColumns({TMiniaturasGrade::Coluna(),
+                             {QStringLiteral("CODIGO"), QString(), 100},
+                             {QStringLiteral("DESCRICAO"), QString(), 300},
+                             {QStringLiteral("TIPO"), QString(), 56}});
     EvDBGrid3D1->SetDataSet(m_fObjImagem->cdsPesquisa());
-    auto larguras = [this] {
-        const int colunas[] = {100, 300, 56};
-        for (int c = 0; c < EvDBGrid3D1->ColumnCount() && c < 3; ++c)
-            EvDBGrid3D1->setColumnWidth(c, colunas[c]);
-    };
-    connect(EvDBGrid3D1->model(), &QAbstractItemModel::modelReset, this, larguras);
-    connect(EvDBGrid3D1->model(), &QAbstractItemModel::layoutChanged, this, larguras);
-    larguras();
+    new TMiniaturasGrade(EvDBGrid3D1, 0, m_fObjImagem.get());
     Image1->OnDropFile = [this](const QString& caminho) { pSoltarArquivo(caminho); };
 }
 

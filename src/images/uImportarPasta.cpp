@@ -269,7 +269,8 @@ void TfrImportarPasta::carregarMiniaturas() {
             QFile f(item.caminho);
             if (f.open(QIODevice::ReadOnly) && f.size() <= LimitePrevia) {
                 try {
-                    const QImage previa = platform::imaging::decodeJpegScaled(f.readAll(), LadoPrevia);
+                    const QImage previa = platform::imaging::decodeJpegScaled(
+                        f.readAll(), QSize(LadoPrevia, LadoPrevia), platform::imaging::Damaged::Accept);
                     m_previas[size_t(i)] =
                         previa.scaled(LadoPrevia, LadoPrevia, Qt::KeepAspectRatio, Qt::SmoothTransformation);
                 } catch (const std::exception&) {

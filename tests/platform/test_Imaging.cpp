@@ -273,3 +273,61 @@ TEST(Jpeg, StoredPicturesOfOtherFormatsOpenByTheirSignature) {
     EXPECT_EQ(platform::imaging::loadPicture(bom.left(bom.size() * 2 / 3), platform::imaging::Damaged::Accept).size(),
               QSize(64, 48));
 }
+
+TEST(Jpeg, AScaledDecodeTakesTheSmallestScaleThatStillGivesTheSizeAsked) {
+    const QImage fonte = testPicture(800, 600);
+    const QByteArray jpeg = rawJpeg(fonte, TJSAMP_444, 0, 95);
+    struct Caso {
+        QSize pedido;
+        int orientacao;
+        QSize esperado;
+    } casos[] = {
+        {{0, 64}, 1, {100, 75}},                               // 1/8
+        {{0, 75}, 1, {100, 75}},                               // exactly 1/8
+        {{0, 76}, 1, {200, 150}},                              // 2/8
+        {{101, 0}, 1, {200, 150}},                             // width alone
+        {{0, 0}, 1, {100, 75}},                                // nothing asked: the smallest
+        {{301, 64}, 1, {400, 300}}, {{0, 601}, 1, {800, 600}}, // more than the picture: as it is
+        {{0, 64}, 6, {75, 100}},                               // upright, turned a quarter
+        {{0, 76}, 6, {75, 100}},    {{76, 0}, 8, {150, 200}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(testing::Message() << c.pedido.width() << "x" << c.pedido.height() << " o" << c.orientacao);
+        const QByteArray bytes = c.orientacao == 1 ? jpeg : withOrientation(jpeg, c.orientacao);
+        const QImage reduzida = platform::imaging::decodeJpegScaled(bytes, c.pedido);
+        ASSERT_EQ(reduzida.size(), c.esperado);
+        EXPECT_EQ(reduzida.format(), QImage::Format_RGB32);
+        // The same pixels as the whole picture, scaled down.
+        const QImage inteira = platform::imaging::decodeJpeg(bytes);
+        EXPECT_LT(meanDifference(reduzida, inteira.scaled(c.esperado, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)),
+                  4.0);
+    }
+}
+
+TEST(Jpeg, AScaledDecodeRefusesWhatTheWholeDecodeRefuses) {
+    QByteArray gigante = rawJpeg(testPicture(64, 48));
+    const qsizetype sof = gigante.indexOf(QByteArray("\xFF\xC0", 2));
+    ASSERT_GT(sof, 0);
+    gigante[sof + 5] = char(0xFD);
+    gigante[sof + 6] = char(0xE8);
+    gigante[sof + 7] = char(0xFD);
+    gigante[sof + 8] = char(0xE8);
+    const QByteArray grande = rawJpeg(testPicture(400, 300));
+    const QByteArray cortada = grande.left(grande.size() / 2);
+    QImage png(8, 8, QImage::Format_RGB32);
+    png.fill(Qt::red);
+    QByteArray pngBytes;
+    QBuffer buf(&pngBytes);
+    buf.open(QIODevice::WriteOnly);
+    png.save(&buf, "PNG");
+    for (const QByteArray& ruim : {gigante, cortada, pngBytes, QByteArray()})
+        EXPECT_THROW(platform::imaging::decodeJpegScaled(ruim, QSize(0, 64)), EInvalidGraphic);
+    try {
+        platform::imaging::decodeJpegScaled(gigante, QSize(0, 64));
+    } catch (const EInvalidGraphic& e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("65000 x 65000"))) << e.Message().toStdString();
+    }
+    // A stored picture being looked at shows what could be decoded.
+    EXPECT_EQ(platform::imaging::decodeJpegScaled(cortada, QSize(0, 64), platform::imaging::Damaged::Accept).size(),
+              QSize(100, 75));
+}

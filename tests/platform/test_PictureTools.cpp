@@ -120,10 +120,10 @@ TEST(ReduceToLargestSide, AveragesThePixelsItCovers) {
 
 TEST(DecodeJpegScaled, ReducesByTheLargestFactorThatKeepsTheSideAndTurnsUpright) {
     const QByteArray jpeg = rawJpeg(testPicture(1600, 1200));
-    EXPECT_EQ(platform::imaging::decodeJpegScaled(jpeg, 200).size(), QSize(200, 150));
-    EXPECT_EQ(platform::imaging::decodeJpegScaled(jpeg, 201).size(), QSize(400, 300));
-    EXPECT_EQ(platform::imaging::decodeJpegScaled(jpeg, 5000).size(), QSize(1600, 1200));
-    EXPECT_EQ(platform::imaging::decodeJpegScaled(withOrientation(jpeg, 6), 200).size(), QSize(150, 200));
-    EXPECT_THROW(platform::imaging::decodeJpegScaled(QByteArray("not a picture"), 200),
+    EXPECT_EQ(platform::imaging::decodeJpegScaled(jpeg, QSize(200, 0)).size(), QSize(200, 150));
+    EXPECT_EQ(platform::imaging::decodeJpegScaled(jpeg, QSize(201, 0)).size(), QSize(400, 300));
+    EXPECT_EQ(platform::imaging::decodeJpegScaled(jpeg, QSize(5000, 0)).size(), QSize(1600, 1200));
+    EXPECT_EQ(platform::imaging::decodeJpegScaled(withOrientation(jpeg, 6), QSize(0, 200)).size(), QSize(150, 200));
+    EXPECT_THROW(platform::imaging::decodeJpegScaled(QByteArray("not a picture"), QSize(200, 0)),
                  platform::imaging::EInvalidGraphic);
 }

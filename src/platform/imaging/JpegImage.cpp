@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace platform::imaging {
 
@@ -184,7 +185,11 @@ int exifOrientation(const QByteArray& jpeg) {
     return 1;
 }
 
-QImage decodeJpeg(const QByteArray& bytes, Damaged damaged) {
+namespace {
+
+// Decodes at the smallest of TurboJPEG's scales that still gives at least atLeast (upright), at full
+// size when none does.
+QImage decodeJpegAt(const QByteArray& bytes, QSize atLeast, Damaged damaged) {
     if (bytes.isEmpty())
         throw EInvalidGraphic(QStringLiteral("Não há dados de imagem."));
     if (!isJpeg(bytes))
@@ -204,9 +209,26 @@ QImage decodeJpeg(const QByteArray& bytes, Damaged damaged) {
         (tjGetErrorCode(d) != TJERR_WARNING || width <= 0 || height <= 0))
         falha(QStringLiteral("A imagem JPEG está danificada."));
     checkSize(width, height);
-    QImage image = newImage(width, height);
+    const int orientation = exifOrientation(bytes);
+    // The file's rows lie across the upright picture when it is turned a quarter.
+    if (orientation >= 5)
+        atLeast.transpose();
+    int scaledWidth = width, scaledHeight = height;
+    int factors = 0;
+    if (const tjscalingfactor* f = tjGetScalingFactors(&factors)) {
+        for (int i = 0; i < factors; ++i) {
+            if (f[i].num > f[i].denom)
+                continue;
+            const int w = TJSCALED(width, f[i]), h = TJSCALED(height, f[i]);
+            if (w >= atLeast.width() && h >= atLeast.height() && qint64(w) * h < qint64(scaledWidth) * scaledHeight) {
+                scaledWidth = w;
+                scaledHeight = h;
+            }
+        }
+    }
+    QImage image = newImage(scaledWidth, scaledHeight);
     const bool cmyk = colorspace == TJCS_CMYK || colorspace == TJCS_YCCK;
-    if (tjDecompress2(d, buf, size, image.bits(), width, int(image.bytesPerLine()), height,
+    if (tjDecompress2(d, buf, size, image.bits(), scaledWidth, int(image.bytesPerLine()), scaledHeight,
                       cmyk ? TJPF_CMYK : TJPF_BGRA, 0) != 0) {
         // Warnings such as stray bytes between markers are common in camera files and harmless; a
         // stream that ends early is not, unless whatever decoded is only being looked at.
@@ -220,48 +242,14 @@ QImage decodeJpeg(const QByteArray& bytes, Damaged damaged) {
     return oriented(std::move(image), exifOrientation(bytes));
 }
 
-QImage decodeJpegScaled(const QByteArray& bytes, int largestSide) {
-    if (!isJpeg(bytes))
-        throw EInvalidGraphic(QStringLiteral("Os dados não são uma imagem JPEG."));
-    TjHandle& handle = decompressorHandle();
-    tjhandle d = handle.get();
-    const auto* buf = reinterpret_cast<const unsigned char*>(bytes.constData());
-    const auto size = static_cast<unsigned long>(bytes.size());
-    int width = 0, height = 0, subsamp = 0, colorspace = 0;
-    if (tjDecompressHeader3(d, buf, size, &width, &height, &subsamp, &colorspace) != 0 &&
-        (tjGetErrorCode(d) != TJERR_WARNING || width <= 0 || height <= 0)) {
-        const QString why = tjError(d);
-        handle.renew(false);
-        throw EInvalidGraphic(QStringLiteral("A imagem JPEG está danificada (%1).").arg(why));
-    }
-    checkSize(width, height);
-    int count = 0;
-    const tjscalingfactor* factors = tjGetScalingFactors(&count);
-    tjscalingfactor chosen{1, 1};
-    int chosenSide = std::max(width, height);
-    for (int i = 0; i < count; ++i) {
-        const tjscalingfactor f = factors[i];
-        if (f.num > f.denom)
-            continue;
-        const int side = std::max(TJSCALED(width, f), TJSCALED(height, f));
-        if (side >= largestSide && side < chosenSide) {
-            chosen = f;
-            chosenSide = side;
-        }
-    }
-    const int w = TJSCALED(width, chosen), h = TJSCALED(height, chosen);
-    QImage image = newImage(w, h);
-    const bool cmyk = colorspace == TJCS_CMYK || colorspace == TJCS_YCCK;
-    if (tjDecompress2(d, buf, size, image.bits(), w, int(image.bytesPerLine()), h, cmyk ? TJPF_CMYK : TJPF_BGRA, 0) !=
-            0 &&
-        tjGetErrorCode(d) != TJERR_WARNING) {
-        const QString why = tjError(d);
-        handle.renew(false);
-        throw EInvalidGraphic(QStringLiteral("A imagem JPEG está incompleta ou danificada (%1).").arg(why));
-    }
-    if (cmyk)
-        cmykToRgb(image);
-    return oriented(std::move(image), exifOrientation(bytes));
+} // namespace
+
+QImage decodeJpeg(const QByteArray& bytes, Damaged damaged) {
+    return decodeJpegAt(bytes, QSize(std::numeric_limits<int>::max(), std::numeric_limits<int>::max()), damaged);
+}
+
+QImage decodeJpegScaled(const QByteArray& jpeg, QSize atLeast, Damaged damaged) {
+    return decodeJpegAt(jpeg, atLeast.expandedTo(QSize(0, 0)), damaged);
 }
 
 QByteArray encodeJpeg(const uchar* bits, int width, int height, qsizetype stride, int quality) {

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QRect>
+#include <QSize>
 #include <QString>
 
 // JPEG pictures through libjpeg-turbo, and the other picture formats by their signature.
@@ -31,12 +32,13 @@ enum class Damaged {
 
 // Decodes a JPEG file's bytes; raises EInvalidGraphic.
 QImage decodeJpeg(const QByteArray& bytes, Damaged damaged = Damaged::Refuse);
+// Decodes a JPEG file's bytes at the smallest of the decoder's scales (1/8 to 1, in eighths) at which the
+// upright picture is at least atLeast wide and high (a dimension of 0 asks nothing); at full size when
+// no smaller scale reaches it. Costs a fraction of decodeJpeg for a small view of a large photo. Refuses what
+// decodeJpeg refuses, MaxPixels counted on the full size; raises EInvalidGraphic.
+QImage decodeJpegScaled(const QByteArray& jpeg, QSize atLeast, Damaged damaged = Damaged::Refuse);
 // Compresses pixels (Format_RGB32 rows of stride bytes) as a baseline colour JFIF at quality.
 QByteArray encodeJpeg(const uchar* bits, int width, int height, qsizetype stride, int quality);
-// Decodes a JPEG file's bytes reduced by the largest of libjpeg-turbo's scaling factors (1/8, 1/4, ...) that
-// keeps the larger side at least largestSide, upright; for previews of large photos at a fraction of the
-// cost. Damaged data is accepted as far as it decodes. Raises EInvalidGraphic.
-QImage decodeJpegScaled(const QByteArray& bytes, int largestSide);
 // The EXIF orientation (1 to 8) of a JPEG file, 1 when it has none.
 int exifOrientation(const QByteArray& jpeg);
 // Whether the bytes start with a JPEG's signature.

@@ -1,0 +1,104 @@
+#include "images/Imagens.Miniaturas.h"
+
+#include "images/Imagens.Controller.Dao.h"
+#include "platform/core/Errors.h"
+#include "platform/imaging/Base64.h"
+#include "platform/imaging/JpegImage.h"
+
+#include <QSet>
+
+namespace {
+
+// An empty thumbnail still costs its entry.
+constexpr qint64 CustoMinimo = 64;
+
+} // namespace
+
+TMiniaturas::TMiniaturas(TImagensDao* store, QObject* parent) : QObject(parent), m_store(store) {
+    m_cache.setMaxCost(LimitePadrao);
+    m_timer.setSingleShot(true);
+    m_timer.setInterval(0);
+    connect(&m_timer, &QTimer::timeout, this, &TMiniaturas::lerLote);
+}
+
+TMiniaturas::~TMiniaturas() = default;
+
+const QImage* TMiniaturas::Miniatura(int id) const {
+    return m_cache.object(id);
+}
+
+void TMiniaturas::Pedir(const QList<int>& ids) {
+    m_pendentes.clear();
+    for (int id : ids)
+        if (!m_cache.contains(id) && !m_pendentes.contains(id))
+            m_pendentes << id;
+    if (m_pendentes.isEmpty())
+        m_timer.stop();
+    else if (!m_timer.isActive())
+        m_timer.start();
+}
+
+void TMiniaturas::Esquecer(int id) {
+    m_cache.remove(id);
+    m_pendentes.removeAll(id);
+}
+
+void TMiniaturas::ManterSomente(const QList<int>& ids) {
+    const QSet<int> manter(ids.begin(), ids.end());
+    for (int id : m_cache.keys())
+        if (!manter.contains(id))
+            m_cache.remove(id);
+    m_pendentes.removeIf([&manter](int id) { return !manter.contains(id); });
+}
+
+QImage TMiniaturas::Gerar(const QByteArray& texto) {
+    using namespace platform::imaging;
+    if (texto.isEmpty())
+        return {};
+    const std::optional<QByteArray> bytes = base64Decode(texto);
+    if (!bytes || bytes->isEmpty())
+        return {};
+    QImage imagem;
+    try {
+        imagem = isJpeg(*bytes) ? decodeJpegScaled(*bytes, QSize(0, Altura), Damaged::Accept)
+                                : loadPicture(*bytes, Damaged::Accept);
+    } catch (const EInvalidGraphic&) {
+        return {};
+    }
+    if (imagem.isNull())
+        return {};
+    const QSize caixa(LarguraMaxima, Altura);
+    QSize tamanho = imagem.size().scaled(caixa, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    // A picture smaller than the box keeps its size.
+    if (imagem.width() <= caixa.width() && imagem.height() <= caixa.height())
+        tamanho = imagem.size();
+    QImage miniatura =
+        tamanho == imagem.size() ? imagem : imagem.scaled(tamanho, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return miniatura.convertToFormat(QImage::Format_RGB32);
+}
+
+void TMiniaturas::lerLote() {
+    const QList<int> lote = m_pendentes.mid(0, Lote);
+    m_pendentes.remove(0, lote.size());
+    if (lote.isEmpty())
+        return;
+    QHash<int, QByteArray> textos;
+    try {
+        textos = m_store->fLerImagens(lote);
+    } catch (const std::exception& e) {
+        // Thumbnails are an aid: the cells stay empty and the next scroll asks again. The search itself
+        // tells the operator when the database fails.
+        m_pendentes.clear();
+        m_ultimoErro = platform::errorMessage(e);
+        return;
+    }
+    m_ultimoErro.clear();
+    m_leituras += lote.size();
+    for (int id : lote) {
+        auto* miniatura = new QImage(Gerar(textos.value(id)));
+        m_cache.insert(id, miniatura, std::max<qint64>(miniatura->sizeInBytes(), CustoMinimo));
+    }
+    if (!m_pendentes.isEmpty())
+        m_timer.start();
+    emit Prontas(lote);
+}
