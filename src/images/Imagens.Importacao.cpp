@@ -1,5 +1,7 @@
 #include "images/Imagens.Importacao.h"
 
+#include "registry/uBuscaProduto.h"
+
 #include "connection/uConfigINI.h"
 #include "connection/uDmConexao.h"
 #include "images/Imagens.Controller.Dao.h"
@@ -22,8 +24,6 @@ using platform::imaging::EInvalidGraphic;
 namespace {
 
 // Widths of the columns the keys and codes are compared with.
-constexpr int LarguraCodigoProduto = 15;
-constexpr int LarguraCodigoBarra = 20;
 constexpr int LarguraCodigoImagem = 10;
 constexpr int LarguraDescricaoImagem = 100;
 
@@ -43,13 +43,6 @@ void separarChave(TItemImportacao& item) {
         item.numero = m.captured(2).toInt();
     }
     item.chave = base;
-}
-
-bool abrirCom(TClientDataSet& cds, const char* parametro, const QString& valor) {
-    cds.Close();
-    cds.Params.ParamByName(QLatin1String(parametro)).SetAsString(valor);
-    cds.Open();
-    return !cds.IsEmpty();
 }
 
 } // namespace
@@ -75,14 +68,8 @@ QString TextoSituacao(TSituacaoImportacao situacao) {
 }
 
 TImportacaoPasta::TImportacaoPasta()
-    : FProdutoCodigo(ConexaoCompartilhada(), QStringLiteral("ProdutoCodigo"),
-                     QStringLiteral("select codigo, descricao from PRODUTO where codigo = :codigo")),
-      FProdutoBarra(ConexaoCompartilhada(), QStringLiteral("ProdutoBarra"),
-                    QStringLiteral("select codigo, descricao from PRODUTO where cod_barra = :barra order by codigo")),
-      FImagensProduto(ConexaoCompartilhada(), QStringLiteral("ImagensProduto"),
+    : FImagensProduto(ConexaoCompartilhada(), QStringLiteral("ImagensProduto"),
                       QStringLiteral("select descricao, tipo from IMG where sist = :sist and codigo = :codigo")) {
-    FProdutoCodigo.cds.FetchParams();
-    FProdutoBarra.cds.FetchParams();
     FImagensProduto.cds.FetchParams();
 }
 
@@ -135,22 +122,13 @@ std::vector<TItemImportacao> TImportacaoPasta::Examinar(const QString& pasta) {
     for (TItemImportacao& item : itens) {
         if (item.situacao != TSituacaoImportacao::Pronta)
             continue;
-        TClientDataSet* achado = nullptr;
-        if (!item.chave.isEmpty() && item.chave.size() <= LarguraCodigoProduto &&
-            abrirCom(FProdutoCodigo.cds, "codigo", item.chave))
-            achado = &FProdutoCodigo.cds;
-        else if (!item.chave.isEmpty() && item.chave.size() <= LarguraCodigoBarra &&
-                 abrirCom(FProdutoBarra.cds, "barra", item.chave))
-            achado = &FProdutoBarra.cds;
+        const std::optional<TProdutoAchado> achado = fBuscaProdutoPorChave(item.chave);
         if (!achado) {
             item.situacao = TSituacaoImportacao::ProdutoNaoEncontrado;
-            FProdutoCodigo.cds.Close();
-            FProdutoBarra.cds.Close();
             continue;
         }
-        item.codigo = achado->FieldByName("CODIGO").AsString().trimmed();
-        item.descricao = achado->FieldByName("DESCRICAO").AsString();
-        achado->Close();
+        item.codigo = achado->codigo;
+        item.descricao = achado->descricao;
         if (item.codigo.size() > LarguraCodigoImagem) {
             item.situacao = TSituacaoImportacao::Falhou;
             item.erro = QStringLiteral("o código do produto tem mais de %1 caracteres").arg(LarguraCodigoImagem);

@@ -80,8 +80,6 @@ public:
     static int LerLadoMaximo(const QString& texto);
 
 private:
-    platform::data::TDataSetChain FProdutoCodigo;
-    platform::data::TDataSetChain FProdutoBarra;
     platform::data::TDataSetChain FImagensProduto;
     bool FExcedeuLimite = false;
 };

@@ -453,7 +453,9 @@ TEST_F(JanelaTest, AtAnyZoomTheCutOutIsTakenFromThePicturesOwnPixels) {
     ASSERT_FALSE(noAjuste.isEmpty());
     EXPECT_EQ(platform::imaging::decodeJpeg(noAjuste).size(), escolhido.size());
     EXPECT_EQ(imagem->Outline(), escolhido);
+    controle<QToolButton>("btnAlcas")->click();
     salvarTela(QStringLiteral("3-editar-ajustado"));
+    controle<QToolButton>("btnAlcas")->click();
 
     controle<QToolButton>("btnZoom100")->click();
     EXPECT_EQ(imagem->Zoom(), 1.0);
