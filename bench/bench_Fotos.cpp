@@ -1,0 +1,123 @@
+// The picture tools for big phone photos and whole shelves: the drag at fit zoom on a 24-megapixel photo
+// against a drag at 100 % on a 1-megapixel one, and the background trim of a 12-megapixel photo (its time
+// and how close its box comes to the true one). Prints one line per goal.
+#include "Interleaved.h"
+
+#include "images/Imagens.Editar.h"
+#include "platform/imaging/PictureTools.h"
+#include "platform/widgets/Image.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QRandomGenerator>
+#include <QScrollArea>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+QImage fotoDe(int largura, int altura) {
+    QImage img(largura, altura, QImage::Format_RGB32);
+    QPainter p(&img);
+    QLinearGradient g(0, 0, largura, altura);
+    g.setColorAt(0, QColor(30, 40, 90));
+    g.setColorAt(1, QColor(220, 180, 60));
+    p.fillRect(img.rect(), g);
+    return img;
+}
+
+// A working picture in a view of 1000 x 700 at a zoom, with a drag going on.
+struct Arrasto {
+    Arrasto(const QImage& fonte, bool ajustar) {
+        principal->AutoSize = true;
+        area.setWidget(principal);
+        area.resize(1000, 700);
+        editor.SetimagemPrincipal(principal);
+        editor.SetimageCopia(&copia);
+        editor.pAtribuirImagem(fonte);
+        if (ajustar)
+            principal->SetZoom(std::min(1000.0 / fonte.width(), 700.0 / fonte.height()));
+        area.show();
+        QApplication::processEvents();
+        editor.pImagemMouseDown(Qt::LeftButton, {}, 100, 100);
+    }
+    // Moves in picture pixels that stay within what the view shows at the zoom.
+    void mover(int vezes) {
+        const double z = principal->Zoom();
+        for (int i = 0; i < vezes; ++i) {
+            ++passo;
+            editor.pImagemMouseMove({}, int((300 + (passo & 63)) / z), int((250 + (passo & 31)) / z));
+            QApplication::processEvents();
+            area.viewport()->repaint();
+        }
+    }
+    QScrollArea area;
+    platform::widgets::TImage* principal = new platform::widgets::TImage;
+    platform::widgets::TImage copia;
+    TImagesnEditar editor;
+    int passo = 0;
+};
+
+// A product (a rounded box with a shadow and some texture) on a white sheet with a little noise.
+QImage produtoNoBranco(int largura, int altura, const QRect& produto, quint32 semente) {
+    QImage img(largura, altura, QImage::Format_RGB32);
+    img.fill(qRgb(250, 250, 248));
+    QRandomGenerator ruido(semente);
+    for (int y = 0; y < altura; y += 3)
+        for (int x = ruido.bounded(3); x < largura; x += 7) {
+            const int v = 244 + ruido.bounded(10);
+            img.setPixel(x, y, qRgb(v, v, v - 2));
+        }
+    QPainter p(&img);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(40 + semente % 90, 90, 160));
+    p.drawRect(produto);
+    p.setBrush(QColor(230, 60, 40));
+    p.drawRect(
+        produto.adjusted(produto.width() / 5, produto.height() / 5, -produto.width() / 5, -produto.height() / 2));
+    return img;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+
+    // The drag: 50 moves a repetition, 15 repetitions each side.
+    {
+        Arrasto grande(fotoDe(6000, 4000), true);
+        Arrasto pequena(fotoDe(1200, 800), false);
+        const InterleavedRatio r = interleaved(
+            15, [&] { grande.mover(50); }, [&] { pequena.mover(50); });
+        printGoal("time per mouse move at fit zoom on 24 megapixels / at 100 % on 1 megapixel", r, "at most", 1.5);
+    }
+
+    // The trim: its time on 12 megapixels, and how far its box lies from the product's on generated pictures.
+    {
+        const QRect verdade(1300, 700, 1500, 1700);
+        const QImage foto = produtoNoBranco(4000, 3000, verdade, 7);
+        std::vector<double> tempos;
+        QRect achado;
+        platform::imaging::trimBorder(foto, 40);
+        for (int i = 0; i < 15; ++i)
+            tempos.push_back(secondsOf([&] { achado = platform::imaging::trimBorder(foto, 40); }));
+        std::printf("background trim on a 12-megapixel photo, ms: %.1f (goal: below 50), spread %.1f-%.1f\n",
+                    medianOf(tempos) * 1000, *std::min_element(tempos.begin(), tempos.end()) * 1000,
+                    *std::max_element(tempos.begin(), tempos.end()) * 1000);
+        int pior = 0;
+        const QRect produtos[] = {verdade, QRect(10, 10, 900, 600), QRect(2000, 1500, 1990, 1490),
+                                  QRect(1800, 40, 300, 2900), QRect(100, 1400, 3800, 200)};
+        quint32 semente = 11;
+        for (const QRect& produto : produtos) {
+            const QRect caixa = platform::imaging::trimBorder(produtoNoBranco(4000, 3000, produto, semente++), 40);
+            pior = std::max({pior, std::abs(caixa.left() - produto.left()), std::abs(caixa.top() - produto.top()),
+                             std::abs(caixa.right() - produto.right()), std::abs(caixa.bottom() - produto.bottom())});
+        }
+        std::printf("trim box against the product's on generated product-on-white pictures, pixels off: %d "
+                    "(goal: at most 2)\n",
+                    pior);
+    }
+    return 0;
+}
