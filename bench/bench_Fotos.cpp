@@ -1,16 +1,30 @@
 // The picture tools for big phone photos and whole shelves: the drag at fit zoom on a 24-megapixel photo
-// against a drag at 100 % on a 1-megapixel one, and the background trim of a 12-megapixel photo (its time
-// and how close its box comes to the true one). Prints one line per goal.
+// against a drag at 100 % on a 1-megapixel one; the background trim of a 12-megapixel photo (its time and
+// how close its box comes to the true one); and "Importar Pasta" of 200 photos of 12 megapixels into a real
+// database against the same files decoded and compressed again at quality 90 by libjpeg-turbo alone on one
+// thread. Prints one line per goal.
+#include "BenchDatabase.h"
+#include "BenchReporter.h"
 #include "Interleaved.h"
+#include "Workstation.h"
 
 #include "images/Imagens.Editar.h"
+#include "images/uImportarPasta.h"
+#include "platform/data/SqlQuery.h"
 #include "platform/imaging/PictureTools.h"
 #include "platform/widgets/Image.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
 #include <QPainter>
+#include <QPushButton>
 #include <QRandomGenerator>
 #include <QScrollArea>
+#include <QTemporaryDir>
+
+#include <turbojpeg.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -79,11 +93,61 @@ QImage produtoNoBranco(int largura, int altura, const QRect& produto, quint32 se
     return img;
 }
 
+// The baseline: each file read, decoded and compressed again at quality 90, one after the other.
+void recomprimirSozinho(const QStringList& arquivos) {
+    tjhandle d = tjInitDecompress();
+    tjhandle c = tjInitCompress();
+    for (const QString& arquivo : arquivos) {
+        QFile f(arquivo);
+        if (!f.open(QIODevice::ReadOnly))
+            std::exit(1);
+        const QByteArray jpeg = f.readAll();
+        const auto* buf = reinterpret_cast<const unsigned char*>(jpeg.constData());
+        int largura = 0, altura = 0, sub = 0, cor = 0;
+        tjDecompressHeader3(d, buf, jpeg.size(), &largura, &altura, &sub, &cor);
+        std::vector<unsigned char> pixels(size_t(largura) * altura * 4);
+        tjDecompress2(d, buf, jpeg.size(), pixels.data(), largura, largura * 4, altura, TJPF_BGRX, 0);
+        unsigned char* saida = nullptr;
+        unsigned long tamanho = 0;
+        tjCompress2(c, pixels.data(), largura, largura * 4, altura, TJPF_BGRX, &saida, &tamanho, TJSAMP_420, 90, 0);
+        tjFree(saida);
+    }
+    tjDestroy(c);
+    tjDestroy(d);
+}
+
+// "Importar Pasta" as the operator runs it: the folder examined, then "Salvar Todas"; every picture stored.
+void importar(const QString& pasta, TDmConexao& conexao, int esperadas) {
+    platform::data::TSQLQuery q(&conexao.FBConnection);
+    TfrImportarPasta janela;
+    janela.findChild<QLineEdit*>(QStringLiteral("edtPasta"))->setText(pasta);
+    janela.findChild<QPushButton*>(QStringLiteral("btnExaminar"))->click();
+    janela.findChild<QPushButton*>(QStringLiteral("btnSalvarTodas"))->click();
+    q.SetSQL(QStringLiteral("select count(*) from IMG"));
+    q.Open();
+    q.Next();
+    const int guardadas = q.Value(0).toInt();
+    q.Close();
+    if (guardadas != esperadas) {
+        std::fprintf(stderr, "the import stored %d pictures of %d\n", guardadas, esperadas);
+        std::exit(1);
+    }
+}
+
+void esvaziarImagens(TDmConexao& conexao) {
+    platform::data::TSQLQuery q(&conexao.FBConnection);
+    q.SetSQL(QStringLiteral("delete from IMG"));
+    conexao.FBConnection.StartTransaction();
+    q.ExecSQL();
+    conexao.FBConnection.Commit();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    platform::installMessageService(std::make_shared<Silencio>());
 
     // The drag: 50 moves a repetition, 15 repetitions each side.
     {
@@ -118,6 +182,47 @@ int main(int argc, char** argv) {
         std::printf("trim box against the product's on generated product-on-white pictures, pixels off: %d "
                     "(goal: at most 2)\n",
                     pior);
+    }
+
+    // The folder import: 200 photos of 12 megapixels, 20 for each of ten products of the demo data.
+    {
+        QTemporaryDir dir;
+        const QString pasta = dir.filePath(QStringLiteral("fotos"));
+        QDir().mkpath(pasta);
+        QStringList arquivos;
+        tjhandle c = tjInitCompress();
+        for (int i = 0; i < 200; ++i) {
+            const QImage foto = produtoNoBranco(4000, 3000, QRect(900 + i, 600, 2000, 1700), quint32(i));
+            unsigned char* saida = nullptr;
+            unsigned long tamanho = 0;
+            tjCompress2(c, foto.constBits(), foto.width(), int(foto.bytesPerLine()), foto.height(), TJPF_BGRX, &saida,
+                        &tamanho, TJSAMP_420, 92, 0);
+            const QString nome =
+                QStringLiteral("%1/%2-%3.jpg").arg(pasta).arg(1 + i % 10, 6, 10, QLatin1Char('0')).arg(1 + i / 10);
+            QFile f(nome);
+            if (!f.open(QIODevice::WriteOnly))
+                return 1;
+            f.write(reinterpret_cast<const char*>(saida), qint64(tamanho));
+            tjFree(saida);
+            arquivos << nome;
+        }
+        tjDestroy(c);
+        const QString banco = dir.filePath(QStringLiteral("importacao.fdb"));
+        createBenchDatabase(banco, false);
+        Workstation estacao;
+        connectBenchDatabase(estacao, banco);
+        const InterleavedRatio r = interleaved(
+            3,
+            [&] {
+                esvaziarImagens(estacao.connectionModule);
+                importar(pasta, estacao.connectionModule, 200);
+            },
+            [&] {
+                esvaziarImagens(estacao.connectionModule);
+                recomprimirSozinho(arquivos);
+            });
+        printGoal("folder import of 200 photos of 12 megapixels / libjpeg-turbo decode and q90 encode on one thread", r,
+                  "at most", 1.0);
     }
     return 0;
 }
