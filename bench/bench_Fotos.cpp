@@ -8,9 +8,13 @@
 #include "Interleaved.h"
 #include "Workstation.h"
 
+#include "images/Imagens.Controller.Dao.h"
 #include "images/Imagens.Editar.h"
+#include "images/Imagens.Miniaturas.h"
 #include "images/uImportarPasta.h"
 #include "platform/data/SqlQuery.h"
+#include "platform/imaging/Base64.h"
+#include "platform/imaging/JpegImage.h"
 #include "platform/imaging/PictureTools.h"
 #include "platform/widgets/Image.h"
 
@@ -25,9 +29,12 @@
 #include <QTemporaryDir>
 
 #include <turbojpeg.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <string>
 
 namespace {
 
@@ -142,6 +149,14 @@ void esvaziarImagens(TDmConexao& conexao) {
     conexao.FBConnection.Commit();
 }
 
+// Resident memory of this process, in MB.
+double residenteMb() {
+    std::ifstream statm("/proc/self/statm");
+    long paginas = 0, residentes = 0;
+    statm >> paginas >> residentes;
+    return double(residentes) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -223,6 +238,59 @@ int main(int argc, char** argv) {
             });
         printGoal("folder import of 200 photos of 12 megapixels / libjpeg-turbo decode and q90 encode on one thread", r,
                   "at most", 1.0);
+    }
+
+    // The search over 2,000 stored pictures of about 100 KB: with the first screen of thumbnails (the nine
+    // rows in view read, decoded at a reduced scale and kept) against the same search without them.
+    {
+        QTemporaryDir dir;
+        const QString banco = dir.filePath(QStringLiteral("miniaturas.fdb"));
+        createBenchDatabase(banco, false);
+        Workstation estacao;
+        connectBenchDatabase(estacao, banco);
+        const QImage figura = produtoNoBranco(560, 420, QRect(100, 80, 300, 250), 3);
+        const QByteArray texto = platform::imaging::base64Encode(platform::imaging::encodeJpeg(
+            figura.constBits(), figura.width(), figura.height(), figura.bytesPerLine(), 90));
+        platform::data::TSQLQuery q(&estacao.connectionModule.FBConnection);
+        q.SetSQL(QStringLiteral("insert into IMG (ID, CODIGO, DESCRICAO, TIPO, IMG, SIST) values (:ID, '1', :D, 'NM', "
+                                ":I, 'PR')"));
+        estacao.connectionModule.FBConnection.StartTransaction();
+        for (int i = 1; i <= 2000; ++i) {
+            q.Params.ParamByName("ID").SetAsInteger(i);
+            q.Params.ParamByName("D").SetAsString(QStringLiteral("Foto da prateleira %1").arg(i));
+            q.Params.ParamByName("I").SetValue(texto);
+            q.ExecSQL();
+        }
+        estacao.connectionModule.FBConnection.Commit();
+        TImagensDao dao;
+        auto pesquisar = [&] {
+            dao.fPesquisar(QStringLiteral("prateleira"), QStringLiteral("PR"));
+            if (dao.cdsPesquisa()->RecordCount() != 2000)
+                std::exit(1);
+        };
+        auto primeiraTela = [&](TMiniaturas& miniaturas) {
+            QList<int> ids;
+            auto* cds = dao.cdsPesquisa();
+            cds->First();
+            for (int i = 0; i < 9 && !cds->Eof(); ++i, cds->Next())
+                ids << cds->FieldByName("ID").AsInteger();
+            miniaturas.Pedir(ids);
+            while (!miniaturas.Pendentes().isEmpty())
+                QApplication::processEvents(QEventLoop::AllEvents, 5);
+        };
+        const double antes = residenteMb();
+        double pico = antes;
+        const InterleavedRatio r = interleaved(
+            15,
+            [&] {
+                TMiniaturas miniaturas(&dao);
+                pesquisar();
+                primeiraTela(miniaturas);
+                pico = std::max(pico, residenteMb());
+            },
+            pesquisar);
+        printGoal("search over 2,000 stored pictures with the first screen of thumbnails / without", r, "at most", 1.3);
+        std::printf("memory growth of the search with thumbnails, MB: %.1f (goal: below 50)\n", pico - antes);
     }
     return 0;
 }
