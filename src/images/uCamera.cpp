@@ -221,11 +221,7 @@ void TImagemEditavel::Clear() {
 }
 
 void TImagemEditavel::LoadFromFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw platform::imaging::EInvalidGraphic(
-            QStringLiteral("Não foi possível abrir o arquivo \"%1\": %2").arg(path, file.errorString()));
-    const QByteArray bytes = file.readAll();
+    const QByteArray bytes = platform::imaging::readPictureFile(path, false);
     QImage image;
     try {
         image = platform::imaging::loadPicture(bytes);

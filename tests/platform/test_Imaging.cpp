@@ -5,10 +5,14 @@
 
 #include "TempFolder.h"
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using platform::imaging::EInvalidGraphic;
 using platform::imaging::TJPEGImage;
@@ -330,4 +334,50 @@ TEST(Jpeg, AScaledDecodeRefusesWhatTheWholeDecodeRefuses) {
     // A stored picture being looked at shows what could be decoded.
     EXPECT_EQ(platform::imaging::decodeJpegScaled(cortada, QSize(0, 64), platform::imaging::Damaged::Accept).size(),
               QSize(100, 75));
+}
+
+// What a name ending in .jpg may stand for besides a picture: each is refused with a Portuguese text naming
+// it, without being read (a device, a pipe with no writer, a file past the limit) and the loaded picture stays.
+TEST(Jpeg, NamesThatAreNotPictureFilesAreRefusedWithoutReadingThem) {
+    TempFolder dir;
+    const QString pasta = dir.filePath("pasta.jpg");
+    QDir().mkpath(pasta);
+    const QString zero = dir.filePath("zero.jpg");
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zero));
+    const QString cano = dir.filePath("cano.jpg");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(cano).constData(), 0600), 0);
+    const QString enorme = dir.filePath("enorme.jpg");
+    {
+        QFile f(enorme);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("\xFF\xD8\xFF");
+        ASSERT_TRUE(f.resize(platform::imaging::MaxFileBytes + 1)); // sparse: nothing is written
+    }
+    const QString falso = dir.filePath("falso.jpg");
+    {
+        QFile f(falso);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(100 * 1024 * 1024)); // zeros, under the limit: refused by its first bytes
+    }
+    const struct {
+        QString caminho;
+        const char* trecho;
+    } casos[] = {
+        {pasta, "é uma pasta"},    {zero, "não é um arquivo comum"}, {cano, "não é um arquivo comum"},
+        {enorme, "grande demais"}, {falso, "não é uma imagem JPEG"}, {dir.filePath("nada.jpg"), "não existe"},
+    };
+    TJPEGImage img;
+    img.LoadFromBytes(rawJpeg(testPicture(40, 30)));
+    const qint64 antes = img.Bitmap().cacheKey();
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caminho.toStdString());
+        try {
+            img.LoadFromFile(c.caminho);
+            ADD_FAILURE() << "opened";
+        } catch (const EInvalidGraphic& e) {
+            EXPECT_TRUE(e.Message().contains(QString::fromUtf8(c.trecho))) << e.Message().toStdString();
+            EXPECT_TRUE(e.Message().contains(c.caminho)) << e.Message().toStdString();
+        }
+        EXPECT_EQ(img.Bitmap().cacheKey(), antes);
+    }
 }

@@ -32,19 +32,27 @@ private:
     int m_fd;
 };
 
-QString kindProblem(mode_t mode) {
-    if (S_ISDIR(mode))
-        return QStringLiteral("is a directory");
-    return QStringLiteral("not a regular file");
+RegularFileProblem kindProblem(mode_t mode) {
+    return S_ISDIR(mode) ? RegularFileProblem::Directory : RegularFileProblem::NotRegular;
+}
+
+QString reasonOf(RegularFileProblem problem) {
+    return problem == RegularFileProblem::Directory ? QStringLiteral("is a directory")
+                                                    : QStringLiteral("not a regular file");
 }
 
 } // namespace
 
-std::optional<QByteArray> readRegularFile(const QString& fileName, qint64 maxSize, const QString& failurePrefix) {
-    auto fail = [&](const QString& reason) {
-        return Exception(failurePrefix + fileName + QStringLiteral(": ") + reason);
+std::optional<QByteArray> readRegularFile(const QString& fileName, qint64 maxSize, const QString& failurePrefix,
+                                          qsizetype headSize,
+                                          const std::function<void(const QByteArray& head)>& checkHead) {
+    auto fail = [&](const QString& reason, RegularFileProblem problem) {
+        return ERegularFile(failurePrefix + fileName + QStringLiteral(": ") + reason, problem);
     };
-    auto systemFail = [&](int error) { return fail(QString::fromLocal8Bit(std::strerror(error))); };
+    auto kindFail = [&](mode_t mode) { return fail(reasonOf(kindProblem(mode)), kindProblem(mode)); };
+    auto systemFail = [&](int error) {
+        return fail(QString::fromLocal8Bit(std::strerror(error)), RegularFileProblem::System);
+    };
     const QByteArray path = QFile::encodeName(fileName);
 
     // A device is not even opened: opening some of them does something.
@@ -55,7 +63,7 @@ std::optional<QByteArray> readRegularFile(const QString& fileName, qint64 maxSiz
         throw systemFail(errno);
     }
     if (!S_ISREG(info.st_mode))
-        throw fail(kindProblem(info.st_mode));
+        throw kindFail(info.st_mode);
 
     // Without O_NONBLOCK a pipe put there in the meantime would wait for a writer.
     const Descriptor fd(::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
@@ -67,18 +75,26 @@ std::optional<QByteArray> readRegularFile(const QString& fileName, qint64 maxSiz
     if (::fstat(fd.get(), &info) != 0)
         throw systemFail(errno);
     if (!S_ISREG(info.st_mode))
-        throw fail(kindProblem(info.st_mode));
+        throw kindFail(info.st_mode);
     const QString tooLarge = QStringLiteral("larger than %1 bytes").arg(maxSize);
     if (info.st_size > maxSize)
-        throw fail(tooLarge);
+        throw fail(tooLarge, RegularFileProblem::TooLarge);
 
     // Read until the end, but never more than one byte past the limit: a file that grows while it is
     // read is refused as well.
     QByteArray bytes;
     bytes.reserve(qsizetype(info.st_size) + 1);
     char chunk[16384];
+    bool headChecked = !checkHead;
     while (bytes.size() <= maxSize) {
-        const size_t wanted = size_t(std::min<qint64>(qint64(sizeof chunk), maxSize + 1 - bytes.size()));
+        if (!headChecked && bytes.size() >= headSize) {
+            headChecked = true;
+            checkHead(bytes.left(headSize));
+        }
+        qint64 room = maxSize + 1 - bytes.size();
+        if (!headChecked)
+            room = std::min<qint64>(room, headSize - bytes.size());
+        const size_t wanted = size_t(std::min<qint64>(qint64(sizeof chunk), room));
         const ssize_t n = ::read(fd.get(), chunk, wanted);
         if (n < 0 && errno == EINTR)
             continue;
@@ -90,8 +106,10 @@ std::optional<QByteArray> readRegularFile(const QString& fileName, qint64 maxSiz
     }
     // The file may hold a secret: leave no copy behind on the stack.
     ::explicit_bzero(chunk, sizeof chunk);
+    if (!headChecked)
+        checkHead(bytes);
     if (bytes.size() > maxSize)
-        throw fail(tooLarge);
+        throw fail(tooLarge, RegularFileProblem::TooLarge);
     return bytes;
 }
 

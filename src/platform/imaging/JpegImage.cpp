@@ -1,5 +1,7 @@
 #include "platform/imaging/JpegImage.h"
 
+#include "platform/core/RegularFile.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
@@ -319,16 +321,39 @@ TJPEGImage cropToJpeg(const QImage& picture, const QRect& r, int quality) {
     return result;
 }
 
+QByteArray readPictureFile(const QString& path, bool jpegOnly) {
+    std::optional<QByteArray> bytes;
+    try {
+        bytes = platform::readRegularFile(path, MaxFileBytes, QString(), 3, [&](const QByteArray& inicio) {
+            if (inicio.isEmpty())
+                throw EInvalidGraphic(QStringLiteral("O arquivo \"%1\" está vazio.").arg(path));
+            if (jpegOnly && !isJpeg(inicio))
+                throw EInvalidGraphic(QStringLiteral("O arquivo \"%1\" não é uma imagem JPEG.").arg(path));
+        });
+    } catch (const platform::ERegularFile& e) {
+        switch (e.problem()) {
+        case platform::RegularFileProblem::Directory:
+            throw EInvalidGraphic(QStringLiteral("\"%1\" é uma pasta, não um arquivo de imagem.").arg(path));
+        case platform::RegularFileProblem::NotRegular:
+            throw EInvalidGraphic(QStringLiteral("\"%1\" não é um arquivo comum.").arg(path));
+        case platform::RegularFileProblem::TooLarge:
+            throw EInvalidGraphic(
+                QStringLiteral("O arquivo \"%1\" é grande demais para uma imagem; o máximo é de %2 MB.")
+                    .arg(path)
+                    .arg(MaxFileBytes / (1024 * 1024)));
+        case platform::RegularFileProblem::System:
+            break;
+        }
+        qWarning("%s", qUtf8Printable(e.Message()));
+        throw EInvalidGraphic(QStringLiteral("Não foi possível abrir o arquivo \"%1\".").arg(path));
+    }
+    if (!bytes)
+        throw EInvalidGraphic(QStringLiteral("O arquivo \"%1\" não existe.").arg(path));
+    return *bytes;
+}
+
 void TJPEGImage::LoadFromFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw EInvalidGraphic(
-            QStringLiteral("Não foi possível abrir o arquivo \"%1\": %2").arg(path, file.errorString()));
-    const QByteArray bytes = file.readAll();
-    if (bytes.isEmpty())
-        throw EInvalidGraphic(QStringLiteral("O arquivo \"%1\" está vazio.").arg(path));
-    if (!isJpeg(bytes))
-        throw EInvalidGraphic(QStringLiteral("O arquivo \"%1\" não é uma imagem JPEG.").arg(path));
+    const QByteArray bytes = readPictureFile(path, true);
     try {
         LoadFromBytes(bytes);
     } catch (const EInvalidGraphic& e) {

@@ -23,6 +23,13 @@ public:
 
 // The largest picture accepted (a 24-megapixel photo is about a fifth of it).
 constexpr qint64 MaxPixels = 120'000'000;
+// The largest picture file read (a JPEG of MaxPixels at the highest quality is well below it).
+constexpr qint64 MaxFileBytes = 256LL * 1024 * 1024;
+
+// The bytes of a picture file: regular files only (a folder, a device or a pipe is refused without being
+// read), at most MaxFileBytes, and with jpegOnly the JPEG signature checked before anything more is read.
+// Raises EInvalidGraphic with a text that names the file.
+QByteArray readPictureFile(const QString& path, bool jpegOnly);
 
 // How a JPEG's bytes are judged when decoding.
 enum class Damaged {
