@@ -163,9 +163,12 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     platform::installMessageService(std::make_shared<Silencio>());
+    // With arguments, only the parts named run: arrasto, aparar, importar, miniaturas.
+    const QStringList partes = app.arguments().mid(1);
+    auto roda = [&](const char* parte) { return partes.isEmpty() || partes.contains(QLatin1String(parte)); };
 
     // The drag: 50 moves a repetition, 15 repetitions each side.
-    {
+    if (roda("arrasto")) {
         Arrasto grande(fotoDe(6000, 4000), true);
         Arrasto pequena(fotoDe(1200, 800), false);
         const InterleavedRatio r = interleaved(
@@ -174,7 +177,7 @@ int main(int argc, char** argv) {
     }
 
     // The trim: its time on 12 megapixels, and how far its box lies from the product's on generated pictures.
-    {
+    if (roda("aparar")) {
         const QRect verdade(1300, 700, 1500, 1700);
         const QImage foto = produtoNoBranco(4000, 3000, verdade, 7);
         std::vector<double> tempos;
@@ -200,7 +203,7 @@ int main(int argc, char** argv) {
     }
 
     // The folder import: 200 photos of 12 megapixels, 20 for each of ten products of the demo data.
-    {
+    if (roda("importar")) {
         QTemporaryDir dir;
         const QString pasta = dir.filePath(QStringLiteral("fotos"));
         QDir().mkpath(pasta);
@@ -242,7 +245,7 @@ int main(int argc, char** argv) {
 
     // The search over 2,000 stored pictures of about 100 KB: with the first screen of thumbnails (the nine
     // rows in view read, decoded at a reduced scale and kept) against the same search without them.
-    {
+    if (roda("miniaturas")) {
         QTemporaryDir dir;
         const QString banco = dir.filePath(QStringLiteral("miniaturas.fdb"));
         createBenchDatabase(banco, false);
