@@ -5,6 +5,7 @@
 // thread. Prints one line per goal.
 #include "BenchDatabase.h"
 #include "BenchReporter.h"
+#include "DragBench.h"
 #include "Interleaved.h"
 #include "Workstation.h"
 
@@ -47,38 +48,6 @@ QImage fotoDe(int largura, int altura) {
     p.fillRect(img.rect(), g);
     return img;
 }
-
-// A working picture in a view of 1000 x 700 at a zoom, with a drag going on.
-struct Arrasto {
-    Arrasto(const QImage& fonte, bool ajustar) {
-        principal->AutoSize = true;
-        area.setWidget(principal);
-        area.resize(1000, 700);
-        editor.SetimagemPrincipal(principal);
-        editor.SetimageCopia(&copia);
-        editor.pAtribuirImagem(fonte);
-        if (ajustar)
-            principal->SetZoom(std::min(1000.0 / fonte.width(), 700.0 / fonte.height()));
-        area.show();
-        QApplication::processEvents();
-        editor.pImagemMouseDown(Qt::LeftButton, {}, 100, 100);
-    }
-    // Moves in picture pixels that stay within what the view shows at the zoom.
-    void mover(int vezes) {
-        const double z = principal->Zoom();
-        for (int i = 0; i < vezes; ++i) {
-            ++passo;
-            editor.pImagemMouseMove({}, int((300 + (passo & 63)) / z), int((250 + (passo & 31)) / z));
-            QApplication::processEvents();
-            area.viewport()->repaint();
-        }
-    }
-    QScrollArea area;
-    platform::widgets::TImage* principal = new platform::widgets::TImage;
-    platform::widgets::TImage copia;
-    TImagesnEditar editor;
-    int passo = 0;
-};
 
 // A product (a rounded box with a shadow and some texture) on a white sheet with a little noise.
 QImage produtoNoBranco(int largura, int altura, const QRect& produto, quint32 semente) {
@@ -169,10 +138,15 @@ int main(int argc, char** argv) {
 
     // The drag: 50 moves a repetition, 15 repetitions each side.
     if (roda("arrasto")) {
-        Arrasto grande(fotoDe(6000, 4000), true);
-        Arrasto pequena(fotoDe(1200, 800), false);
+        DragBench grande(fotoDe(6000, 4000), true);
+        DragBench pequena(fotoDe(1200, 800), false);
+        int passo = 0;
+        auto mover = [&passo](DragBench& arrasto) {
+            for (int i = 0; i < 50; ++i)
+                arrasto.move(++passo);
+        };
         const InterleavedRatio r = interleaved(
-            15, [&] { grande.mover(50); }, [&] { pequena.mover(50); });
+            15, [&] { mover(grande); }, [&] { mover(pequena); });
         printGoal("time per mouse move at fit zoom on 24 megapixels / at 100 % on 1 megapixel", r, "at most", 1.5);
     }
 

@@ -3,6 +3,7 @@
 // memcpy, a search over stored pictures against one over empty rows, and a preview against
 // tjDecompress2. Prints one line per goal.
 #include "BenchDatabase.h"
+#include "DragBench.h"
 #include "Workstation.h"
 #include "images/Imagens.Controller.Dao.h"
 #include "images/Imagens.Controller.h"
@@ -175,39 +176,16 @@ double picoEmQuadros() {
 
 // ---- drag feedback
 
-struct Arrasto {
-    explicit Arrasto(const QImage& fonte) {
-        area.setWidget(principal);
-        area.resize(1000, 700);
-        principal->AutoSize = true;
-        editor.SetimagemPrincipal(principal);
-        editor.SetimageCopia(&copia);
-        editor.pAtribuirImagem(fonte);
-        area.show();
-        QApplication::processEvents();
-        editor.pImagemMouseDown(Qt::LeftButton, {}, 100, 100);
-    }
-    void mover(int i) {
-        editor.pImagemMouseMove({}, 300 + (i & 63), 250 + (i & 31));
-        QApplication::processEvents();
-        area.viewport()->repaint();
-    }
-    QScrollArea area;
-    platform::widgets::TImage* principal = new platform::widgets::TImage;
-    platform::widgets::TImage copia;
-    TImagesnEditar editor;
-};
-
 double gAreaPorMovimento = 0;
 
 void BM_Arrasto(benchmark::State& state) {
     const int megapixels = int(state.range(0));
     const QImage fonte = megapixels >= 24 ? fonteGrande() : figura(1200, 800);
-    Arrasto a(fonte);
+    DragBench a(fonte, false);
     int i = 0;
     for (auto _ : state)
-        a.mover(++i);
-    gAreaPorMovimento = double(a.principal->LastOutlineUpdateArea());
+        a.move(++i);
+    gAreaPorMovimento = double(a.image->LastOutlineUpdateArea());
 }
 
 // ---- Base64

@@ -82,21 +82,21 @@ TEST_F(DataAccessTest, NamesWrittenInTheSourceFindWhatTheirTextFinds) {
 
 TEST_F(DataAccessTest, FieldTablesDeclareTypesSizesAndRequiredFields) {
     using enum TFieldType;
-    const std::initializer_list<FieldSpec> table = {{"ID", ftInteger, 0, 0, 0, true}, {"NOME", ftString, 10},
+    const std::initializer_list<FieldRow> table = {{"ID", ftInteger, 0, 0, 0, true}, {"NOME", ftString, 10},
                                                     {"TIPO", ftFixedChar, 3},         {"QTDE", ftFMTBcd, 0, 18, 4},
                                                     {"PRECO", ftFMTBcd, 0, 15, 2},    {"DATA", ftDate}};
     auto checkFields = [&](const TClientDataSet& ds) {
         ASSERT_EQ(ds.FieldCount(), int(table.size()));
         int i = 0;
-        for (const FieldSpec& spec : table) {
-            SCOPED_TRACE(spec.name);
+        for (const FieldRow& row : table) {
+            SCOPED_TRACE(row.name);
             const TField& f = ds.Fields(i++);
-            EXPECT_EQ(f.FieldName(), QString::fromUtf8(spec.name));
-            EXPECT_EQ(f.DataType(), spec.type);
-            EXPECT_EQ(f.Size(), spec.size);
-            EXPECT_EQ(f.Precision(), spec.precision);
-            EXPECT_EQ(f.Scale(), spec.scale);
-            EXPECT_EQ(f.Required, spec.required);
+            EXPECT_EQ(f.FieldName(), QString::fromUtf8(row.name));
+            EXPECT_EQ(f.DataType(), row.type);
+            EXPECT_EQ(f.Size(), row.size);
+            EXPECT_EQ(f.Precision(), row.precision);
+            EXPECT_EQ(f.Scale(), row.scale);
+            EXPECT_EQ(f.Required, row.required);
         }
     };
 

@@ -4,23 +4,23 @@ namespace platform::data {
 
 namespace {
 
-TFieldDef definition(const FieldSpec& spec) {
-    TFieldDef def = fieldDef(QString::fromUtf8(spec.name), spec.type, spec.size, spec.precision, spec.scale);
-    def.Required = spec.required;
+TFieldDef definition(const FieldRow& row) {
+    TFieldDef def = fieldDef(QString::fromUtf8(row.name), row.type, row.size, row.precision, row.scale);
+    def.Required = row.required;
     return def;
 }
 
 } // namespace
 
-void addFields(TClientDataSet& ds, std::initializer_list<FieldSpec> fields) {
-    for (const FieldSpec& spec : fields)
-        ds.AddField(definition(spec));
+void addFields(TClientDataSet& ds, std::initializer_list<FieldRow> fields) {
+    for (const FieldRow& row : fields)
+        ds.AddField(definition(row));
 }
 
-void setFieldDefs(TClientDataSet& ds, std::initializer_list<FieldSpec> fields) {
+void setFieldDefs(TClientDataSet& ds, std::initializer_list<FieldRow> fields) {
     ds.FieldDefs.clear();
-    for (const FieldSpec& spec : fields)
-        ds.FieldDefs.push_back(definition(spec));
+    for (const FieldRow& row : fields)
+        ds.FieldDefs.push_back(definition(row));
 }
 
 Currency currencyOf(const TClientDataSet& ds, QAnyStringView name) {

@@ -20,7 +20,7 @@ namespace platform::data {
 
 // One row of a field table: {"VALOR", ftFMTBcd, 0, 18, 4} or {"ID", ftInteger, 0, 0, 0, true}. size is the
 // width of a text, precision and scale the digits and decimals of a decimal.
-struct FieldSpec {
+struct FieldRow {
     const char* name;
     TFieldType type;
     int size = 0;
@@ -31,9 +31,9 @@ struct FieldSpec {
 
 // Declares the persistent fields of a dataset read from the database, in the order of the table, after any
 // declared before. As AddField: refused on an open dataset and for a name already declared.
-void addFields(TClientDataSet& ds, std::initializer_list<FieldSpec> fields);
+void addFields(TClientDataSet& ds, std::initializer_list<FieldRow> fields);
 // Replaces the field definitions of a dataset built in memory; CreateDataSet makes the fields.
-void setFieldDefs(TClientDataSet& ds, std::initializer_list<FieldSpec> fields);
+void setFieldDefs(TClientDataSet& ds, std::initializer_list<FieldRow> fields);
 
 // The current row's value of a field: as Currency (null reads 0), as text (null reads the empty text), and as
 // text without the blanks at either end (QString::trimmed; the fixed width of a char column goes too).
