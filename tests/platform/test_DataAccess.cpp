@@ -83,8 +83,8 @@ TEST_F(DataAccessTest, NamesWrittenInTheSourceFindWhatTheirTextFinds) {
 TEST_F(DataAccessTest, FieldTablesDeclareTypesSizesAndRequiredFields) {
     using enum TFieldType;
     const std::initializer_list<FieldRow> table = {{"ID", ftInteger, 0, 0, 0, true}, {"NOME", ftString, 10},
-                                                    {"TIPO", ftFixedChar, 3},         {"QTDE", ftFMTBcd, 0, 18, 4},
-                                                    {"PRECO", ftFMTBcd, 0, 15, 2},    {"DATA", ftDate}};
+                                                   {"TIPO", ftFixedChar, 3},         {"QTDE", ftFMTBcd, 0, 18, 4},
+                                                   {"PRECO", ftFMTBcd, 0, 15, 2},    {"DATA", ftDate}};
     auto checkFields = [&](const TClientDataSet& ds) {
         ASSERT_EQ(ds.FieldCount(), int(table.size()));
         int i = 0;
