@@ -94,8 +94,7 @@ void TImagesnEditar::draw_res() {
     if (FimagemPrincipal->Picture().cacheKey() != jpg_tmp.Bitmap().cacheKey() ||
         FimagemPrincipal->HasPicture() != !jpg_tmp.Empty())
         FimagemPrincipal->SetPicture(jpg_tmp.Bitmap());
-    FimagemPrincipal->SetOutline(
-        QRect(QPoint(std::min(x0, x1), std::min(y0, y1)), QSize(std::abs(x0 - x1), std::abs(y0 - y1))));
+    FimagemPrincipal->SetOutline(Selecao());
 }
 
 QRect TImagesnEditar::Selecao() const {
