@@ -56,7 +56,8 @@ inline InterleavedRatio interleaved(int repetitions, const std::function<void()>
     return r;
 }
 
-// One goal line: "what: 1.07 (goal: at most 1.3), spread 0.98-1.15".
+// One goal line: "what: 1.07 (goal: at most 1.3), spread 0.98-1.15 (medians 12.4 ms / 11.6 ms)".
 inline void printGoal(const char* what, const InterleavedRatio& r, const char* kind, double limit) {
-    std::printf("%s: %.2f (goal: %s %.2g), spread %.2f-%.2f\n", what, r.ratio, kind, limit, r.low, r.high);
+    std::printf("%s: %.2f (goal: %s %.2g), spread %.2f-%.2f (medians %.3g ms / %.3g ms)\n", what, r.ratio, kind, limit,
+                r.low, r.high, r.medianA * 1000, r.medianB * 1000);
 }

@@ -253,7 +253,7 @@ int main(int argc, char** argv) {
                 ids << cds->FieldByName("ID").AsInteger();
             miniaturas.Pedir(ids);
             while (!miniaturas.Pendentes().isEmpty())
-                QApplication::processEvents(QEventLoop::AllEvents, 5);
+                QApplication::processEvents(QEventLoop::WaitForMoreEvents);
         };
         const double antes = residenteMb();
         double pico = antes;

@@ -6,6 +6,9 @@
 #include "platform/imaging/JpegImage.h"
 
 #include <QSet>
+#include <QThread>
+
+#include <algorithm>
 
 namespace {
 
@@ -19,9 +22,14 @@ TMiniaturas::TMiniaturas(TImagensDao* store, QObject* parent) : QObject(parent),
     m_timer.setSingleShot(true);
     m_timer.setInterval(0);
     connect(&m_timer, &QTimer::timeout, this, &TMiniaturas::lerLote);
+    m_decodificadores.setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
 }
 
-TMiniaturas::~TMiniaturas() = default;
+TMiniaturas::~TMiniaturas() {
+    // The workers post to this object: none may still run when it goes.
+    m_decodificadores.clear();
+    m_decodificadores.waitForDone();
+}
 
 const QImage* TMiniaturas::Miniatura(int id) const {
     return m_cache.object(id);
@@ -30,7 +38,7 @@ const QImage* TMiniaturas::Miniatura(int id) const {
 void TMiniaturas::Pedir(const QList<int>& ids) {
     m_pendentes.clear();
     for (int id : ids)
-        if (!m_cache.contains(id) && !m_pendentes.contains(id))
+        if (!m_cache.contains(id) && !m_pendentes.contains(id) && !m_decodificando.contains(id))
             m_pendentes << id;
     if (m_pendentes.isEmpty())
         m_timer.stop();
@@ -41,6 +49,7 @@ void TMiniaturas::Pedir(const QList<int>& ids) {
 void TMiniaturas::Esquecer(int id) {
     m_cache.remove(id);
     m_pendentes.removeAll(id);
+    m_decodificando.remove(id);
 }
 
 void TMiniaturas::ManterSomente(const QList<int>& ids) {
@@ -49,6 +58,7 @@ void TMiniaturas::ManterSomente(const QList<int>& ids) {
         if (!manter.contains(id))
             m_cache.remove(id);
     m_pendentes.removeIf([&manter](int id) { return !manter.contains(id); });
+    m_decodificando.removeIf([&manter](const auto& it) { return !manter.contains(it.key()); });
 }
 
 QImage TMiniaturas::Gerar(const QByteArray& texto) {
@@ -95,10 +105,23 @@ void TMiniaturas::lerLote() {
     m_ultimoErro.clear();
     m_leituras += lote.size();
     for (int id : lote) {
-        auto* miniatura = new QImage(Gerar(textos.value(id)));
-        m_cache.insert(id, miniatura, std::max<qint64>(miniatura->sizeInBytes(), CustoMinimo));
+        const quint64 pedido = ++m_ultimoPedido;
+        m_decodificando.insert(id, pedido);
+        m_decodificadores.start([this, id, pedido, texto = textos.value(id)] {
+            const QImage miniatura = Gerar(texto);
+            QMetaObject::invokeMethod(
+                this, [this, id, pedido, miniatura] { guardar(id, pedido, miniatura); }, Qt::QueuedConnection);
+        });
     }
     if (!m_pendentes.isEmpty())
         m_timer.start();
-    emit Prontas(lote);
+}
+
+void TMiniaturas::guardar(int id, quint64 pedido, const QImage& miniatura) {
+    const auto it = m_decodificando.constFind(id);
+    if (it == m_decodificando.cend() || it.value() != pedido)
+        return;
+    m_decodificando.erase(it);
+    m_cache.insert(id, new QImage(miniatura), std::max<qint64>(miniatura.sizeInBytes(), CustoMinimo));
+    emit Prontas({id});
 }

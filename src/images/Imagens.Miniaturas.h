@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QCache>
+#include <QHash>
 #include <QImage>
 #include <QList>
 #include <QObject>
 #include <QSize>
 #include <QString>
+#include <QThreadPool>
 #include <QTimer>
 
 class TImagensDao;
@@ -15,9 +17,10 @@ class TImagensDao;
 // Nothing is read while the operator scrolls: Pedir takes the IDs now in view and the texts are read
 // through the store (on this thread, the connection's) a few rows at a time from a zero-delay timer, so
 // the events waiting in between (the next scroll step) come first. IDs that left the view before their
-// turn are not read at all. Each thumbnail is decoded at the smallest scale that still fills it and kept
-// in a cache bounded in bytes; a row without a picture, or with one that cannot be read, is kept as an
-// empty thumbnail, so it is not read again.
+// turn are not read at all. Each thumbnail is decoded on a worker (one per core) at the smallest scale
+// that still fills it, while this thread reads the next rows, and kept in a cache bounded in bytes; a
+// row without a picture, or with one that cannot be read, is kept as an empty thumbnail, so it is not
+// read again. A thumbnail that comes back after its row was forgotten is dropped.
 class TMiniaturas : public QObject {
     Q_OBJECT
 public:
@@ -42,8 +45,8 @@ public:
     // Drops a picture's thumbnail (the row is gone), and every one whose ID is not in ids.
     void Esquecer(int id);
     void ManterSomente(const QList<int>& ids);
-    // IDs asked and not read yet.
-    const QList<int>& Pendentes() const { return m_pendentes; }
+    // IDs asked whose thumbnails are not kept yet: waiting to be read, or being decoded.
+    QList<int> Pendentes() const { return m_pendentes + m_decodificando.keys(); }
 
     // How many rows have been read from the store since the loader was made.
     qint64 Leituras() const { return m_leituras; }
@@ -64,10 +67,16 @@ signals:
 
 private:
     void lerLote();
+    void guardar(int id, quint64 pedido, const QImage& miniatura);
 
     TImagensDao* m_store;
     QCache<int, QImage> m_cache;
     QList<int> m_pendentes;
+    // Being decoded, each with the number of its request: a thumbnail is kept only while its ID still
+    // waits for that very request.
+    QHash<int, quint64> m_decodificando;
+    quint64 m_ultimoPedido = 0;
+    QThreadPool m_decodificadores;
     QTimer m_timer;
     qint64 m_leituras = 0;
     QString m_ultimoErro;

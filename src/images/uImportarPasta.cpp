@@ -23,9 +23,12 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QThread>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <chrono>
+#include <deque>
 #include <future>
 
 using platform::widgets::Guarded;
@@ -59,6 +62,53 @@ QColor corSituacao(TSituacaoImportacao s) {
         return QColor(0x60, 0x60, 0x60);
     default:
         return QColor(0xB0, 0x30, 0x20);
+    }
+}
+
+// Work started on workers by iniciar(k) for k = 0 .. n - 1, at most one per core at a time, and its
+// results handed in order to entregar(k, result) on this thread, the window answering while it waits.
+// iniciar runs on this thread, so it may read the window's rows; the work itself must not. Once
+// cancelada is set nothing more starts and nothing more is handed; the work already started is waited for.
+template <class Iniciar, class Entregar>
+void emOrdem(int n, Iniciar iniciar, Entregar entregar, const bool& cancelada) {
+    using Futuro = decltype(iniciar(0));
+    const int simultaneas = std::max(1, QThread::idealThreadCount());
+    std::deque<Futuro> emCurso;
+    int proxima = 0;
+    auto completar = [&] {
+        while (proxima < n && int(emCurso.size()) < simultaneas && !cancelada)
+            emCurso.push_back(iniciar(proxima++));
+    };
+    completar();
+    for (int k = 0; !emCurso.empty(); ++k) {
+        while (emCurso.front().wait_for(std::chrono::milliseconds(15)) != std::future_status::ready)
+            QApplication::processEvents(QEventLoop::AllEvents, 15);
+        auto resultado = emCurso.front().get();
+        emCurso.pop_front();
+        if (cancelada)
+            break;
+        // The next one starts before this one is handled: the workers never wait for this thread.
+        completar();
+        entregar(k, resultado);
+        if (cancelada)
+            break;
+    }
+    for (Futuro& f : emCurso)
+        f.wait();
+}
+
+// The preview of a file: decoded at a reduced scale, on a worker. Empty when it cannot be read.
+QImage previaDe(const QString& caminho) {
+    QFile f(caminho);
+    if (!f.open(QIODevice::ReadOnly) || f.size() > LimitePrevia)
+        return {};
+    try {
+        const QImage previa = platform::imaging::decodeJpegScaled(f.read(LimitePrevia), QSize(LadoPrevia, LadoPrevia),
+                                                                  platform::imaging::Damaged::Accept);
+        return previa.scaled(LadoPrevia, LadoPrevia, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    } catch (const std::exception&) {
+        // A picture that cannot be previewed keeps an empty miniature; saving will say why.
+        return {};
     }
 }
 
@@ -263,24 +313,22 @@ void TfrImportarPasta::mostrarLinha(int linha) {
 void TfrImportarPasta::carregarMiniaturas() {
     m_ocupado = true;
     habilitar();
-    for (int i = 0; i < int(m_itens.size()) && !m_cancelar; ++i) {
-        const TItemImportacao& item = m_itens[size_t(i)];
-        if (item.situacao != TSituacaoImportacao::MuitoGrande && item.situacao != TSituacaoImportacao::NaoJpeg) {
-            QFile f(item.caminho);
-            if (f.open(QIODevice::ReadOnly) && f.size() <= LimitePrevia) {
-                try {
-                    const QImage previa = platform::imaging::decodeJpegScaled(
-                        f.readAll(), QSize(LadoPrevia, LadoPrevia), platform::imaging::Damaged::Accept);
-                    m_previas[size_t(i)] =
-                        previa.scaled(LadoPrevia, LadoPrevia, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-                } catch (const std::exception&) {
-                    // A picture that cannot be previewed keeps an empty miniature; saving will say why.
-                }
-            }
-        }
-        desenharMiniatura(i);
-        QApplication::processEvents();
-    }
+    emOrdem(
+        int(m_itens.size()),
+        [this](int i) {
+            const TItemImportacao& item = m_itens[size_t(i)];
+            const bool legivel =
+                item.situacao != TSituacaoImportacao::MuitoGrande && item.situacao != TSituacaoImportacao::NaoJpeg;
+            return std::async(std::launch::async, [caminho = legivel ? item.caminho : QString()] {
+                return caminho.isEmpty() ? QImage() : previaDe(caminho);
+            });
+        },
+        [this](int i, QImage& previa) {
+            m_previas[size_t(i)] = std::move(previa);
+            desenharMiniatura(i);
+            QApplication::processEvents();
+        },
+        m_cancelar);
     m_ocupado = false;
     m_cancelar = false;
 }
@@ -333,22 +381,15 @@ void TfrImportarPasta::btnSalvarTodasClick() {
     pbProgresso->setValue(0);
     const TOpcoesImportacao o = opcoes();
     const qint64 limite = m_importacao->LimiteBytes;
-    auto iniciar = [&](size_t k) {
-        return std::async(std::launch::async, preparar, m_itens[size_t(prontas[k])].caminho, o, limite);
-    };
 
     int salvas = 0;
     QStringList falhas;
-    std::future<Preparada> proxima = iniciar(0);
-    for (size_t k = 0; k < prontas.size(); ++k) {
-        // The window answers while the worker decodes.
-        while (proxima.wait_for(std::chrono::milliseconds(15)) != std::future_status::ready)
-            QApplication::processEvents(QEventLoop::AllEvents, 15);
-        Preparada atual = proxima.get();
-        if (m_cancelar)
-            break;
-        if (k + 1 < prontas.size())
-            proxima = iniciar(k + 1);
+    // The workers prepare the next pictures while this thread stores the current one.
+    auto iniciar = [&](int k) {
+        return std::async(std::launch::async, preparar, m_itens[size_t(prontas[size_t(k)])].caminho, o, limite);
+    };
+    auto guardar = [&](int posicao, Preparada& atual) {
+        const size_t k = size_t(posicao);
         TItemImportacao& item = m_itens[size_t(prontas[k])];
         bool ok = false;
         if (atual.erro.isEmpty()) {
@@ -377,11 +418,8 @@ void TfrImportarPasta::btnSalvarTodasClick() {
         grdArquivos->scrollToItem(grdArquivos->item(prontas[k], ColArquivo));
         pbProgresso->setValue(int(k + 1));
         QApplication::processEvents();
-        if (m_cancelar)
-            break;
-    }
-    if (proxima.valid())
-        proxima.wait();
+    };
+    emOrdem(int(prontas.size()), iniciar, guardar, m_cancelar);
     const bool cancelada = m_cancelar;
     m_ocupado = false;
     m_cancelar = false;

@@ -44,6 +44,14 @@ QRgb corDe(int id) {
     return qRgb(40 + (id * 53) % 180, 30 + (id * 97) % 160, 20 + (id * 31) % 200);
 }
 
+// Until nothing asked is waiting to be read or decoded (the decoding runs on workers).
+void esperarMiniaturas(const TMiniaturas& miniaturas) {
+    for (int i = 0; i < 3; ++i)
+        QApplication::processEvents();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return miniaturas.Pendentes().isEmpty(); }, 10000));
+    QApplication::processEvents();
+}
+
 } // namespace
 
 TEST(Miniaturas, AThumbnailFitsTheBoxKeepingItsProportionsOrIsEmpty) {
@@ -111,8 +119,7 @@ TEST_F(LerImagensTest, AFailedReadLeavesTheThumbnailsForTheNextRequestAndShowsNo
     // The picture column under another name: the read fails.
     db.exec(QStringLiteral("alter table IMG alter column IMG to FOTO"));
     miniaturas.Pedir({1});
-    for (int i = 0; i < 5; ++i)
-        QApplication::processEvents();
+    esperarMiniaturas(miniaturas);
     EXPECT_EQ(miniaturas.Miniatura(1), nullptr);
     EXPECT_TRUE(miniaturas.Pendentes().isEmpty());
     EXPECT_FALSE(miniaturas.UltimoErro().isEmpty());
@@ -120,12 +127,40 @@ TEST_F(LerImagensTest, AFailedReadLeavesTheThumbnailsForTheNextRequestAndShowsNo
 
     db.exec(QStringLiteral("alter table IMG alter column FOTO to IMG"));
     miniaturas.Pedir({1});
-    for (int i = 0; i < 5; ++i)
-        QApplication::processEvents();
+    esperarMiniaturas(miniaturas);
     ASSERT_NE(miniaturas.Miniatura(1), nullptr);
     EXPECT_EQ(miniaturas.Miniatura(1)->size(), QSize(40, 30));
     EXPECT_TRUE(miniaturas.UltimoErro().isEmpty());
     EXPECT_EQ(miniaturas.Leituras(), 1);
+}
+
+TEST_F(LerImagensTest, AThumbnailDecodedAfterItsRowWasForgottenIsDropped) {
+    for (int id = 1; id <= 3; ++id)
+        insertPicture(id, QStringLiteral("foto"), QStringLiteral("PR"), textoJpeg(solida(1600, 1200, corDe(id))));
+    TImagensDao dao;
+    TMiniaturas miniaturas(&dao);
+    // Read, and still being decoded, when the rows are forgotten (deleted, or a new search).
+    miniaturas.Pedir({1, 2, 3});
+    for (int i = 0; i < 100 && miniaturas.Leituras() < 3; ++i)
+        QApplication::processEvents();
+    ASSERT_EQ(miniaturas.Leituras(), 3);
+    const QList<int> emCurso = miniaturas.Pendentes();
+    miniaturas.Esquecer(1);
+    miniaturas.ManterSomente({3});
+    EXPECT_FALSE(miniaturas.Pendentes().contains(1));
+    EXPECT_FALSE(miniaturas.Pendentes().contains(2));
+    esperarMiniaturas(miniaturas);
+    EXPECT_EQ(miniaturas.Miniatura(1), nullptr);
+    EXPECT_EQ(miniaturas.Miniatura(2), nullptr);
+    ASSERT_NE(miniaturas.Miniatura(3), nullptr);
+    EXPECT_EQ(miniaturas.Miniatura(3)->size(), QSize(85, 64));
+    // Asked again, they are read again and kept.
+    miniaturas.Pedir({1, 2, 3});
+    esperarMiniaturas(miniaturas);
+    EXPECT_NE(miniaturas.Miniatura(1), nullptr);
+    EXPECT_EQ(miniaturas.Leituras(), 5);
+    if (!emCurso.contains(1))
+        GTEST_LOG_(INFO) << "the thumbnails were decoded before they were forgotten";
 }
 
 // The search page of the main window over pictures put straight into the table.
@@ -159,15 +194,7 @@ protected:
         esperar();
     }
 
-    // Until nothing is waiting to be read.
-    void esperar() {
-        for (int i = 0; i < 200; ++i) {
-            QApplication::processEvents();
-            if (miniaturas().Pendentes().isEmpty() && i > 2)
-                break;
-        }
-        QApplication::processEvents();
-    }
+    void esperar() { esperarMiniaturas(miniaturas()); }
 
     TMiniaturasGrade& grade() const { return *findControl<TMiniaturasGrade>(*janela, "MiniaturasPesquisa"); }
     TMiniaturas& miniaturas() const { return grade().Miniaturas(); }

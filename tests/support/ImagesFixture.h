@@ -29,8 +29,14 @@ protected:
                     "insert into IMG (ID, CODIGO, DESCRICAO, TIPO, IMG, SIST) values (%1, '7', %2, 'NM', '%3', '%4')")
                     .arg(id)
                     .arg(description.isNull() ? QStringLiteral("null") : QStringLiteral("'%1'").arg(description))
-                    .arg(QString::fromLatin1(text), system));
+                    .arg(QString::fromLatin1(text.left(Literal)), system));
+        // A literal holds at most 16383 characters: a longer text goes in by pieces.
+        for (qsizetype from = Literal; from < text.size(); from += Literal)
+            db.exec(QStringLiteral("update IMG set IMG = IMG || '%1' where ID = %2")
+                        .arg(QString::fromLatin1(text.mid(from, Literal)))
+                        .arg(id));
     }
+    static constexpr qsizetype Literal = 16000;
 
     std::unique_ptr<TdmImagens> imagesModule;
 };
