@@ -30,11 +30,9 @@
 #include <QTemporaryDir>
 
 #include <turbojpeg.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 
 namespace {
@@ -118,17 +116,10 @@ void esvaziarImagens(TDmConexao& conexao) {
     conexao.FBConnection.Commit();
 }
 
-// Resident memory of this process, in MB.
-double residenteMb() {
-    std::ifstream statm("/proc/self/statm");
-    long paginas = 0, residentes = 0;
-    statm >> paginas >> residentes;
-    return double(residentes) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     platform::installMessageService(std::make_shared<Silencio>());
@@ -146,7 +137,7 @@ int main(int argc, char** argv) {
                 arrasto.move(++passo);
         };
         const InterleavedRatio r = interleaved(
-            15, [&] { mover(grande); }, [&] { mover(pequena); });
+            "drag", 15, [&] { mover(grande); }, [&] { mover(pequena); });
         printGoal("time per mouse move at fit zoom on 24 megapixels / at 100 % on 1 megapixel", r, "at most", 1.5);
     }
 
@@ -155,13 +146,11 @@ int main(int argc, char** argv) {
         const QRect verdade(1300, 700, 1500, 1700);
         const QImage foto = produtoNoBranco(4000, 3000, verdade, 7);
         std::vector<double> tempos;
-        QRect achado;
         platform::imaging::trimBorder(foto, 40);
         for (int i = 0; i < 15; ++i)
-            tempos.push_back(secondsOf([&] { achado = platform::imaging::trimBorder(foto, 40); }));
-        std::printf("background trim on a 12-megapixel photo, ms: %.1f (goal: below 50), spread %.1f-%.1f\n",
-                    medianOf(tempos) * 1000, *std::min_element(tempos.begin(), tempos.end()) * 1000,
-                    *std::max_element(tempos.begin(), tempos.end()) * 1000);
+            tempos.push_back(1000 *
+                             secondsOf([&] { benchmark::DoNotOptimize(platform::imaging::trimBorder(foto, 40)); }));
+        printValueGoal("background trim on a 12-megapixel photo, ms", tempos, "below", 50);
         int pior = 0;
         const QRect produtos[] = {verdade, QRect(10, 10, 900, 600), QRect(2000, 1500, 1990, 1490),
                                   QRect(1800, 40, 300, 2900), QRect(100, 1400, 3800, 200)};
@@ -204,15 +193,8 @@ int main(int argc, char** argv) {
         Workstation estacao;
         connectBenchDatabase(estacao, banco);
         const InterleavedRatio r = interleaved(
-            3,
-            [&] {
-                esvaziarImagens(estacao.connectionModule);
-                importar(pasta, estacao.connectionModule, 200);
-            },
-            [&] {
-                esvaziarImagens(estacao.connectionModule);
-                recomprimirSozinho(arquivos);
-            });
+            "folderimport", 3, [&] { importar(pasta, estacao.connectionModule, 200); },
+            [&] { recomprimirSozinho(arquivos); }, Start::Fresh, [&] { esvaziarImagens(estacao.connectionModule); });
         printGoal("folder import of 200 photos of 12 megapixels / libjpeg-turbo decode and q90 encode on one thread", r,
                   "at most", 1.0);
     }
@@ -255,19 +237,27 @@ int main(int argc, char** argv) {
             while (!miniaturas.Pendentes().isEmpty())
                 QApplication::processEvents(QEventLoop::WaitForMoreEvents);
         };
-        const double antes = residenteMb();
-        double pico = antes;
         const InterleavedRatio r = interleaved(
-            15,
+            "thumbnails", 15,
             [&] {
                 TMiniaturas miniaturas(&dao);
                 pesquisar();
                 primeiraTela(miniaturas);
-                pico = std::max(pico, residenteMb());
             },
             pesquisar);
         printGoal("search over 2,000 stored pictures with the first screen of thumbnails / without", r, "at most", 1.3);
-        std::printf("memory growth of the search with thumbnails, MB: %.1f (goal: below 50)\n", pico - antes);
+        // Memory: the search with thumbnails five times, the peak measured from a reset.
+        std::vector<double> crescimento;
+        for (int i = 0; i < 5; ++i) {
+            freshHeap();
+            const double antes = residentMb();
+            resetPeakResident();
+            TMiniaturas miniaturas(&dao);
+            pesquisar();
+            primeiraTela(miniaturas);
+            crescimento.push_back(peakResidentMb() - antes);
+        }
+        printValueGoal("memory growth of the search with thumbnails, MB", crescimento, "below", 50);
     }
     return 0;
 }

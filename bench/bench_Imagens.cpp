@@ -3,7 +3,9 @@
 // memcpy, a search over stored pictures against one over empty rows, and a preview against
 // tjDecompress2. Prints one line per goal.
 #include "BenchDatabase.h"
+#include "BenchReporter.h"
 #include "DragBench.h"
+#include "Interleaved.h"
 #include "Workstation.h"
 #include "images/Imagens.Controller.Dao.h"
 #include "images/Imagens.Controller.h"
@@ -66,26 +68,21 @@ const QByteArray& jpeg24() {
 
 const QRect Recorte(1800, 1200, 2000, 1500);
 
-void BM_RecorteNosso(benchmark::State& state) {
-    for (auto _ : state) {
-        platform::imaging::TJPEGImage copia = platform::imaging::cropToJpeg(fonteGrande(), Recorte, 90);
-        benchmark::DoNotOptimize(copia.SaveToBytes().size());
-    }
+void recorteNosso() {
+    platform::imaging::TJPEGImage copia = platform::imaging::cropToJpeg(fonteGrande(), Recorte, 90);
+    benchmark::DoNotOptimize(copia.SaveToBytes().size());
 }
 
-void BM_RecorteTjCompress2(benchmark::State& state) {
-    tjhandle h = tjInitCompress();
+// The baseline: the same rectangle of the same pixels straight through tjCompress2.
+void recorteTjCompress2(tjhandle h) {
     const QImage& f = fonteGrande();
     const uchar* origem = f.constBits() + Recorte.y() * f.bytesPerLine() + Recorte.x() * 4;
-    for (auto _ : state) {
-        unsigned char* out = nullptr;
-        unsigned long size = 0;
-        tjCompress2(h, origem, Recorte.width(), int(f.bytesPerLine()), Recorte.height(), TJPF_BGRX, &out, &size,
-                    TJSAMP_420, 90, 0);
-        benchmark::DoNotOptimize(size);
-        tjFree(out);
-    }
-    tjDestroy(h);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    tjCompress2(h, origem, Recorte.width(), int(f.bytesPerLine()), Recorte.height(), TJPF_BGRX, &out, &size, TJSAMP_420,
+                90, 0);
+    benchmark::DoNotOptimize(size);
+    tjFree(out);
 }
 
 // ---- opening a 24-megapixel photo
@@ -101,13 +98,10 @@ QString arquivo24() {
     return caminho;
 }
 
-void BM_AbrirNosso(benchmark::State& state) {
-    const QString c = arquivo24();
-    for (auto _ : state) {
-        platform::imaging::TJPEGImage img;
-        img.LoadFromFile(c);
-        benchmark::DoNotOptimize(img.Width());
-    }
+void abrirNosso() {
+    platform::imaging::TJPEGImage img;
+    img.LoadFromFile(arquivo24());
+    benchmark::DoNotOptimize(img.Width());
 }
 
 // The baseline: a JPEG's bytes straight through tjDecompress2 into a picture's memory.
@@ -120,15 +114,10 @@ QImage tjDescomprimir(tjhandle h, const QByteArray& bytes) {
     return px;
 }
 
-void BM_AbrirTjDecompress2(benchmark::State& state) {
-    const QString c = arquivo24();
-    tjhandle h = tjInitDecompress();
-    for (auto _ : state) {
-        QFile f(c);
-        f.open(QIODevice::ReadOnly);
-        benchmark::DoNotOptimize(tjDescomprimir(h, f.readAll()).bits());
-    }
-    tjDestroy(h);
+void abrirTjDecompress2(tjhandle h) {
+    QFile f(arquivo24());
+    f.open(QIODevice::ReadOnly);
+    benchmark::DoNotOptimize(tjDescomprimir(h, f.readAll()).bits());
 }
 
 long rssKb(const char* campo) {
@@ -174,20 +163,6 @@ double picoEmQuadros() {
     return quadros;
 }
 
-// ---- drag feedback
-
-double gAreaPorMovimento = 0;
-
-void BM_Arrasto(benchmark::State& state) {
-    const int megapixels = int(state.range(0));
-    const QImage fonte = megapixels >= 24 ? fonteGrande() : figura(1200, 800);
-    DragBench a(fonte, false);
-    int i = 0;
-    for (auto _ : state)
-        a.move(++i);
-    gAreaPorMovimento = double(a.image->LastOutlineUpdateArea());
-}
-
 // ---- Base64
 
 QByteArray cincoMb() {
@@ -195,30 +170,6 @@ QByteArray cincoMb() {
     for (qsizetype i = 0; i < b.size(); ++i)
         b[i] = char((i * 7919) >> 3);
     return b;
-}
-
-void BM_Memcpy(benchmark::State& state) {
-    const QByteArray fonte = cincoMb();
-    QByteArray destino(fonte.size(), Qt::Uninitialized);
-    for (auto _ : state) {
-        std::memcpy(destino.data(), fonte.constData(), size_t(fonte.size()));
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(state.iterations() * fonte.size());
-}
-
-void BM_Base64Ida(benchmark::State& state) {
-    const QByteArray fonte = cincoMb();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(platform::imaging::base64Encode(fonte).size());
-    state.SetBytesProcessed(state.iterations() * fonte.size());
-}
-
-void BM_Base64Volta(benchmark::State& state) {
-    const QByteArray texto = platform::imaging::base64Encode(cincoMb());
-    for (auto _ : state)
-        benchmark::DoNotOptimize(platform::imaging::base64Decode(texto)->size());
-    state.SetBytesProcessed(state.iterations() * (texto.size() / 4 * 3));
 }
 
 // ---- search and preview on a real database
@@ -264,118 +215,119 @@ Banco& banco() {
     return *gBanco;
 }
 
-size_t heap() {
-    return mallinfo2().uordblks;
-}
-double gCrescimentoMb = 0;
-
-void pesquisar(benchmark::State& state, const char* sist) {
+// A search of 2,000 rows, its rows let go again: kind "PR" finds the pictures, "GP" the empty rows.
+void pesquisar(const char* sist) {
     Banco& b = banco();
-    size_t maior = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        const size_t antes = heap();
-        state.ResumeTiming();
-        b.dao->fPesquisar(QStringLiteral("teste"), QString::fromLatin1(sist));
-        state.PauseTiming();
-        maior = std::max(maior, heap() - std::min(heap(), antes));
-        if (b.dao->cdsPesquisa()->RecordCount() != 2000)
-            state.SkipWithError("wrong row count");
-        b.dao->cdsPesquisa()->Close();
-        state.ResumeTiming();
-    }
-    if (std::string(sist) == "PR")
-        gCrescimentoMb = double(maior) / (1024.0 * 1024.0);
-}
-
-void BM_PesquisaComFotos(benchmark::State& state) {
-    pesquisar(state, "PR");
-}
-void BM_PesquisaSemFotos(benchmark::State& state) {
-    pesquisar(state, "GP");
-}
-
-void BM_PreviewNosso(benchmark::State& state) {
-    Banco& b = banco();
-    platform::widgets::TImage imagem;
-    platform::widgets::TImage* alvo = &imagem;
-    TImagesnEditar& editor = *b.dao->ObjTratarImg();
-    int id = 0;
-    for (auto _ : state) {
-        editor.pDecodeImg(alvo, b.dao->fLerImagem(1 + (id++ % 2000)));
-        benchmark::DoNotOptimize(imagem.Picture().width());
-    }
-}
-
-void BM_PreviewTjDecompress2(benchmark::State& state) {
-    const QByteArray& foto = banco().fotoPreview;
-    tjhandle h = tjInitDecompress();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(tjDescomprimir(h, foto).bits());
-    tjDestroy(h);
-}
-
-BENCHMARK(BM_RecorteTjCompress2)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_RecorteNosso)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_AbrirTjDecompress2)->Unit(benchmark::kMillisecond)->Iterations(8);
-BENCHMARK(BM_AbrirNosso)->Unit(benchmark::kMillisecond)->Iterations(8);
-BENCHMARK(BM_Arrasto)->Arg(1)->Arg(24)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
-BENCHMARK(BM_Memcpy)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Base64Ida)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Base64Volta)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PesquisaSemFotos)->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_PesquisaComFotos)->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_PreviewTjDecompress2)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_PreviewNosso)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-
-class Relator : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) {
-            std::string nome = r.benchmark_name();
-            nome = nome.substr(0, nome.find("/min_time")).substr(0, nome.find("/iterations"));
-            tempos[nome] = r.GetAdjustedRealTime();
-            if (r.counters.count("bytes_per_second"))
-                vazao[nome] = r.counters.at("bytes_per_second").value;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> tempos, vazao;
-};
-
-void meta(const char* o_que, double razao, const char* tipo, double limite) {
-    std::printf("%s: %.2f (goal: %s %.2g)\n", o_que, razao, tipo, limite);
+    b.dao->fPesquisar(QStringLiteral("teste"), QString::fromLatin1(sist));
+    if (b.dao->cdsPesquisa()->RecordCount() != 2000)
+        std::exit(1);
+    b.dao->cdsPesquisa()->Close();
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    platform::installMessageService(std::make_shared<Silencio>());
     QTemporaryDir dir;
     gDir = &dir;
-    benchmark::Initialize(&argc, argv);
-    Relator r;
-    benchmark::RunSpecifiedBenchmarks(&r);
-    auto t = [&](const char* n) { return r.tempos[n]; };
-    std::printf("\n");
-    meta("crop and encode 2000 x 1500 of 6000 x 4000, ours / tjCompress2",
-         t("BM_RecorteNosso") / t("BM_RecorteTjCompress2"), "at most", 1.3);
-    meta("open a 24-megapixel JPEG, ours / tjDecompress2", t("BM_AbrirNosso") / t("BM_AbrirTjDecompress2"), "at most",
-         1.3);
-    meta("peak memory opening a 24-megapixel JPEG, in decoded frames", picoEmQuadros(), "at most", 2.0);
-    meta("time per mouse move, 24-megapixel / 1-megapixel source", t("BM_Arrasto/24") / t("BM_Arrasto/1"), "at most",
-         1.5);
-    meta("area repainted per mouse move, as a share of the 24-megapixel picture", gAreaPorMovimento / (6000.0 * 4000.0),
-         "at most", 0.01);
-    meta("Base64 encode of 5 MB / memcpy throughput", r.vazao["BM_Base64Ida"] / r.vazao["BM_Memcpy"], "at least", 0.1);
-    meta("Base64 decode of 5 MB / memcpy throughput", r.vazao["BM_Base64Volta"] / r.vazao["BM_Memcpy"], "at least",
-         0.1);
-    meta("search over 2,000 pictures of ~100 KB / over 2,000 empty pictures",
-         t("BM_PesquisaComFotos") / t("BM_PesquisaSemFotos"), "at most", 1.5);
-    meta("memory growth of that search, MB", gCrescimentoMb, "below", 50);
-    meta("preview of a stored picture (read, Base64, decode) / tjDecompress2",
-         t("BM_PreviewNosso") / t("BM_PreviewTjDecompress2"), "at most", 1.5);
+    tjhandle compressor = tjInitCompress();
+    tjhandle decompressor = tjInitDecompress();
+    auto vezes = [](int n, const std::function<void()>& f) {
+        return [n, f] {
+            for (int i = 0; i < n; ++i)
+                f();
+        };
+    };
+
+    printGoal("crop and encode 2000 x 1500 of 6000 x 4000, ours / tjCompress2",
+              interleaved("crop", 15, vezes(5, recorteNosso), vezes(5, [&] { recorteTjCompress2(compressor); })),
+              "at most", 1.3);
+    printGoal("open a 24-megapixel JPEG, ours / tjDecompress2",
+              interleaved("open", 9, abrirNosso, [&] { abrirTjDecompress2(decompressor); }), "at most", 1.3);
+    std::printf("peak memory opening a 24-megapixel JPEG, in decoded frames: %.2f (goal: at most 2)\n",
+                picoEmQuadros());
+
+    {
+        DragBench grande(fonteGrande(), false);
+        DragBench pequena(figura(1200, 800), false);
+        int passo = 0;
+        auto mover = [&passo](DragBench& arrasto) {
+            for (int i = 0; i < 50; ++i)
+                arrasto.move(++passo);
+        };
+        printGoal("time per mouse move, 24-megapixel / 1-megapixel source",
+                  interleaved(
+                      "drag", 15, [&] { mover(grande); }, [&] { mover(pequena); }),
+                  "at most", 1.5);
+        std::printf("area repainted per mouse move, as a share of the 24-megapixel picture: %.4f (goal: at most "
+                    "0.01)\n",
+                    double(grande.image->LastOutlineUpdateArea()) / (6000.0 * 4000.0));
+    }
+
+    {
+        // Throughput against memcpy's: the baseline side is the one timed first in the ratio.
+        const QByteArray fonte = cincoMb();
+        const QByteArray texto = platform::imaging::base64Encode(fonte);
+        QByteArray destino(fonte.size(), Qt::Uninitialized);
+        auto copiar = [&] {
+            std::memcpy(destino.data(), fonte.constData(), size_t(fonte.size()));
+            benchmark::ClobberMemory();
+        };
+        printGoal("Base64 encode of 5 MB / memcpy throughput",
+                  interleaved("b64encode", 15, copiar,
+                              [&] { benchmark::DoNotOptimize(platform::imaging::base64Encode(fonte).size()); }),
+                  "at least", 0.1);
+        // Decoding writes three quarters of the text's size: memcpy copies as much.
+        QByteArray decodificados(texto.size() / 4 * 3, Qt::Uninitialized);
+        printGoal("Base64 decode of 5 MB / memcpy throughput",
+                  interleaved(
+                      "b64decode", 15,
+                      [&] {
+                          std::memcpy(decodificados.data(), texto.constData(), size_t(decodificados.size()));
+                          benchmark::ClobberMemory();
+                      },
+                      [&] { benchmark::DoNotOptimize(platform::imaging::base64Decode(texto)->size()); }),
+                  "at least", 0.1);
+    }
+
+    printGoal("search over 2,000 pictures of ~100 KB / over 2,000 empty pictures",
+              interleaved(
+                  "search", 15, [] { pesquisar("PR"); }, [] { pesquisar("GP"); }),
+              "at most", 1.5);
+    {
+        std::vector<double> crescimento;
+        for (int i = 0; i < 5; ++i) {
+            freshHeap();
+            const double antes = residentMb();
+            resetPeakResident();
+            pesquisar("PR");
+            crescimento.push_back(peakResidentMb() - antes);
+        }
+        printValueGoal("memory growth of that search, MB", crescimento, "below", 50);
+    }
+
+    {
+        Banco& b = banco();
+        platform::widgets::TImage imagem;
+        platform::widgets::TImage* alvo = &imagem;
+        TImagesnEditar& editor = *b.dao->ObjTratarImg();
+        int id = 0;
+        printGoal("preview of a stored picture (read, Base64, decode) / tjDecompress2",
+                  interleaved(
+                      "preview", 15,
+                      vezes(20,
+                            [&] {
+                                editor.pDecodeImg(alvo, b.dao->fLerImagem(1 + (id++ % 2000)));
+                                benchmark::DoNotOptimize(imagem.Picture().width());
+                            }),
+                      vezes(20, [&] { benchmark::DoNotOptimize(tjDescomprimir(decompressor, b.fotoPreview).bits()); })),
+                  "at most", 1.5);
+    }
+    tjDestroy(decompressor);
+    tjDestroy(compressor);
     // The modules go before the application object does.
     gBanco.reset();
     benchmark::Shutdown();
