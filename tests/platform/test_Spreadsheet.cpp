@@ -1,11 +1,14 @@
 #include "TempFolder.h"
 
 #include "platform/system/Spreadsheet.h"
+#include "platform/system/XmlScan.h"
 
 #include <QFileInfo>
 #include <QProcess>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using platform::system::ESpreadsheetError;
 using platform::system::Spreadsheet;
@@ -416,5 +419,116 @@ livro("cortada", folha(linhas(5000))[:-200])
         const QString m = mensagem(pasta.filePath(QString::fromUtf8(c.arquivo) + QStringLiteral(".xlsx")));
         EXPECT_TRUE(m.contains(QStringLiteral("está danificada")) && m.contains(QString::fromUtf8(c.trecho)))
             << c.arquivo << ": " << m.toStdString();
+    }
+}
+
+// ---- quick XML reading -------------------------------------------------------------------------------------------
+
+namespace {
+
+// A part made of a head, a run of one byte and a tail, served as the reading asks for it; counts what it served.
+struct Parte {
+    QByteArray inicio;
+    char enche;
+    qint64 quantos;
+    QByteArray fim;
+    qint64 servidos = 0;
+
+    platform::system::ByteSource fonte() {
+        return [this](char* buffer, qint64 capacity) {
+            const qint64 total = inicio.size() + quantos + fim.size();
+            qint64 n = 0;
+            for (; n < capacity && servidos < total; ++n, ++servidos) {
+                const qint64 at = servidos;
+                buffer[n] = at < inicio.size()             ? inicio[at]
+                            : at < inicio.size() + quantos ? enche
+                                                           : fim[at - inicio.size() - quantos];
+            }
+            return n;
+        };
+    }
+};
+
+// Keeps the texts of a part, and the pieces they came in.
+class Textos final : public platform::system::XmlPartReader {
+public:
+    bool startElement(QStringView, const platform::system::XmlAttributes&) override { return true; }
+    bool endElement(QStringView) override { return true; }
+    void text(QStringView t) override {
+        ++pedacos;
+        maior = std::max(maior, t.size());
+        total += t.size();
+        if (guarda)
+            junto += t;
+    }
+    void restart() override {}
+
+    bool guarda = true;
+    int pedacos = 0;
+    qsizetype maior = 0;
+    qint64 total = 0;
+    QString junto;
+};
+
+} // namespace
+
+// A text of many blocks is handed over in pieces of about a block: what the reading holds of a part does not grow
+// with it.
+TEST(XmlScan, ALongTextComesInPiecesOfAboutABlock) {
+    using namespace platform::system;
+    Parte parte{"<a>", '0', 4 * 1024 * 1024, "</a>"};
+    Textos textos;
+    textos.guarda = false;
+    EXPECT_EQ(scanXml(parte.fonte(), textos), ScanResult::Read);
+    EXPECT_EQ(textos.total, parte.quantos);
+    EXPECT_GT(textos.pedacos, 1);
+    EXPECT_LE(textos.maior, 2 * XmlChunkSize);
+}
+
+// What the quick reading does not take stops it where it stands, not at the end of the part: NUL bytes inside or
+// before the root, a tag or a declaration that does not end.
+TEST(XmlScan, WhatItDoesNotTakeStopsItAtOnce) {
+    using namespace platform::system;
+    const qint64 muito = 8 * 1024 * 1024;
+    struct Caso {
+        const char* nome;
+        Parte parte;
+    };
+    Caso casos[] = {
+        {"NUL bytes in the root", {"<a>", '\0', muito, "</a>"}},
+        {"NUL bytes before the root", {"", '\0', muito, "<a/>"}},
+        {"a tag without its end", {"<a b='", 'x', muito, "'/>"}},
+        {"a declaration without its end", {"<?xml version=\"1.0\" ", ' ', muito, "?><a/>"}},
+    };
+    for (Caso& c : casos) {
+        Textos textos;
+        EXPECT_EQ(scanXml(c.parte.fonte(), textos), ScanResult::GaveUp) << c.nome;
+        EXPECT_LE(c.parte.servidos, XmlMaxTokenBytes + 2 * XmlChunkSize) << c.nome;
+    }
+}
+
+// Wherever a piece ends, the texts read the same: no character, reference or "]]>" is cut, whatever the bytes before
+// it (each offset of the pattern falls once where a block ends).
+TEST(XmlScan, TextsReadTheSameWhereverAPieceEnds) {
+    using namespace platform::system;
+    const QByteArray padrao = "a\xC3\xA9&amp;&#x1F600;]\xF0\x9F\x98\x80x";
+    const QString decodificado = QString::fromUtf8("aé&😀]😀x");
+    for (int deslocamento = 0; deslocamento < padrao.size(); ++deslocamento) {
+        QByteArray texto(deslocamento, 'b');
+        QString esperado(deslocamento, u'b');
+        while (texto.size() < 3 * XmlChunkSize) {
+            texto += padrao;
+            esperado += decodificado;
+        }
+        Parte parte{"<a>" + texto + "</a>", ' ', 0, {}};
+        Textos textos;
+        ASSERT_EQ(scanXml(parte.fonte(), textos), ScanResult::Read) << "offset " << deslocamento;
+        EXPECT_EQ(textos.junto, esperado) << "offset " << deslocamento;
+    }
+    // "]]>" may not stand in a text, also where a piece ends
+    for (qint64 antes = 2 * XmlChunkSize - 12; antes < 2 * XmlChunkSize + 4; ++antes) {
+        Parte parte{"<a>" + QByteArray(antes, 'a') + "]]>" + QByteArray(XmlChunkSize, 'a') + "</a>", ' ', 0, {}};
+        Textos textos;
+        EXPECT_EQ(scanXml(parte.fonte(), textos), ScanResult::GaveUp) << antes << " bytes before it";
     }
 }
