@@ -104,8 +104,8 @@ TRespostaServico TConexaoServidorClient::Execute() {
     }
     if (tooBig || reply->bytesAvailable() > MaxReplyBytes) {
         reply->abort();
-        throw platform::Exception(
-            QStringLiteral("A resposta do serviço de conexão (%1) passa de 1 MB e foi recusada.").arg(shownUrl));
+        throw platform::Exception(QStringLiteral("A resposta do serviço de conexão (%1) passa de %2 MB e foi recusada.")
+                                      .arg(shownUrl, QString::number(MaxReplyBytes / (1024 * 1024))));
     }
     if (!reply->isFinished()) {
         reply->abort();

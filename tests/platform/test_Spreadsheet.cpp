@@ -1,11 +1,15 @@
 #include "TempFolder.h"
 
 #include "platform/system/Spreadsheet.h"
+#include "platform/system/XmlScan.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using platform::system::ESpreadsheetError;
 using platform::system::Spreadsheet;
@@ -416,5 +420,332 @@ livro("cortada", folha(linhas(5000))[:-200])
         const QString m = mensagem(pasta.filePath(QString::fromUtf8(c.arquivo) + QStringLiteral(".xlsx")));
         EXPECT_TRUE(m.contains(QStringLiteral("está danificada")) && m.contains(QString::fromUtf8(c.trecho)))
             << c.arquivo << ": " << m.toStdString();
+    }
+}
+
+// ---- limits ------------------------------------------------------------------------------------------------------
+
+// Workbooks made to take the reader's memory or time, each refused with the limit it passes: a cell's text (also
+// one that only the quick reading's pieces show, inside a 40 MB part whose header says 1000 bytes), a shared
+// string, a format code, a text its format makes too long, the last column and row of a cell with text, an XML
+// part (as the archive declares it, and counted while it is inflated when the archive lies), a part of NUL bytes,
+// the count of shared strings, the text of all the cells, the archive's directory, the file itself.
+TEST(PlanilhaLimites, CraftedWorkbooksAreRefusedWithTheLimitTheyPass) {
+    TempFolder pasta;
+    ASSERT_TRUE(python(pasta, QStringLiteral(R"(
+import struct, zipfile
+MB = 1024 * 1024
+NS = 'xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"'
+FOLHA = 'xl/worksheets/sheet1.xml'
+def folha(linhas):
+    return ('<worksheet %s><sheetData>' % NS).encode() + linhas + b'</sheetData></worksheet>'
+def livro(nome, corpo, compartilhados=None, estilos=None, mente=False):
+    with zipfile.ZipFile(nome + '.xlsx', 'w', zipfile.ZIP_DEFLATED) as z:
+        z.writestr('xl/workbook.xml', '<workbook %s xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets><sheet name="F" sheetId="1" r:id="rId1"/></sheets></workbook>' % NS)
+        z.writestr('xl/_rels/workbook.xml.rels', '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Target="worksheets/sheet1.xml" Type="x"/></Relationships>')
+        if compartilhados is not None:
+            z.writestr('xl/sharedStrings.xml', compartilhados)
+        if estilos is not None:
+            z.writestr('xl/styles.xml', estilos)
+        z.writestr(FOLHA, corpo)
+    if mente:
+        # the sheet's uncompressed size says 1000 bytes, in its local header and in the directory
+        dados = bytearray(open(nome + '.xlsx', 'rb').read())
+        for assinatura, tamanho, comprimento, nome_em in ((b'PK\x03\x04', 22, 26, 30), (b'PK\x01\x02', 24, 28, 46)):
+            at = dados.find(assinatura)
+            while at >= 0:
+                n = struct.unpack_from('<H', dados, at + comprimento)[0]
+                if dados[at + nome_em:at + nome_em + n] == FOLHA.encode():
+                    struct.pack_into('<I', dados, at + tamanho, 1000)
+                at = dados.find(assinatura, at + 1)
+        open(nome + '.xlsx', 'wb').write(dados)
+def sst(*textos):
+    return '<sst %s>%s</sst>' % (NS, ''.join('<si><t>%s</t></si>' % t for t in textos))
+def estilo(codigo):
+    return '<styleSheet %s><numFmts><numFmt numFmtId="170" formatCode="%s"/></numFmts><cellXfs><xf numFmtId="0"/><xf numFmtId="170"/></cellXfs></styleSheet>' % (NS, codigo)
+def linhas(n, celula):
+    return b''.join(b'<row r="%d">%s</row>' % (i, celula % i) for i in range(1, n + 1))
+
+livro('valor_longo', folha(b'<row r="1"><c r="A1"><v>' + b'1' * 32768 + b'</v></c></row>'))
+livro('valor_enorme', folha(b'<row r="1"><c r="A1"><v>' + b'0' * (40 * MB) + b'</v></c></row>'), mente=True)
+livro('em_linha_longo', folha(b'<row r="2"><c r="B2" t="inlineStr"><is><t>' + b'a' * 32768 + b'</t></is></c></row>'))
+livro('compartilhado_longo', folha(b'<row r="1"><c r="A1" t="s"><v>0</v></c></row>'), sst('a' * 32768))
+livro('formato_longo', folha(b'<row r="1"><c r="A1" s="1"><v>1</v></c></row>'), estilos=estilo('0' * 256))
+livro('texto_formatado', folha(b'<row r="3"><c r="C3" t="s" s="1"><v>0</v></c></row>'), sst('a' * 32767),
+      estilo('&quot;x&quot;@'))
+livro('coluna', folha(b'<row r="1"><c r="IW1" t="inlineStr"><is><t>fora</t></is></c></row>'))
+livro('xfd', folha(linhas(20000, b'<c r="XFD%d"><v>1</v></c>')))
+livro('linha', folha(b'<row r="65537"><c r="A65537"><v>1</v></c></row>'))
+espacos = folha(b' ' * (32 * MB))
+livro('parte_grande', espacos)
+livro('parte_mentindo', espacos, mente=True)
+livro('nulos', b'\0' * (40 * MB), mente=True)
+livro('compartilhados_demais', folha(b''), '<sst %s>%s</sst>' % (NS, '<si/>' * 1000001))
+livro('texto_demais', folha(linhas(611, b'<c r="A%d" t="s"><v>0</v></c>')), sst('a' * 32767))
+
+# a zip64 end of directory that declares a thousand million entries
+livro('diretorio', folha(b'<row r="1"><c r="A1"><v>1</v></c></row>'))
+dados = open('diretorio.xlsx', 'rb').read()
+fim = dados.rfind(b'PK\x05\x06')
+tamanho, inicio = struct.unpack_from('<II', dados, fim + 12)
+registro = b'PK\x06\x06' + struct.pack('<QHHIIQQQQ', 44, 45, 45, 0, 0, 10**9, 10**9, tamanho, inicio)
+localizador = b'PK\x06\x07' + struct.pack('<IQI', 0, fim, 1)
+final = bytearray(dados[fim:])
+struct.pack_into('<HH', final, 8, 0xFFFF, 0xFFFF)
+open('diretorio.xlsx', 'wb').write(dados[:fim] + registro + localizador + bytes(final))
+)")));
+    {
+        // past the file limit, without taking the room: a sparse file
+        QFile grande(pasta.filePath(QStringLiteral("grande.xlsx")));
+        ASSERT_TRUE(grande.open(QIODevice::WriteOnly));
+        grande.write("PK\x03\x04");
+        ASSERT_TRUE(grande.resize(Spreadsheet::MaxFileBytes + 1));
+    }
+    struct Caso {
+        const char* arquivo;
+        const char* trecho;
+    };
+    const Caso casos[] = {
+        {"valor_longo", "excede o limite de 32.767 caracteres em uma célula (A1)."},
+        {"valor_enorme", "excede o limite de 32.767 caracteres em uma célula (A1)."},
+        {"em_linha_longo", "excede o limite de 32.767 caracteres em uma célula (B2)."},
+        {"compartilhado_longo", "excede o limite de 32.767 caracteres em um texto compartilhado."},
+        {"formato_longo", "excede o limite de 255 caracteres em um formato de número."},
+        {"texto_formatado", "excede o limite de 32.767 caracteres em uma célula (C3)."},
+        {"coluna", "excede o limite de 256 colunas (célula IW1)."},
+        {"xfd", "excede o limite de 256 colunas (célula XFD1)."},
+        {"linha", "excede o limite de 65.536 linhas (célula A65537)."},
+        {"parte_grande", "excede o limite de 32 MB por parte descompactada (xl/worksheets/sheet1.xml)."},
+        {"parte_mentindo", "excede o limite de 32 MB por parte descompactada (xl/worksheets/sheet1.xml)."},
+        {"nulos", "está danificada e não pôde ser lida: xl/worksheets/sheet1.xml: "},
+        {"compartilhados_demais", "excede o limite de 1.000.000 textos compartilhados."},
+        {"texto_demais", "excede o limite de 20.000.000 caracteres de texto nas células."},
+        {"diretorio", "excede o limite de 1 MB no diretório do arquivo compactado."},
+        {"grande", "excede o limite de 32 MB por arquivo."},
+    };
+    for (const Caso& c : casos) {
+        const QString arquivo = pasta.filePath(QString::fromUtf8(c.arquivo) + QStringLiteral(".xlsx"));
+        const QString m = mensagem(arquivo);
+        EXPECT_TRUE(m.startsWith(QStringLiteral("A planilha ")) && m.contains(QString::fromUtf8(c.trecho)))
+            << c.arquivo << ": " << m.toStdString();
+        EXPECT_TRUE(m.contains(QFileInfo(arquivo).fileName())) << "the message names the file: " << m.toStdString();
+    }
+}
+
+// The limits hold what they name: a cell with text at the last row and column is read, and blank cells past them,
+// which keep nothing, are no reason to refuse a sheet. Cells of a row written out of column order are all kept.
+TEST(PlanilhaLimites, AWorkbookAtTheLimitsIsRead) {
+    TempFolder pasta;
+    ASSERT_TRUE(python(pasta, QStringLiteral(R"(
+import zipfile
+NS = 'xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"'
+with zipfile.ZipFile('limites.xlsx', 'w', zipfile.ZIP_DEFLATED) as z:
+    z.writestr('xl/workbook.xml', '<workbook %s xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets><sheet name="F" sheetId="1" r:id="rId1"/></sheets></workbook>' % NS)
+    z.writestr('xl/_rels/workbook.xml.rels', '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Target="worksheets/sheet1.xml" Type="x"/></Relationships>')
+    z.writestr('xl/sharedStrings.xml', '<sst %s><si><t>%s</t></si></sst>' % (NS, 'b' * 32767))
+    z.writestr('xl/worksheets/sheet1.xml', '<worksheet %s><sheetData>'
+        '<row r="1"><c r="D1" t="inlineStr"><is><t>d</t></is></c><c r="A1" t="inlineStr"><is><t>a</t></is></c>'
+        '<c r="C1" t="s"><v>0</v></c><c r="B1" s="0"/></row>'
+        '<row r="65536"><c r="IV65536" t="inlineStr"><is><t>canto</t></is></c><c r="IW65536" s="1"/></row>'
+        '<row r="1048576"><c r="XFD1048576" s="1"/></row>'
+        '</sheetData></worksheet>' % NS)
+)")));
+    const Spreadsheet planilha(pasta.filePath(QStringLiteral("limites.xlsx")));
+    struct Caso {
+        int linha, coluna;
+        QString esperado;
+    };
+    const Caso casos[] = {
+        {1, 1, QStringLiteral("a")},
+        {1, 2, {}},
+        {1, 3, QString(32767, u'b')},
+        {1, 4, QStringLiteral("d")},
+        {65536, 256, QStringLiteral("canto")},
+        {65536, 255, {}},
+        {2, 1, {}},
+        {1, 5, {}},
+    };
+    for (const Caso& c : casos)
+        EXPECT_EQ(planilha.Cell(c.linha, c.coluna), c.esperado) << "row " << c.linha << ", column " << c.coluna;
+    EXPECT_EQ(planilha.RowCount(), Spreadsheet::MaxRows);
+    EXPECT_EQ(planilha.ColumnCount(), Spreadsheet::MaxColumns);
+}
+
+// .xls files whose declarations would make FreeXL take the memory, or read past what holds them, are refused before
+// FreeXL reads them: a sheet's dimensions past the rows, the columns or the cells allowed, a shared-string table
+// that declares two million strings, a record longer than the format allows, a shared string longer than its
+// records. A long shared string that goes on in a CONTINUE record is read.
+TEST(PlanilhaLimites, CraftedXlsFilesAreRefusedBeforeTheyAreRead) {
+    TempFolder pasta;
+    ASSERT_TRUE(python(pasta, QStringLiteral(R"(
+import struct, xlwt
+def xls(nome, muda=None, longo=False):
+    wb = xlwt.Workbook(encoding='utf-8')
+    ws = wb.add_sheet('Folha')
+    for i in range(3):
+        ws.write(i, 0, 'texto %d' % i)
+        ws.write(i, 1, i)
+    if longo:
+        ws.write(3, 0, 'L' * 9000)
+    wb.save(nome + '.xls')
+    if muda:
+        dados = bytearray(open(nome + '.xls', 'rb').read())
+        muda(dados)
+        open(nome + '.xls', 'wb').write(dados)
+# xlwt writes the workbook stream whole from the first sector (offset 512): the offset of a record's header there
+def registro(dados, tipo):
+    at = 512
+    while True:
+        t, n = struct.unpack_from('<HH', dados, at)
+        if t == tipo:
+            return at
+        at += 4 + n
+def dimensoes(linhas, colunas):
+    def muda(dados):
+        at = registro(dados, 0x0200) + 4
+        struct.pack_into('<I', dados, at + 4, linhas)
+        struct.pack_into('<H', dados, at + 10, colunas)
+    return muda
+xls('linhas', dimensoes(70000, 2))
+xls('colunas', dimensoes(3, 300))
+xls('celulas', dimensoes(65536, 256))
+xls('compartilhados', lambda dados: struct.pack_into('<I', dados, registro(dados, 0x00FC) + 8, 2000000))
+xls('registro', lambda dados: struct.pack_into('<H', dados, registro(dados, 0x0200) + 2, 9000))
+# the long string is the fourth of the table: its count of characters, after three of 'texto n'
+xls('texto_longo', lambda dados: struct.pack_into('<H', dados, registro(dados, 0x00FC) + 12 + 3 * 10, 20000), longo=True)
+xls('longo', longo=True)
+)")));
+    struct Caso {
+        const char* arquivo;
+        const char* trecho;
+    };
+    const Caso casos[] = {
+        {"linhas", "excede o limite de 65.536 linhas (uma planilha do arquivo chega a 70.000)."},
+        {"colunas", "excede o limite de 256 colunas (uma planilha do arquivo chega a 300)."},
+        {"celulas", "excede o limite de 2.000.000 células declaradas nas planilhas de um arquivo .xls."},
+        {"compartilhados", "excede o limite de 1.000.000 textos compartilhados (o arquivo declara 2.000.000)."},
+        {"registro", "está danificada e não pôde ser lida: um registro de 9000 bytes passa do tamanho"},
+        {"texto_longo", "está danificada e não pôde ser lida: um texto compartilhado declara mais caracteres"},
+    };
+    for (const Caso& c : casos) {
+        const QString arquivo = pasta.filePath(QString::fromUtf8(c.arquivo) + QStringLiteral(".xls"));
+        const QString m = mensagem(arquivo);
+        EXPECT_TRUE(m.startsWith(QStringLiteral("A planilha ")) && m.contains(QString::fromUtf8(c.trecho)))
+            << c.arquivo << ": " << m.toStdString();
+        EXPECT_TRUE(m.contains(QFileInfo(arquivo).fileName())) << "the message names the file: " << m.toStdString();
+    }
+    const Spreadsheet longo(pasta.filePath(QStringLiteral("longo.xls")));
+    EXPECT_EQ(longo.Cell(4, 1), QString(9000, u'L'));
+    EXPECT_EQ(longo.Cell(3, 1), QStringLiteral("texto 2"));
+}
+
+// ---- quick XML reading -------------------------------------------------------------------------------------------
+
+namespace {
+
+// A part made of a head, a run of one byte and a tail, served as the reading asks for it; counts what it served.
+struct Parte {
+    QByteArray inicio;
+    char enche;
+    qint64 quantos;
+    QByteArray fim;
+    qint64 servidos = 0;
+
+    platform::system::ByteSource fonte() {
+        return [this](char* buffer, qint64 capacity) {
+            const qint64 total = inicio.size() + quantos + fim.size();
+            qint64 n = 0;
+            for (; n < capacity && servidos < total; ++n, ++servidos) {
+                const qint64 at = servidos;
+                buffer[n] = at < inicio.size()             ? inicio[at]
+                            : at < inicio.size() + quantos ? enche
+                                                           : fim[at - inicio.size() - quantos];
+            }
+            return n;
+        };
+    }
+};
+
+// Keeps the texts of a part, and the pieces they came in.
+class Textos final : public platform::system::XmlPartReader {
+public:
+    bool startElement(QStringView, const platform::system::XmlAttributes&) override { return true; }
+    bool endElement(QStringView) override { return true; }
+    void text(QStringView t) override {
+        ++pedacos;
+        maior = std::max(maior, t.size());
+        total += t.size();
+        if (guarda)
+            junto += t;
+    }
+    void restart() override {}
+
+    bool guarda = true;
+    int pedacos = 0;
+    qsizetype maior = 0;
+    qint64 total = 0;
+    QString junto;
+};
+
+} // namespace
+
+// A text of many blocks is handed over in pieces of about a block: what the reading holds of a part does not grow
+// with it.
+TEST(XmlScan, ALongTextComesInPiecesOfAboutABlock) {
+    using namespace platform::system;
+    Parte parte{"<a>", '0', 4 * 1024 * 1024, "</a>"};
+    Textos textos;
+    textos.guarda = false;
+    EXPECT_EQ(scanXml(parte.fonte(), textos), ScanResult::Read);
+    EXPECT_EQ(textos.total, parte.quantos);
+    EXPECT_GT(textos.pedacos, 1);
+    EXPECT_LE(textos.maior, 2 * XmlChunkSize);
+}
+
+// What the quick reading does not take stops it where it stands, not at the end of the part: NUL bytes inside or
+// before the root, a tag or a declaration that does not end.
+TEST(XmlScan, WhatItDoesNotTakeStopsItAtOnce) {
+    using namespace platform::system;
+    const qint64 muito = 8 * 1024 * 1024;
+    struct Caso {
+        const char* nome;
+        Parte parte;
+    };
+    Caso casos[] = {
+        {"NUL bytes in the root", {"<a>", '\0', muito, "</a>"}},
+        {"NUL bytes before the root", {"", '\0', muito, "<a/>"}},
+        {"a tag without its end", {"<a b='", 'x', muito, "'/>"}},
+        {"a declaration without its end", {"<?xml version=\"1.0\" ", ' ', muito, "?><a/>"}},
+    };
+    for (Caso& c : casos) {
+        Textos textos;
+        EXPECT_EQ(scanXml(c.parte.fonte(), textos), ScanResult::GaveUp) << c.nome;
+        EXPECT_LE(c.parte.servidos, XmlMaxTokenBytes + 2 * XmlChunkSize) << c.nome;
+    }
+}
+
+// Wherever a piece ends, the texts read the same: no character, reference or "]]>" is cut, whatever the bytes before
+// it (each offset of the pattern falls once where a block ends).
+TEST(XmlScan, TextsReadTheSameWhereverAPieceEnds) {
+    using namespace platform::system;
+    const QByteArray padrao = "a\xC3\xA9&amp;&#x1F600;]\xF0\x9F\x98\x80x";
+    const QString decodificado = QString::fromUtf8("aé&😀]😀x");
+    for (int deslocamento = 0; deslocamento < padrao.size(); ++deslocamento) {
+        QByteArray texto(deslocamento, 'b');
+        QString esperado(deslocamento, u'b');
+        while (texto.size() < 3 * XmlChunkSize) {
+            texto += padrao;
+            esperado += decodificado;
+        }
+        Parte parte{"<a>" + texto + "</a>", ' ', 0, {}};
+        Textos textos;
+        ASSERT_EQ(scanXml(parte.fonte(), textos), ScanResult::Read) << "offset " << deslocamento;
+        EXPECT_EQ(textos.junto, esperado) << "offset " << deslocamento;
+    }
+    // "]]>" may not stand in a text, also where a piece ends
+    for (qint64 antes = 2 * XmlChunkSize - 12; antes < 2 * XmlChunkSize + 4; ++antes) {
+        Parte parte{"<a>" + QByteArray(antes, 'a') + "]]>" + QByteArray(XmlChunkSize, 'a') + "</a>", ' ', 0, {}};
+        Textos textos;
+        EXPECT_EQ(scanXml(parte.fonte(), textos), ScanResult::GaveUp) << antes << " bytes before it";
     }
 }

@@ -293,7 +293,8 @@ TEST_F(ImportaTabelasTest, TooLongValuesAreReportedByRowAndTheRestIsStored) {
     EXPECT_EQ(janelas->closed, 1);
 }
 
-// Files that cannot be used say why and store nothing; any status window opened is closed.
+// Files that cannot be used say why and store nothing, also when a row that could be read comes before what makes
+// the file unusable; any status window opened is closed.
 TEST_F(ImportaTabelasTest, UnusableFilesAreRefusedWithAClearMessage) {
     struct Caso {
         const char* nome;
@@ -310,6 +311,12 @@ TEST_F(ImportaTabelasTest, UnusableFilesAreRefusedWithAClearMessage) {
                              QStringLiteral("[['CEST'], [], ['CEST', 'NCM'], ['0100100', '1'], ['0100200', '2']]"));
          },
          "não tem as 3 colunas esperadas"},
+        {"a cell past the last column a sheet may have",
+         [this] {
+             return planilhaCest(QStringLiteral("['0100100', '1', 'um'], [None] * 299 + ['fora']"),
+                                 QStringLiteral("larga.xlsx"));
+         },
+         "excede o limite de 256 colunas (célula KN5)"},
     };
     for (const Caso& c : casos) {
         for (const Rotina& rotina : {rotinasCest()[0], rotinasIbge()[1]}) {

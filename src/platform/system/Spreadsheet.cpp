@@ -1,4 +1,5 @@
 #include "platform/system/Spreadsheet.h"
+#include "platform/system/XlsScan.h"
 #include "platform/system/XmlScan.h"
 
 #include <QDate>
@@ -7,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QLocale>
 #include <QStringList>
 #include <QTime>
 #include <QXmlStreamReader>
@@ -14,6 +16,7 @@
 #include <freexl.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -26,9 +29,9 @@ namespace platform::system {
 
 namespace {
 
-// Excel's own limits: cells past them are a damaged file, not a reason to take the memory.
-constexpr int MaxRows = 1048576;
-constexpr int MaxColumns = 16384;
+// Excel's own rows and columns: a reference past them is no reference, and the file is damaged.
+constexpr int ExcelRows = 1048576;
+constexpr int ExcelColumns = 16384;
 
 const QChar DecimalSeparator = u',';
 const QChar ThousandsSeparator = u'.';
@@ -51,6 +54,56 @@ QString displayName(const QString& fileName) {
     throw ESpreadsheetError(
         QStringLiteral("A pasta de trabalho %1 não tem nenhuma planilha.").arg(displayName(fileName)));
 }
+
+// A limit the workbook passes: limit says which ("256 colunas (célula IW1)").
+[[noreturn]] void overLimit(const QString& fileName, const QString& limit) {
+    throw ESpreadsheetError(QStringLiteral("A planilha %1 excede o limite de %2.").arg(displayName(fileName), limit));
+}
+
+// A count as the operator reads it: "65.536".
+QString countText(qint64 n) {
+    return QLocale(QLocale::Portuguese, QLocale::Brazil).toString(n);
+}
+
+QString megabytes(qint64 bytes) {
+    return QStringLiteral("%1 MB").arg(bytes / (1024 * 1024));
+}
+
+// Where the readers put the cells with text; the limits on what is kept are checked before it is kept.
+class CellStore {
+public:
+    CellStore(const QString& fileName, Spreadsheet& sheet) : m_fileName(fileName), m_sheet(sheet) {}
+
+    void put(int row, int column, const QString& text, bool asShown = true) {
+        if (text.isEmpty())
+            return;
+        const auto where = [&] { return Spreadsheet::CellName(row, column); };
+        if (row > Spreadsheet::MaxRows)
+            overLimit(m_fileName,
+                      QStringLiteral("%1 linhas (célula %2)").arg(countText(Spreadsheet::MaxRows), where()));
+        if (column > Spreadsheet::MaxColumns)
+            overLimit(m_fileName,
+                      QStringLiteral("%1 colunas (célula %2)").arg(countText(Spreadsheet::MaxColumns), where()));
+        checkCellText(m_fileName, text.size(), row, column);
+        m_chars += text.size();
+        if (m_chars > Spreadsheet::MaxSheetChars)
+            overLimit(m_fileName,
+                      QStringLiteral("%1 caracteres de texto nas células").arg(countText(Spreadsheet::MaxSheetChars)));
+        m_sheet.SetCell(row, column, text, asShown);
+    }
+
+    // A cell's text of the given length, kept or on its way.
+    static void checkCellText(const QString& fileName, qint64 length, int row, int column) {
+        if (length > Spreadsheet::MaxCellChars)
+            overLimit(fileName, QStringLiteral("%1 caracteres em uma célula (%2)")
+                                    .arg(countText(Spreadsheet::MaxCellChars), Spreadsheet::CellName(row, column)));
+    }
+
+private:
+    const QString& m_fileName;
+    Spreadsheet& m_sheet;
+    qint64 m_chars = 0;
+};
 
 // ---- numbers -----------------------------------------------------------------------------------------------------
 
@@ -665,10 +718,62 @@ private:
     QXmlStreamAttributes m_attributes;
 };
 
-// A zip archive read through libzip; its XML parts are parsed in chunks.
+quint64 littleEndian(const char* p, int bytes) {
+    quint64 value = 0;
+    for (int i = bytes - 1; i >= 0; --i)
+        value = (value << 8) | static_cast<unsigned char>(p[i]);
+    return value;
+}
+
+// The central directory of an archive is read whole, and libzip takes memory for the entries it declares, when
+// the archive is opened: it is checked first. libzip reads every end-of-directory record in the last 64 KB that
+// points inside the file, so each of them is checked (a zip64 one through its locator).
+void checkZipDirectory(const QString& fileName) {
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return; // libzip says why
+    const qint64 size = file.size();
+    const qint64 tailStart = std::max<qint64>(0, size - (22 + 65535));
+    if (!file.seek(tailStart))
+        return;
+    const QByteArray tail = file.read(size - tailStart);
+    static const QByteArray endSignature("PK\x05\x06", 4);
+    const auto tooLarge = [&](quint64 entries, quint64 directoryBytes, quint64 directoryOffset) {
+        // a record that points past the end of the file is one libzip passes over
+        if (directoryOffset > quint64(size) || directoryBytes > quint64(size) - directoryOffset)
+            return false;
+        // a directory entry takes at least 46 bytes
+        return directoryBytes > quint64(Spreadsheet::MaxZipDirectoryBytes) ||
+               entries > quint64(Spreadsheet::MaxZipDirectoryBytes / 46);
+    };
+    for (qsizetype at = tail.lastIndexOf(endSignature); at >= 0;
+         at = at > 0 ? tail.lastIndexOf(endSignature, at - 1) : -1) {
+        if (at + 22 > tail.size())
+            continue;
+        const char* end = tail.constData() + at;
+        bool over = tooLarge(littleEndian(end + 10, 2), littleEndian(end + 12, 4), littleEndian(end + 16, 4));
+        if (at >= 20 && tail.mid(at - 20, 4) == QByteArray("PK\x06\x07", 4)) {
+            const quint64 where = littleEndian(end - 20 + 8, 8);
+            if (where <= quint64(size) - 56 && file.seek(qint64(where))) {
+                const QByteArray record = file.read(56);
+                if (record.size() == 56 && record.startsWith(QByteArray("PK\x06\x06", 4)))
+                    over = over ||
+                           tooLarge(littleEndian(record.constData() + 32, 8), littleEndian(record.constData() + 40, 8),
+                                    littleEndian(record.constData() + 48, 8));
+            }
+        }
+        if (over)
+            overLimit(fileName, QStringLiteral("%1 no diretório do arquivo compactado")
+                                    .arg(megabytes(Spreadsheet::MaxZipDirectoryBytes)));
+    }
+}
+
+// A zip archive read through libzip; its XML parts are parsed in chunks. A part is refused past MaxPartBytes: by
+// the size the archive declares before it is read, and by the bytes inflated while it is read.
 class Zip {
 public:
     explicit Zip(const QString& fileName) : m_fileName(fileName) {
+        checkZipDirectory(fileName);
         int error = 0;
         m_zip = zip_open(QFile::encodeName(fileName).constData(), ZIP_RDONLY, &error);
         if (!m_zip)
@@ -693,21 +798,29 @@ public:
         QXmlStreamReader xml;
         QByteArray chunk(XmlChunkSize, Qt::Uninitialized);
         bool atEnd = false;
+        qint64 total = 0;
+        // QXmlStreamReader holds a text or a tag whole until its end: what it was given without answering a
+        // token is bounded.
+        qint64 waiting = 0;
         for (;;) {
             xml.readNext();
             if (xml.hasError()) {
                 if (xml.error() == QXmlStreamReader::PrematureEndOfDocumentError && !atEnd) {
-                    const zip_int64_t n = zip_fread(file, chunk.data(), zip_uint64_t(chunk.size()));
-                    if (n < 0)
-                        unreadable(name);
+                    if (waiting > XmlMaxTokenBytes)
+                        overLimit(m_fileName, QStringLiteral("%1 KB em um só elemento ou texto (%2)")
+                                                  .arg(XmlMaxTokenBytes / 1024)
+                                                  .arg(name));
+                    const qint64 n = readCounted(file, name, chunk.data(), chunk.size(), total);
                     if (n == 0)
                         atEnd = true;
                     else
                         xml.addData(QByteArray(chunk.constData(), qsizetype(n)));
+                    waiting += n;
                     continue;
                 }
                 damaged(m_fileName, QStringLiteral("%1: %2").arg(name, xml.errorString()));
             }
+            waiting = 0;
             if (xml.tokenType() == QXmlStreamReader::EndDocument)
                 return true;
             if (!onToken(xml))
@@ -724,11 +837,9 @@ public:
             return false;
         {
             const FileCloser closer{file};
+            qint64 total = 0;
             const ByteSource source = [&](char* buffer, qint64 capacity) {
-                const zip_int64_t n = zip_fread(file, buffer, zip_uint64_t(capacity));
-                if (n < 0)
-                    unreadable(name);
-                return qint64(n);
+                return readCounted(file, name, buffer, capacity, total);
             };
             if (scanXml(source, reader) == ScanResult::Read)
                 return true;
@@ -756,6 +867,11 @@ private:
         const zip_int64_t index = zip_name_locate(m_zip, name.toUtf8().constData(), 0);
         if (index < 0)
             return nullptr;
+        zip_stat_t stat;
+        zip_stat_init(&stat);
+        if (zip_stat_index(m_zip, zip_uint64_t(index), 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE) &&
+            stat.size > zip_uint64_t(Spreadsheet::MaxPartBytes))
+            partTooLarge(name);
         zip_file_t* file = zip_fopen_index(m_zip, zip_uint64_t(index), 0);
         if (!file)
             damaged(m_fileName, QStringLiteral("a parte %1 não pôde ser aberta").arg(name));
@@ -764,6 +880,24 @@ private:
 
     [[noreturn]] void unreadable(const QString& name) const {
         damaged(m_fileName, QStringLiteral("a parte %1 não pôde ser lida").arg(name));
+    }
+
+    [[noreturn]] void partTooLarge(const QString& name) const {
+        overLimit(m_fileName,
+                  QStringLiteral("%1 por parte descompactada (%2)").arg(megabytes(Spreadsheet::MaxPartBytes), name));
+    }
+
+    // Up to capacity bytes more of a part, total counting those read so far; never more than one byte past the
+    // limit is asked for, whatever size the archive declared.
+    qint64 readCounted(zip_file_t* file, const QString& name, char* buffer, qint64 capacity, qint64& total) const {
+        const qint64 wanted = std::min(capacity, Spreadsheet::MaxPartBytes + 1 - total);
+        const zip_int64_t n = zip_fread(file, buffer, zip_uint64_t(wanted));
+        if (n < 0)
+            unreadable(name);
+        total += n;
+        if (total > Spreadsheet::MaxPartBytes)
+            partTooLarge(name);
+        return qint64(n);
     }
 
     QString m_fileName;
@@ -788,12 +922,12 @@ std::pair<int, int> cellReference(QStringView ref) {
     qsizetype i = 0;
     for (; i < ref.size() && ref[i].isLetter(); ++i) {
         column = column * 26 + (ref[i].toUpper().unicode() - u'A' + 1);
-        if (column > MaxColumns)
+        if (column > ExcelColumns)
             return {0, 0};
     }
     for (; i < ref.size() && ref[i].isDigit(); ++i) {
         row = row * 10 + (ref[i].unicode() - u'0');
-        if (row > MaxRows)
+        if (row > ExcelRows)
             return {0, 0};
     }
     return {row, column};
@@ -813,10 +947,11 @@ int parseInt(QStringView text) {
     return text.toInt();
 }
 
-// Shared strings: the text runs of each item, phonetic guides left out.
+// Shared strings: the text runs of each item, phonetic guides left out; each one and their count within the limits.
 class SharedStringsReader final : public XmlPartReader {
 public:
-    explicit SharedStringsReader(QStringList& sharedStrings) : m_sharedStrings(sharedStrings) {}
+    SharedStringsReader(const QString& fileName, QStringList& sharedStrings)
+        : m_fileName(fileName), m_sharedStrings(sharedStrings) {}
 
     bool startElement(QStringView name, const XmlAttributes&) override {
         if (name == QLatin1String("si"))
@@ -828,17 +963,24 @@ public:
         return true;
     }
     bool endElement(QStringView name) override {
-        if (name == QLatin1String("si"))
+        if (name == QLatin1String("si")) {
+            if (m_sharedStrings.size() >= Spreadsheet::MaxSharedStrings)
+                overLimit(m_fileName,
+                          QStringLiteral("%1 textos compartilhados").arg(countText(Spreadsheet::MaxSharedStrings)));
             m_sharedStrings << m_current;
-        else if (name == QLatin1String("rPh"))
+        } else if (name == QLatin1String("rPh"))
             --m_phoneticDepth;
         else if (name == QLatin1String("t"))
             m_inT = false;
         return true;
     }
     void text(QStringView text) override {
-        if (m_inT && m_phoneticDepth == 0)
+        if (m_inT && m_phoneticDepth == 0) {
+            if (m_current.size() + text.size() > Spreadsheet::MaxCellChars)
+                overLimit(m_fileName, QStringLiteral("%1 caracteres em um texto compartilhado")
+                                          .arg(countText(Spreadsheet::MaxCellChars)));
             m_current += text;
+        }
     }
     void restart() override {
         m_sharedStrings.clear();
@@ -848,6 +990,7 @@ public:
     }
 
 private:
+    const QString& m_fileName;
     QStringList& m_sharedStrings;
     QString m_current;
     bool m_inT = false;
@@ -859,14 +1002,14 @@ class CellReader final : public XmlPartReader {
 public:
     CellReader(const QString& fileName, Spreadsheet& sheet, const QStringList& sharedStrings,
                std::function<QString(int)> formatOfStyle, bool date1904)
-        : m_fileName(fileName), m_sheet(sheet), m_sharedStrings(sharedStrings),
+        : m_fileName(fileName), m_cells(fileName, sheet), m_sharedStrings(sharedStrings),
           m_formatOfStyle(std::move(formatOfStyle)), m_date1904(date1904) {}
 
     bool startElement(QStringView name, const XmlAttributes& attributes) override {
         if (name == QLatin1String("row")) {
             const QStringView r = attributes.value(QLatin1StringView("r"));
             m_row = r.isEmpty() ? m_row + 1 : parseInt(r);
-            if (m_row < 1 || m_row > MaxRows)
+            if (m_row < 1 || m_row > ExcelRows)
                 damaged(m_fileName, QStringLiteral("linha %1 fora dos limites").arg(r));
             m_column = 0;
         } else if (name == QLatin1String("c")) {
@@ -883,7 +1026,7 @@ public:
             }
             if (m_row < 1)
                 m_row = 1;
-            if (m_column > MaxColumns)
+            if (m_column > ExcelColumns)
                 damaged(m_fileName, QStringLiteral("coluna %1 fora dos limites").arg(m_column));
             m_type = cellTypeOf(attributes.value(QLatin1StringView("t")));
             m_style = parseInt(attributes.value(QLatin1StringView("s")));
@@ -901,11 +1044,15 @@ public:
         return true;
     }
 
+    // A value or an inline string is refused as soon as it grows past a cell's longest text.
     void text(QStringView text) override {
-        if (m_inValue)
+        if (m_inValue) {
+            CellStore::checkCellText(m_fileName, m_value.size() + text.size(), m_row, m_column);
             m_value += text;
-        else if (m_inInline && m_inT && m_phoneticDepth == 0)
+        } else if (m_inInline && m_inT && m_phoneticDepth == 0) {
+            CellStore::checkCellText(m_fileName, m_inline.size() + text.size(), m_row, m_column);
             m_inline += text;
+        }
     }
 
     bool endElement(QStringView name) override {
@@ -918,7 +1065,7 @@ public:
         } else if (name == QLatin1String("t")) {
             m_inT = false;
         } else if (name == QLatin1String("c")) {
-            m_sheet.SetCell(m_row, m_column, cell());
+            m_cells.put(m_row, m_column, cell());
         } else if (name == QLatin1String("sheetData")) {
             return false;
         }
@@ -1001,7 +1148,7 @@ private:
     }
 
     const QString& m_fileName;
-    Spreadsheet& m_sheet;
+    CellStore m_cells;
     const QStringList& m_sharedStrings;
     std::function<QString(int)> m_formatOfStyle;
     bool m_date1904;
@@ -1057,10 +1204,15 @@ void readXlsx(const QString& fileName, Spreadsheet& sheet) {
         bool inCellXfs = false;
         zip.parse(QStringLiteral("xl/styles.xml"), [&](QXmlStreamReader& xml) {
             if (xml.isStartElement()) {
-                if (xml.name() == QLatin1String("numFmt"))
-                    formats.insert(attribute(xml, QLatin1StringView("numFmtId")).toInt(),
-                                   attribute(xml, QLatin1StringView("formatCode")));
-                else if (xml.name() == QLatin1String("cellXfs"))
+                if (xml.name() == QLatin1String("numFmt")) {
+                    const QString code = attribute(xml, QLatin1StringView("formatCode"));
+                    // each cell of the style goes through its code
+                    if (code.size() > Spreadsheet::MaxFormatChars)
+                        overLimit(
+                            fileName,
+                            QStringLiteral("%1 caracteres em um formato de número").arg(Spreadsheet::MaxFormatChars));
+                    formats.insert(attribute(xml, QLatin1StringView("numFmtId")).toInt(), code);
+                } else if (xml.name() == QLatin1String("cellXfs"))
                     inCellXfs = true;
                 else if (inCellXfs && xml.name() == QLatin1String("xf"))
                     styles.push_back(attribute(xml, QLatin1StringView("numFmtId")).toInt());
@@ -1078,7 +1230,7 @@ void readXlsx(const QString& fileName, Spreadsheet& sheet) {
 
     QStringList sharedStrings;
     {
-        SharedStringsReader reader(sharedStrings);
+        SharedStringsReader reader(fileName, sharedStrings);
         zip.read(QStringLiteral("xl/sharedStrings.xml"), reader);
     }
     CellReader cells(fileName, sheet, sharedStrings, formatOfStyle, date1904);
@@ -1096,7 +1248,47 @@ QString xlsDate(const char* text, bool withTime) {
     return moment.isValid() ? unformattedDate(moment, withTime, false) : s;
 }
 
+// The look over the file before FreeXL reads it (XlsScan.h), against the reader's limits.
+void checkXls(const QString& fileName) {
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw ESpreadsheetError(
+            QStringLiteral("O arquivo %1 não pôde ser aberto: %2").arg(displayName(fileName), file.errorString()));
+    const qint64 size = file.size();
+    const uchar* bytes = file.map(0, size);
+    QByteArray read;
+    if (!bytes) {
+        read = file.readAll();
+        bytes = reinterpret_cast<const uchar*>(read.constData());
+    }
+    XlsLimits limits;
+    limits.rows = Spreadsheet::MaxRows;
+    limits.columns = Spreadsheet::MaxColumns;
+    limits.cells = Spreadsheet::MaxXlsCells;
+    limits.sharedStrings = Spreadsheet::MaxSharedStrings;
+    const std::optional<XlsProblem> problem = scanXls(reinterpret_cast<const char*>(bytes), size, limits);
+    if (!problem)
+        return;
+    switch (problem->kind) {
+    case XlsProblem::Kind::Damaged:
+        damaged(fileName, problem->damage);
+    case XlsProblem::Kind::Rows:
+        overLimit(fileName, QStringLiteral("%1 linhas (uma planilha do arquivo chega a %2)")
+                                .arg(countText(Spreadsheet::MaxRows), countText(problem->declared)));
+    case XlsProblem::Kind::Columns:
+        overLimit(fileName, QStringLiteral("%1 colunas (uma planilha do arquivo chega a %2)")
+                                .arg(countText(Spreadsheet::MaxColumns), countText(problem->declared)));
+    case XlsProblem::Kind::Cells:
+        overLimit(fileName, QStringLiteral("%1 células declaradas nas planilhas de um arquivo .xls")
+                                .arg(countText(Spreadsheet::MaxXlsCells)));
+    case XlsProblem::Kind::SharedStrings:
+        overLimit(fileName, QStringLiteral("%1 textos compartilhados (o arquivo declara %2)")
+                                .arg(countText(Spreadsheet::MaxSharedStrings), countText(problem->declared)));
+    }
+}
+
 void readXls(const QString& fileName, Spreadsheet& sheet) {
+    checkXls(fileName);
     const void* handle = nullptr;
     struct FileCloser {
         const void*& h;
@@ -1119,6 +1311,7 @@ void readXls(const QString& fileName, Spreadsheet& sheet) {
     unsigned short columns = 0;
     if (freexl_worksheet_dimensions(handle, &rows, &columns) != FREEXL_OK)
         damaged(fileName, QStringLiteral("as dimensões da planilha não puderam ser lidas"));
+    CellStore cells(fileName, sheet);
     for (unsigned int l = 0; l < rows; ++l)
         for (unsigned short c = 0; c < columns; ++c) {
             FreeXL_CellValue cell;
@@ -1151,7 +1344,7 @@ void readXls(const QString& fileName, Spreadsheet& sheet) {
                 asShown = true;
                 break;
             }
-            sheet.SetCell(int(l) + 1, int(c) + 1, text, asShown);
+            cells.put(int(l) + 1, int(c) + 1, text, asShown);
         }
 }
 
@@ -1248,8 +1441,14 @@ QString Spreadsheet::FormatNumber(double value, const QString& formatCode, bool 
 
 Spreadsheet::Spreadsheet(const QString& fileName) {
     QFile file(fileName);
-    if (!QFileInfo::exists(fileName) || QFileInfo(fileName).isDir())
+    const QFileInfo info(fileName);
+    if (!info.exists() || info.isDir())
         throw ESpreadsheetError(QStringLiteral("O arquivo %1 não foi encontrado.").arg(displayName(fileName)));
+    // A pipe or a device is no workbook, and opening one may wait for ever.
+    if (!info.isFile())
+        notASpreadsheet(fileName);
+    if (info.size() > MaxFileBytes)
+        overLimit(fileName, QStringLiteral("%1 por arquivo").arg(megabytes(MaxFileBytes)));
     if (!file.open(QIODevice::ReadOnly))
         throw ESpreadsheetError(
             QStringLiteral("O arquivo %1 não pôde ser aberto: %2").arg(displayName(fileName), file.errorString()));
@@ -1266,7 +1465,7 @@ Spreadsheet::Spreadsheet(const QString& fileName) {
 }
 
 void Spreadsheet::SetCell(int row, int column, const QString& text, bool asShown) {
-    if (row < 1 || column < 1 || text.isEmpty())
+    if (row < 1 || column < 1 || row > MaxRows || column > MaxColumns || text.isEmpty())
         return;
     if (asShown)
         m_notAsShown.erase(qint64(row) * 65536 + column);
@@ -1274,10 +1473,16 @@ void Spreadsheet::SetCell(int row, int column, const QString& text, bool asShown
         m_notAsShown.insert(qint64(row) * 65536 + column);
     if (size_t(row) > m_rows.size())
         m_rows.resize(size_t(row));
-    auto& cells = m_rows[size_t(row) - 1];
-    if (size_t(column) > cells.size())
-        cells.resize(size_t(column));
-    cells[size_t(column) - 1] = text;
+    Row& cells = m_rows[size_t(row) - 1];
+    // Cells come in column order: the new one goes at the end, but for a file written otherwise.
+    auto at = cells.end();
+    if (!cells.empty() && cells.back().first >= column)
+        at = std::lower_bound(cells.begin(), cells.end(), column,
+                              [](const std::pair<int, QString>& cell, int c) { return cell.first < c; });
+    if (at != cells.end() && at->first == column)
+        at->second = text;
+    else
+        cells.insert(at, {column, text});
     m_rowCount = std::max(m_rowCount, row);
     m_columnCount = std::max(m_columnCount, column);
 }
@@ -1285,8 +1490,10 @@ void Spreadsheet::SetCell(int row, int column, const QString& text, bool asShown
 QString Spreadsheet::Cell(int row, int column) const {
     if (row < 1 || column < 1 || size_t(row) > m_rows.size())
         return {};
-    const auto& cells = m_rows[size_t(row) - 1];
-    return size_t(column) <= cells.size() ? cells[size_t(column) - 1] : QString();
+    const Row& cells = m_rows[size_t(row) - 1];
+    const auto at = std::lower_bound(cells.begin(), cells.end(), column,
+                                     [](const std::pair<int, QString>& cell, int c) { return cell.first < c; });
+    return at != cells.end() && at->first == column ? at->second : QString();
 }
 
 bool Spreadsheet::AsShown(int row, int column) const {

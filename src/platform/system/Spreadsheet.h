@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace platform::system {
@@ -40,11 +41,41 @@ public:
 // a time, and no more. A number is answered as a general number and a date as dd/mm/yyyy (hh:mm:ss with a
 // time of day), the way a .xlsx cell without a format reads; a format the sheet shows them through is not
 // known (a code "0001234" formatted "0000000" reads "1234", "11.971.20" formatted "00.000.00" reads
-// "1197120"), so these cells are not AsShown. Texts read as shown.
+// "1197120"), so these cells are not AsShown. Texts read as shown. The file is looked over before FreeXL reads it
+// (its compound-file tables, record sizes, the dimensions its sheets declare, the count of its shared strings),
+// since FreeXL takes memory for what a file declares.
+//
+// Limits: a workbook past any of them is refused with "A planilha <file> excede o limite de ...", and the check
+// comes before the memory is spent: a size a file declares is checked before it is taken, and bytes are counted
+// while they are read, since a declared size can lie. Memory grows with the cells stored, not with what the file
+// declares: a row keeps only the cells it has.
 class Spreadsheet {
 public:
+    // The file itself (also what FreeXL reads of an .xls).
+    static constexpr qint64 MaxFileBytes = 32LL * 1024 * 1024;
+    // One part of an .xlsx (a sheet, the shared strings, the styles...), uncompressed: the size the archive declares
+    // and the bytes inflated.
+    static constexpr qint64 MaxPartBytes = 32LL * 1024 * 1024;
+    // The central directory of an .xlsx archive, which is read whole when it is opened.
+    static constexpr qint64 MaxZipDirectoryBytes = 1024 * 1024;
+    // The rows and columns of the cells with text: those of the Excel 97-2003 format (an .xlsx cell with text past
+    // them is refused; blank cells past them are not read).
+    static constexpr int MaxRows = 65536;
+    static constexpr int MaxColumns = 256;
+    // The text of one cell, and of one shared string, in UTF-16 units: Excel's own limit.
+    static constexpr int MaxCellChars = 32767;
+    // The text of all the cells of the sheet together.
+    static constexpr qint64 MaxSheetChars = 20'000'000;
+    // The shared strings of a workbook (.xlsx) or the count its shared-string table declares (.xls).
+    static constexpr int MaxSharedStrings = 1'000'000;
+    // A number format code: Excel's own limit.
+    static constexpr int MaxFormatChars = 255;
+    // The cells (rows times columns) the sheets of an .xls declare together, for which FreeXL takes memory
+    // whether they hold anything or not.
+    static constexpr qint64 MaxXlsCells = 2'000'000;
+
     // Reads the file; raises ESpreadsheetError (in Portuguese) when it is missing, is not a spreadsheet, is damaged,
-    // or has no worksheet.
+    // has no worksheet, or passes a limit.
     explicit Spreadsheet(const QString& fileName);
 
     // The text shown in a cell; empty for a blank cell or one outside the sheet.
@@ -67,12 +98,15 @@ public:
     // The code of a built-in number format id (0 to 49), empty for an id without one.
     static QString BuiltInFormat(int id);
 
-    // Used while reading; asShown false for a text the sheet may show otherwise.
+    // Used while reading; asShown false for a text the sheet may show otherwise. A cell past MaxRows or MaxColumns
+    // is not kept: the readers refuse it before.
     void SetCell(int row, int column, const QString& text, bool asShown = true);
     void SetSheetName(const QString& name) { m_sheetName = name; }
 
 private:
-    std::vector<std::vector<QString>> m_rows;
+    // The cells of a row that hold text, by column, in column order.
+    using Row = std::vector<std::pair<int, QString>>;
+    std::vector<Row> m_rows;
     int m_rowCount = 0;
     int m_columnCount = 0;
     QString m_sheetName;

@@ -30,7 +30,7 @@ public:
             if (current()[0] == '<') {
                 step = tag();
                 if (step == Step::NeedMore) {
-                    if (!loadMore())
+                    if (m_data.size() - m_pos > XmlMaxTokenBytes || !loadMore())
                         return ScanResult::GaveUp;
                     continue;
                 }
@@ -39,6 +39,16 @@ public:
                 const char* end = m_data.constData() + m_data.size();
                 const auto* tagStart =
                     static_cast<const char*>(std::memchr(begin + m_searched, '<', size_t(end - begin - m_searched)));
+                if (!tagStart && end - begin >= XmlChunkSize) {
+                    // A long text goes in pieces: what is held of it stays about one block.
+                    const char* pieceEnd = endOfPiece(begin, std::max(end - 4, m_data.constData() + m_validated));
+                    m_searched = 0;
+                    step = text(begin, pieceEnd);
+                    m_pos = pieceEnd - m_data.constData();
+                    if (step == Step::GiveUp)
+                        return ScanResult::GaveUp;
+                    continue;
+                }
                 if (!tagStart) {
                     const qsizetype seen = end - begin;
                     if (loadMore()) {
@@ -142,6 +152,25 @@ private:
         return true;
     }
 
+    // Where a piece of a long text from begin may end, at most at end (where the checked UTF-8 ends, so that no
+    // character is cut): before a reference that the piece would cut, and before the last "]]" it ends with, so
+    // that the next piece sees a "]]>" whole.
+    static const char* endOfPiece(const char* begin, const char* end) {
+        const char* cut = end;
+        for (const char* p = end; p > begin && end - p < 12;) {
+            --p;
+            if (*p == ';')
+                break;
+            if (*p == '&') {
+                cut = p;
+                break;
+            }
+        }
+        for (int kept = 0; kept < 2 && cut > begin && cut[-1] == ']'; ++kept)
+            --cut;
+        return cut > begin ? cut : end;
+    }
+
     bool available(qsizetype n) {
         while (m_data.size() - m_pos < n)
             if (!loadMore())
@@ -153,7 +182,7 @@ private:
     bool readDeclaration() {
         qsizetype end;
         while ((end = m_data.indexOf("?>", m_pos)) < 0)
-            if (!loadMore())
+            if (m_data.size() - m_pos > XmlMaxTokenBytes || !loadMore())
                 return false;
         const QByteArray text = m_data.mid(m_pos + 5, end - m_pos - 5);
         m_pos = end + 2;
