@@ -133,10 +133,25 @@ inline void printGoal(const char* what, const InterleavedRatio& r, const char* k
     std::fflush(stdout);
 }
 
+// A ratio shown for reference, with no goal of its own.
+inline void printReference(const char* what, const InterleavedRatio& r) {
+    std::printf("%s, for reference: %.2f, spread %.2f-%.2f (medians %.3g ms / %.3g ms)\n", what, r.ratio, r.low, r.high,
+                r.medianA * 1000, r.medianB * 1000);
+    std::fflush(stdout);
+}
+
 // A goal on one measured value, with the spread of its repetitions: "what: 12.3 (goal: below 50), spread
 // 11.8-13.0".
 inline void printValueGoal(const char* what, const std::vector<double>& values, const char* kind, double limit) {
     std::printf("%s: %.3g (goal: %s %.3g), spread %.3g-%.3g\n", what, medianOf(values), kind, limit,
+                values.empty() ? 0 : *std::min_element(values.begin(), values.end()),
+                values.empty() ? 0 : *std::max_element(values.begin(), values.end()));
+    std::fflush(stdout);
+}
+
+// A measured value shown with no goal of its own.
+inline void printValue(const char* what, const std::vector<double>& values) {
+    std::printf("%s: %.3g, spread %.3g-%.3g\n", what, medianOf(values),
                 values.empty() ? 0 : *std::min_element(values.begin(), values.end()),
                 values.empty() ? 0 : *std::max_element(values.begin(), values.end()));
     std::fflush(stdout);

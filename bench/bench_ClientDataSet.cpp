@@ -1,7 +1,9 @@
 // Loading a wide table into a client dataset against reading the same rows straight from the Firebird
-// client library (the floor: every value converted to its C type and nothing kept), in the same run.
-// Prints that ratio, the memory each row holds, and a plain QSqlQuery's ratio for reference.
+// client library (the floor: every value turned into the form the dataset keeps, and nothing kept), in
+// the same run. Prints that ratio, the memory each row holds, and a plain QSqlQuery's ratio for reference.
 #include "BenchDatabase.h"
+#include "DatasetForm.h"
+#include "Interleaved.h"
 #include "platform/data/DataSetChain.h"
 
 #include <QCoreApplication>
@@ -21,7 +23,6 @@
 #include <ctime>
 
 #include <cstdio>
-#include <map>
 
 using namespace platform::data;
 
@@ -68,74 +69,56 @@ size_t heapInUse() {
     return mallinfo2().uordblks;
 }
 
-void BM_QSqlQueryIterate(benchmark::State& state) {
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("raw"));
-    db.setDatabaseName(gPath);
-    db.setUserName(QStringLiteral("SYSDBA"));
-    db.setPassword(QStringLiteral("masterkey"));
-    db.open();
-    for (auto _ : state) {
-        QSqlQuery q(db);
-        q.setForwardOnly(true);
-        q.exec(Select);
-        const int n = q.record().count();
-        int rows = 0;
-        while (q.next()) {
-            for (int i = 0; i < n; ++i)
-                benchmark::DoNotOptimize(q.value(i));
-            ++rows;
-        }
-        if (rows != Rows) {
-            state.SkipWithError("wrong row count");
-            break;
-        }
+// Reads the whole table through a plain QSqlQuery, every value fetched as a QVariant.
+void qsqlIterate(QSqlDatabase& db) {
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    q.exec(Select);
+    const int n = q.record().count();
+    int rows = 0;
+    while (q.next()) {
+        for (int i = 0; i < n; ++i)
+            benchmark::DoNotOptimize(q.value(i));
+        ++rows;
     }
-    db.close();
-    db = QSqlDatabase();
-    QSqlDatabase::removeDatabase(QStringLiteral("raw"));
+    if (rows != Rows)
+        std::exit(1);
 }
 
-// The floor: the ISC API by hand. Attach, one transaction, prepare, fetch every row and read every
-// column into a C value.
-void BM_RawClientLibraryFetch(benchmark::State& state) {
-    ISC_STATUS_ARRAY status;
-    auto check = [&](const char* what) {
-        if (status[0] == 1 && status[1]) {
-            char text[512];
-            const ISC_STATUS* p = status;
-            fb_interpret(text, sizeof text, &p);
-            std::fprintf(stderr, "%s: %s\n", what, text);
-            std::exit(1);
-        }
-    };
-    isc_db_handle db = 0;
-    std::string dpb = {char(isc_dpb_version1)};
-    auto add = [&](char tag, const std::string& value) {
-        dpb += tag;
-        dpb += char(value.size());
-        dpb += value;
-    };
-    add(isc_dpb_user_name, "SYSDBA");
-    add(isc_dpb_password, "masterkey");
-    add(isc_dpb_lc_ctype, "UTF8");
-    const QByteArray path = gPath.toUtf8();
-    isc_attach_database(status, 0, path.constData(), &db, short(dpb.size()), dpb.data());
-    check("attach");
-    const std::vector<char> outBuffer(XSQLDA_LENGTH(16));
-    for (auto _ : state) {
+// The floor: the ISC API by hand on an open attachment. One transaction, prepare, fetch every row and turn
+// every value into the form the client dataset keeps it in, keeping none of them.
+class RawFetch {
+public:
+    RawFetch() {
+        std::string dpb = {char(isc_dpb_version1)};
+        auto add = [&](char tag, const std::string& value) {
+            dpb += tag;
+            dpb += char(value.size());
+            dpb += value;
+        };
+        add(isc_dpb_user_name, "SYSDBA");
+        add(isc_dpb_password, "masterkey");
+        add(isc_dpb_lc_ctype, "UTF8");
+        const QByteArray path = gPath.toUtf8();
+        isc_attach_database(m_status, 0, path.constData(), &m_db, short(dpb.size()), dpb.data());
+        check("attach");
+    }
+    ~RawFetch() { isc_detach_database(m_status, &m_db); }
+
+    void operator()() {
         isc_tr_handle tr = 0;
         static char tpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed, isc_tpb_rec_version,
                              isc_tpb_nowait};
-        isc_start_transaction(status, &tr, 1, &db, short(sizeof tpb), tpb);
+        isc_start_transaction(m_status, &tr, 1, &m_db, short(sizeof tpb), tpb);
         check("start");
         isc_stmt_handle st = 0;
-        isc_dsql_allocate_statement(status, &db, &st);
+        isc_dsql_allocate_statement(m_status, &m_db, &st);
         std::vector<char> area(XSQLDA_LENGTH(16));
         auto* out = reinterpret_cast<XSQLDA*>(area.data());
         out->version = SQLDA_VERSION1;
         out->sqln = 16;
         const QByteArray sql = Select.toUtf8();
-        isc_dsql_prepare(status, &tr, &st, 0, sql.constData(), 3, out);
+        isc_dsql_prepare(m_status, &tr, &st, 0, sql.constData(), 3, out);
         check("prepare");
         std::vector<std::vector<char>> data(size_t(out->sqld));
         std::vector<short> nulls(size_t(out->sqld));
@@ -145,133 +128,85 @@ void BM_RawClientLibraryFetch(benchmark::State& state) {
             v.sqldata = data[size_t(i)].data();
             v.sqlind = &nulls[size_t(i)];
         }
-        isc_dsql_execute(status, &tr, &st, 1, nullptr);
+        isc_dsql_execute(m_status, &tr, &st, 1, nullptr);
         check("execute");
         int rows = 0;
-        char text[512];
-        while (isc_dsql_fetch(status, &st, 1, out) == 0) {
-            for (int i = 0; i < out->sqld; ++i) {
-                const XSQLVAR& v = out->sqlvar[i];
-                if (*v.sqlind == -1)
-                    continue;
-                switch (v.sqltype & ~1) {
-                case SQL_VARYING: {
-                    short n;
-                    std::memcpy(&n, v.sqldata, 2);
-                    std::memcpy(text, v.sqldata + 2, size_t(n));
-                    benchmark::DoNotOptimize(text);
-                    break;
-                }
-                case SQL_TEXT:
-                    std::memcpy(text, v.sqldata, size_t(v.sqllen));
-                    benchmark::DoNotOptimize(text);
-                    break;
-                case SQL_LONG:
-                    benchmark::DoNotOptimize(*reinterpret_cast<const ISC_LONG*>(v.sqldata));
-                    break;
-                case SQL_INT64:
-                    benchmark::DoNotOptimize(*reinterpret_cast<const ISC_INT64*>(v.sqldata));
-                    break;
-                case SQL_DOUBLE:
-                    benchmark::DoNotOptimize(*reinterpret_cast<const double*>(v.sqldata));
-                    break;
-                case SQL_TYPE_DATE: {
-                    struct tm t;
-                    isc_decode_sql_date(reinterpret_cast<const ISC_DATE*>(v.sqldata), &t);
-                    benchmark::DoNotOptimize(t);
-                    break;
-                }
-                case SQL_TIMESTAMP: {
-                    struct tm t;
-                    isc_decode_timestamp(reinterpret_cast<const ISC_TIMESTAMP*>(v.sqldata), &t);
-                    benchmark::DoNotOptimize(t);
-                    break;
-                }
-                default:
-                    break;
-                }
-            }
+        while (isc_dsql_fetch(m_status, &st, 1, out) == 0) {
+            for (int i = 0; i < out->sqld; ++i)
+                m_form.convert(out->sqlvar[i]);
             ++rows;
         }
-        isc_dsql_free_statement(status, &st, DSQL_drop);
-        isc_commit_transaction(status, &tr);
-        if (rows != Rows) {
-            state.SkipWithError("wrong row count");
-            break;
+        isc_dsql_free_statement(m_status, &st, DSQL_drop);
+        isc_commit_transaction(m_status, &tr);
+        if (rows != Rows)
+            std::exit(1);
+    }
+
+private:
+    void check(const char* what) {
+        if (m_status[0] == 1 && m_status[1]) {
+            char text[512];
+            const ISC_STATUS* p = m_status;
+            fb_interpret(text, sizeof text, &p);
+            std::fprintf(stderr, "%s: %s\n", what, text);
+            std::exit(1);
         }
     }
-    isc_detach_database(status, &db);
-}
-
-void BM_ClientDataSetOpen(benchmark::State& state) {
-    TSQLConnection connection;
-    connection.Params.SetValues(QStringLiteral("Database"), gPath);
-    connection.Params.SetValues(QStringLiteral("User_Name"), QStringLiteral("SYSDBA"));
-    connection.Params.SetValues(QStringLiteral("Password"), QStringLiteral("masterkey"));
-    // Measure the dataset, not reconnecting: the link stays open as for the raw query.
-    connection.KeepConnection = true;
-    connection.Open();
-    TDataSetChain chain(&connection, QStringLiteral("Larga"), Select);
-    double bytesPerRow = 0;
-    for (auto _ : state) {
-        // The heap is measured outside the timed part: walking it costs time of its own.
-        state.PauseTiming();
-        size_t before = heapInUse();
-        state.ResumeTiming();
-        chain.cds.Open();
-        state.PauseTiming();
-        size_t after = heapInUse();
-        state.ResumeTiming();
-        bytesPerRow = double(after - before) / Rows;
-        if (chain.cds.RecordCount() != Rows) {
-            state.SkipWithError("wrong row count");
-            break;
-        }
-        state.PauseTiming();
-        chain.cds.Close();
-        state.ResumeTiming();
-    }
-    state.counters["bytes_per_row"] = bytesPerRow;
-}
-
-BENCHMARK(BM_RawClientLibraryFetch)->Unit(benchmark::kMillisecond)->Iterations(8);
-BENCHMARK(BM_QSqlQueryIterate)->Unit(benchmark::kMillisecond)->Iterations(8);
-BENCHMARK(BM_ClientDataSetOpen)->Unit(benchmark::kMillisecond)->Iterations(8);
-
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) {
-            times[r.benchmark_name()] = r.GetAdjustedRealTime();
-            for (const auto& [name, counter] : r.counters)
-                counters[name] = counter.value;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times, counters;
+    ISC_STATUS_ARRAY m_status{};
+    DatasetForm m_form;
+    isc_db_handle m_db = 0;
 };
 
 } // namespace
 
 int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     gPath = dir.filePath(QStringLiteral("bench.fdb"));
     createDatabase(gPath);
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double floor = reporter.times["BM_RawClientLibraryFetch/iterations:8"];
-    const double qsql = reporter.times["BM_QSqlQueryIterate/iterations:8"];
-    const double cds = reporter.times["BM_ClientDataSetOpen/iterations:8"];
-    if (floor > 0) {
-        std::printf("\nclient dataset load / raw client-library fetch (100,000 rows, 16 columns): %.2f (goal: at most "
-                    "1.3)\n",
-                    cds / floor);
-        std::printf("plain QSqlQuery iteration / raw client-library fetch, for reference: %.2f\n", qsql / floor);
+
+    RawFetch bruto;
+    TSQLConnection connection;
+    connection.Params.SetValues(QStringLiteral("Database"), gPath);
+    connection.Params.SetValues(QStringLiteral("User_Name"), QStringLiteral("SYSDBA"));
+    connection.Params.SetValues(QStringLiteral("Password"), QStringLiteral("masterkey"));
+    // The dataset is measured, not reconnecting: the link stays open as for the raw fetch.
+    connection.KeepConnection = true;
+    connection.Open();
+    TDataSetChain chain(&connection, QStringLiteral("Larga"), Select);
+    // Loading and letting go again: the rows are freed inside the time, as the raw fetch frees its buffers.
+    auto carregar = [&] {
+        chain.cds.Open();
+        if (chain.cds.RecordCount() != Rows)
+            std::exit(1);
+        chain.cds.Close();
+    };
+    printGoal("client dataset load / raw client-library fetch (100,000 rows, 16 columns)",
+              interleaved("load", 9, carregar, [&] { bruto(); }), "at most", 1.3);
+
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("raw"));
+        db.setDatabaseName(gPath);
+        db.setUserName(QStringLiteral("SYSDBA"));
+        db.setPassword(QStringLiteral("masterkey"));
+        db.open();
+        const InterleavedRatio r = interleaved(
+            "qsql", 5, [&] { qsqlIterate(db); }, [&] { bruto(); });
+        printReference("plain QSqlQuery iteration / raw client-library fetch", r);
+        db.close();
     }
-    std::printf("memory per row held by the client dataset: %.0f bytes (goal: at most 400)\n",
-                reporter.counters["bytes_per_row"]);
+    QSqlDatabase::removeDatabase(QStringLiteral("raw"));
+
+    // The memory the rows hold: the heap in use with the rows loaded against without them.
+    std::vector<double> porLinha;
+    for (int i = 0; i < 3; ++i) {
+        const size_t antes = heapInUse();
+        chain.cds.Open();
+        porLinha.push_back(double(heapInUse() - antes) / Rows);
+        chain.cds.Close();
+    }
+    printValueGoal("memory per row held by the client dataset, bytes", porLinha, "at most", 200);
     benchmark::Shutdown();
     return 0;
 }

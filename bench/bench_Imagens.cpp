@@ -29,7 +29,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <map>
 
 namespace {
 

@@ -3,6 +3,7 @@
 // openpyxl; the table is emptied between runs, outside the time measured.
 #include "BenchDatabase.h"
 #include "BenchReporter.h"
+#include "Interleaved.h"
 #include "Workstation.h"
 
 #include "platform/core/FileChooser.h"
@@ -19,7 +20,6 @@
 
 #include <array>
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <vector>
 
@@ -125,71 +125,41 @@ Banco& banco() {
     return b;
 }
 
-void BM_ImportaCest(benchmark::State& state) {
-    Banco& b = banco();
-    for (auto _ : state) {
-        state.PauseTiming();
-        b.esvazia();
-        state.ResumeTiming();
-        dmCadastro->AtualizarTabelaCest();
-        state.PauseTiming();
-        if (b.conta() != Linhas) {
-            state.SkipWithError("the import did not store every row");
-            break;
-        }
-        state.ResumeTiming();
-    }
-    state.SetItemsProcessed(state.iterations() * Linhas);
+// Both sides check what they stored the same way: the rows counted.
+void importaCest(Banco& b) {
+    dmCadastro->AtualizarTabelaCest();
+    if (b.conta() != Linhas)
+        std::exit(1);
 }
 
-void BM_InsercoesSimples(benchmark::State& state) {
-    Banco& b = banco();
-    for (auto _ : state) {
-        state.PauseTiming();
-        b.esvazia();
-        state.ResumeTiming();
-        fb::Transaction t(b.direta);
-        t.start();
-        fb::Statement s(b.direta);
-        s.prepare(t, QStringLiteral("insert into TAB_CEST (CEST, NCM, DESCRICAO) values (?, ?, ?)"));
-        for (const auto& linha : b.linhas) {
-            for (int i = 0; i < 3; ++i)
-                s.bind(i, linha[size_t(i)]);
-            s.execute(t);
-        }
-        t.commit();
-        state.PauseTiming();
-        if (b.conta() != Linhas) {
-            state.SkipWithError("the inserts did not store every row");
-            break;
-        }
-        state.ResumeTiming();
+void insercoesSimples(Banco& b) {
+    fb::Transaction t(b.direta);
+    t.start();
+    fb::Statement s(b.direta);
+    s.prepare(t, QStringLiteral("insert into TAB_CEST (CEST, NCM, DESCRICAO) values (?, ?, ?)"));
+    for (const auto& linha : b.linhas) {
+        for (int i = 0; i < 3; ++i)
+            s.bind(i, linha[size_t(i)]);
+        s.execute(t);
     }
-    state.SetItemsProcessed(state.iterations() * Linhas);
+    t.commit();
+    if (b.conta() != Linhas)
+        std::exit(1);
 }
-
-BENCHMARK(BM_InsercoesSimples)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3)
-    ->Repetitions(3)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(BM_ImportaCest)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ReportAggregatesOnly(true);
 
 } // namespace
 
 int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
     QCoreApplication app(argc, argv);
     platform::installMessageService(std::make_shared<MensagensNoErro>());
     QTemporaryDir dir;
     gDir = &dir;
-    benchmark::Initialize(&argc, argv);
-    Relator relator;
-    benchmark::RunSpecifiedBenchmarks(&relator);
-    const double importacao = relator.medianas["BM_ImportaCest"];
-    const double simples = relator.medianas["BM_InsercoesSimples"];
-    if (importacao > 0 && simples > 0)
-        std::printf("\nCEST import rows/s ÷ plain inserts rows/s (6,000 rows): %.2f (goal: at least 0.5)\n",
-                    simples / importacao);
+    Banco& b = banco();
+    // Rows per second are the inverse of the times: the plain inserts' time over the import's.
+    const InterleavedRatio r = interleaved(
+        "cest", 7, [&] { insercoesSimples(b); }, [&] { importaCest(b); }, Start::Warm, [&] { b.esvazia(); });
+    printGoal("CEST import rows/s / plain inserts rows/s (6,000 rows)", r, "at least", 0.5);
     benchmark::Shutdown();
     return 0;
 }

@@ -1,8 +1,10 @@
-// Invoice arithmetic. (1) An invoice of 500 items, every tax switch on, after a header change that touches every
-// item (a new document discount spread over them): the time per item. (2) The tax formulas on 100,000 random
-// inputs against plain 64-bit integer arithmetic on the same inputs, in the same run.
+// Invoice arithmetic. (1) The tax formulas on 100,000 random inputs against the same values in plain integer
+// arithmetic written out by hand, in the same run (checked to be the same values first). (2) An invoice of 500
+// items, every tax switch on, after a header change that touches every item (a new document discount spread
+// over them): its time.
 #include "BenchDatabase.h"
 #include "BenchReporter.h"
+#include "Interleaved.h"
 #include "Workstation.h"
 
 #include "platform/core/MessageService.h"
@@ -14,11 +16,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <map>
+#include <limits>
 #include <memory>
 #include <random>
+#include <stdexcept>
 #include <vector>
 
 using platform::Currency;
@@ -78,22 +82,6 @@ struct NotaGrande {
     std::unique_ptr<TdmNota> nota;
 };
 
-void BM_DescontoDaNotaEmQuinhentosItens(benchmark::State& state) {
-    static NotaGrande nota;
-    bool alterna = false;
-    for (auto _ : state) {
-        alterna = !alterna;
-        nota.nota->cdsNotas.Edit();
-        nota.nota->cdsNotas.FieldByName(QStringLiteral("VLR_DESC")).SetAsCurrency(C(alterna ? "25" : "40"));
-        if (nota.nota->cdsNotas.FieldByName(QStringLiteral("TOT_DESC")).AsCurrency() != C(alterna ? "25" : "40")) {
-            state.SkipWithError("the discount did not reach the totals");
-            break;
-        }
-    }
-    state.counters["ms_por_item"] = benchmark::Counter(double(state.iterations()) * Itens,
-                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
-
 // ---- formulas ----------------------------------------------------------------------------------------------------
 
 struct Entrada {
@@ -114,71 +102,109 @@ const std::vector<Entrada>& Entradas() {
     return entradas;
 }
 
-// Item total, ICMS base, ICMS, IPI and the interstate difference of each input.
-void BM_Formulas(benchmark::State& state) {
-    const auto& entradas = Entradas();
+// Item total, ICMS base, ICMS, IPI and the interstate shares of each input, added up.
+std::int64_t formulas(const std::vector<Entrada>& entradas) {
     TCalculos calc;
     const Currency destino = C("20"), interestadual = C("12"), fcp = C("2");
-    for (auto _ : state) {
-        std::int64_t soma = 0;
-        for (const Entrada& e : entradas) {
-            soma += calc.CTotalItem(e.outro, e.taxa, Currency()).Raw();
-            soma += calc.CBaseIcms(e.valor, e.outro, e.taxa, Currency(), false).Raw();
-            soma += calc.CCalcIcms(e.valor, e.taxa).Raw();
-            soma += calc.CCalcIpi(e.valor, e.taxa).Raw();
-            calc.CCalcIcmsConsumFinal(e.valor, destino, interestadual, fcp, e.taxa);
-            soma += calc.xVrIcmsPartDest.Raw();
-        }
-        benchmark::DoNotOptimize(soma);
+    std::int64_t soma = 0;
+    for (const Entrada& e : entradas) {
+        soma += calc.CTotalItem(e.outro, e.taxa, Currency()).Raw();
+        soma += calc.CBaseIcms(e.valor, e.outro, e.taxa, Currency(), false).Raw();
+        soma += calc.CCalcIcms(e.valor, e.taxa).Raw();
+        soma += calc.CCalcIpi(e.outro, e.taxa).Raw();
+        calc.CCalcIcmsConsumFinal(e.valor, destino, interestadual, fcp, e.taxa);
+        soma += calc.xVrFcp.Raw() + calc.xVrIcmsPartDest.Raw() + calc.xVrIcmsParRem.Raw();
     }
-    state.SetItemsProcessed(state.iterations() * std::int64_t(entradas.size()));
+    return soma;
 }
 
-// The same products and quotients in plain 64-bit integers, truncated, with no range checks.
-void BM_AritmeticaInteira(benchmark::State& state) {
-    const auto& entradas = Entradas();
-    for (auto _ : state) {
-        std::int64_t soma = 0;
-        for (const Entrada& e : entradas) {
-            const std::int64_t v = e.valor.Raw(), t = e.taxa.Raw(), o = e.outro.Raw();
-            soma += o * t / 10000 / 100 * 100;
-            soma += (v + o) / 100 * t / 10000;
-            soma += v / 100 * t / 10000;
-            soma += v / 100 * t / 10000;
-            soma += v / 100 * 80000 / 10000 * t / 1000000;
-        }
-        benchmark::DoNotOptimize(soma);
-    }
-    state.SetItemsProcessed(state.iterations() * std::int64_t(entradas.size()));
+// The baseline: the same values in plain integer arithmetic written out by hand, with the same rounding
+// (ABNT for the item total, to the nearest with ties to even for the rest) and the same range checks.
+std::int64_t multiplica(std::int64_t a, std::int64_t b) {
+    std::int64_t r;
+    if (__builtin_mul_overflow(a, b, &r))
+        throw std::overflow_error("fora do intervalo");
+    return r;
 }
 
-BENCHMARK(BM_AritmeticaInteira)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_Formulas)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_DescontoDaNotaEmQuinhentosItens)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(4)
-    ->Repetitions(3)
-    ->ReportAggregatesOnly(true);
+template <class T> std::int64_t divideParaPar(T n, T d) {
+    T q = n / d, r = n % d;
+    if (r < 0)
+        r = -r;
+    if (2 * r > d || (2 * r == d && q % 2 != 0))
+        q += n < 0 ? -1 : 1;
+    if (q > std::numeric_limits<std::int64_t>::max() || q < std::numeric_limits<std::int64_t>::min())
+        throw std::overflow_error("fora do intervalo");
+    return std::int64_t(q);
+}
+
+std::int64_t abnt(std::int64_t v) { // v in 10^-8, answered in 10^-4 to the cent
+    std::int64_t m = (v < 0 ? -v : v) / 10000;
+    std::int64_t n = m / 100;
+    const std::int64_t r = m % 100;
+    if (r > 50 || (r == 50 && n % 2 != 0))
+        ++n;
+    return (v < 0 ? -n : n) * 100;
+}
+
+std::int64_t aritmeticaInteira(const std::vector<Entrada>& entradas) {
+    const std::int64_t destino = 200000, interestadual = 120000, fcp = 20000, cem = 1000000;
+    std::int64_t soma = 0;
+    for (const Entrada& e : entradas) {
+        const std::int64_t v = e.valor.Raw(), t = e.taxa.Raw(), o = e.outro.Raw();
+        soma += abnt(multiplica(o, t));
+        soma += divideParaPar(multiplica(v + o, t), cem);
+        soma += divideParaPar(multiplica(v, t), cem);
+        soma += divideParaPar(multiplica(o, t), cem);
+        soma += divideParaPar(multiplica(v, fcp), cem);
+        const __int128 diferenca = __int128(v) * (destino - interestadual);
+        const std::int64_t dest = divideParaPar<__int128>(diferenca * t, __int128(cem) * cem);
+        const std::int64_t rem = divideParaPar<__int128>(diferenca * (cem - t), __int128(cem) * cem);
+        soma += std::max<std::int64_t>(dest, 0) + std::max<std::int64_t>(rem, 0);
+    }
+    return soma;
+}
 
 } // namespace
 
 int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
     QCoreApplication app(argc, argv);
     platform::installMessageService(std::make_shared<Silencio>());
     QTemporaryDir dir;
     gDir = &dir;
-    benchmark::Initialize(&argc, argv);
-    Relator relator;
-    benchmark::RunSpecifiedBenchmarks(&relator);
-    const double inteira = relator.medianas["BM_AritmeticaInteira"];
-    const double formulas = relator.medianas["BM_Formulas"];
-    const double nota = relator.medianas["BM_DescontoDaNotaEmQuinhentosItens"];
-    if (inteira > 0)
-        std::printf("\ntax formulas, exact / plain 64-bit integer arithmetic on the same 100,000 inputs: %.2f\n",
-                    formulas / inteira);
-    std::printf("document discount spread over a 500-item invoice, every item recalculated and the totals summed "
-                "after each: %.2f ms per item (%.0f ms in all)\n",
-                nota / Itens, nota);
+
+    const auto& entradas = Entradas();
+    if (formulas(entradas) != aritmeticaInteira(entradas)) {
+        std::fprintf(stderr, "the baseline does not compute the same values\n");
+        return 1;
+    }
+    std::int64_t a = 0, b = 0;
+    const InterleavedRatio r = interleaved(
+        "formulas", 15, [&] { benchmark::DoNotOptimize(a = formulas(entradas)); },
+        [&] { benchmark::DoNotOptimize(b = aritmeticaInteira(entradas)); });
+    printReference("tax formulas, exact / plain integer arithmetic with the same rounding and range checks on the "
+                   "same 100,000 inputs",
+                   r);
+
+    // A new document discount spread over every item of a 500-item invoice: its time.
+    NotaGrande nota;
+    bool alterna = false;
+    std::vector<double> tempos;
+    for (int i = 0; i < 7; ++i) {
+        alterna = !alterna;
+        tempos.push_back(
+            1000 * secondsOf([&] {
+                nota.nota->cdsNotas.Edit();
+                nota.nota->cdsNotas.FieldByName(QStringLiteral("VLR_DESC")).SetAsCurrency(C(alterna ? "25" : "40"));
+            }));
+        if (nota.nota->cdsNotas.FieldByName(QStringLiteral("TOT_DESC")).AsCurrency() != C(alterna ? "25" : "40")) {
+            std::fprintf(stderr, "the discount did not reach the totals\n");
+            return 1;
+        }
+    }
+    printValueGoal("a header discount over a 500-item invoice, every item recalculated and the totals summed, ms",
+                   tempos, "at most", 50);
     benchmark::Shutdown();
     return 0;
 }

@@ -1,8 +1,10 @@
 // One search of the product lookup (query, load into the product dataset, sort indexes, count) over
 // 50,000 products against fetching the same statement straight through the Firebird client library, in
-// the same run; and the median time of a one-letter search.
+// the same run, with the medians of both.
 #include "BenchDatabase.h"
 #include "BenchReporter.h"
+#include "DatasetForm.h"
+#include "Interleaved.h"
 #include "Workstation.h"
 
 #include "lookups/uFrPesqProdutos.h"
@@ -18,7 +20,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <map>
 
 namespace {
 
@@ -78,79 +79,64 @@ Banco& banco() {
 
 const QString Letra = QStringLiteral("M");
 
-void BM_PesquisaDoDialogo(benchmark::State& state) {
-    Banco& b = banco();
-    b.dialogo->edtConteudo->blockSignals(true);
-    b.dialogo->edtConteudo->setText(Letra);
-    b.dialogo->edtConteudo->blockSignals(false);
-    for (auto _ : state) {
-        b.dialogo->acPesquisa();
-        if (dmPesquisa->cdsPesqProduto.RecordCount() < Produtos / 30) {
-            state.SkipWithError("too few rows found");
-            break;
-        }
+// The same statement and value, fetched through the client library: every value turned into the
+// dataset's form as it arrives.
+class MesmaConsultaDireta {
+public:
+    explicit MesmaConsultaDireta(Banco& b)
+        : m_texto(platform::data::parseSqlParams(dmPesquisa->cdsPesqProduto.CommandText()).text),
+          m_valor(dmPesquisa->cdsPesqProduto.Params[0].Value()) {
+        m_a.attach({b.caminho, QStringLiteral("SYSDBA"), QStringLiteral("masterkey"), {}});
     }
-}
-
-// The same statement and value, fetched through the client library: every column read as it arrives.
-void BM_MesmaConsultaDireta(benchmark::State& state) {
-    Banco& b = banco();
-    b.dialogo->edtConteudo->blockSignals(true);
-    b.dialogo->edtConteudo->setText(Letra);
-    b.dialogo->edtConteudo->blockSignals(false);
-    b.dialogo->acPesquisa();
-    const platform::data::ParsedSql texto = platform::data::parseSqlParams(dmPesquisa->cdsPesqProduto.CommandText());
-    const QVariant valor = dmPesquisa->cdsPesqProduto.Params[0].Value();
-    namespace fb = platform::data::fb;
-    fb::Attachment a;
-    a.attach({b.caminho, QStringLiteral("SYSDBA"), QStringLiteral("masterkey"), {}});
-    char copia[512];
-    for (auto _ : state) {
-        fb::Transaction t(a);
+    void operator()() {
+        namespace fb = platform::data::fb;
+        fb::Transaction t(m_a);
         t.start({true, 0});
-        fb::Statement s(a);
-        s.prepare(t, texto.text);
-        s.bind(0, valor);
+        fb::Statement s(m_a);
+        s.prepare(t, m_texto);
+        s.bind(0, m_valor);
         s.execute(t);
         int linhas = 0;
         while (s.fetch()) {
-            for (int i = 0; i < s.columnCount(); ++i) {
-                const XSQLVAR& v = s.rawVar(i);
-                if (*v.sqlind != -1)
-                    std::memcpy(copia, v.sqldata, size_t(std::min<int>(v.sqllen, sizeof copia)));
-            }
-            benchmark::DoNotOptimize(copia);
+            for (int i = 0; i < s.columnCount(); ++i)
+                m_forma.convert(s.rawVar(i));
             ++linhas;
         }
         t.commit();
-        if (linhas < Produtos / 30) {
-            state.SkipWithError("too few rows found");
-            break;
-        }
+        if (linhas < Produtos / 30)
+            std::exit(1);
     }
-}
 
-BENCHMARK(BM_MesmaConsultaDireta)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
-BENCHMARK(BM_PesquisaDoDialogo)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
+private:
+    platform::data::fb::Attachment m_a;
+    QString m_texto;
+    QVariant m_valor;
+    DatasetForm m_forma;
+};
 
 } // namespace
 
 int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     platform::installMessageService(std::make_shared<Silencio>());
     QTemporaryDir dir;
     gDir = &dir;
-    benchmark::Initialize(&argc, argv);
-    Relator relator;
-    benchmark::RunSpecifiedBenchmarks(&relator);
-    const double direta = relator.medianas["BM_MesmaConsultaDireta"];
-    const double dialogo = relator.medianas["BM_PesquisaDoDialogo"];
-    if (direta > 0)
-        std::printf("\nproduct lookup search of one letter / the same query through the client library (50,000 "
-                    "products): %.2f (goal: at most 1.5)\n",
-                    dialogo / direta);
-    std::printf("median time of a one-letter search: %.1f ms\n", dialogo);
+    Banco& b = banco();
+    b.dialogo->edtConteudo->blockSignals(true);
+    b.dialogo->edtConteudo->setText(Letra);
+    b.dialogo->edtConteudo->blockSignals(false);
+    auto pesquisar = [&] {
+        b.dialogo->acPesquisa();
+        if (dmPesquisa->cdsPesqProduto.RecordCount() < Produtos / 30)
+            std::exit(1);
+    };
+    pesquisar();
+    MesmaConsultaDireta direta(b);
+    const InterleavedRatio r = interleaved("lookup", 9, pesquisar, [&] { direta(); });
+    printGoal("product lookup search of one letter / the same query through the client library (50,000 products)", r,
+              "at most", 1.5);
     gBanco.reset();
     benchmark::Shutdown();
     return 0;

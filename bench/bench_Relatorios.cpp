@@ -4,6 +4,8 @@
 // report adds for half and for all of the lines.
 #include "BenchDatabase.h"
 #include "BenchReporter.h"
+#include "DatasetForm.h"
+#include "Interleaved.h"
 #include "Workstation.h"
 
 #include "platform/core/MessageService.h"
@@ -15,11 +17,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
-
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <memory>
 
 namespace {
@@ -89,15 +88,10 @@ const QDate Inicio(2025, 1, 1);
 const QDate Fim(2025, 12, 31);
 const QDate MeioDoAno(2025, 6, 30);
 
-void BM_RelatorioDeQuebras(benchmark::State& state) {
-    Banco& b = banco();
-    for (auto _ : state) {
-        b.relatorios->pMontarRelQuebras(Inicio, Fim, QString(), QString(), false);
-        if (b.relatorios->cdsRelQuebra.RecordCount() < Produtos) {
-            state.SkipWithError("too few lines");
-            break;
-        }
-    }
+void relatorio(Banco& b) {
+    b.relatorios->pMontarRelQuebras(Inicio, Fim, QString(), QString(), false);
+    if (b.relatorios->cdsRelQuebra.RecordCount() < Produtos)
+        std::exit(1);
 }
 
 // The same table in one statement: the sales and the returns grouped apart, put together and summed per
@@ -117,7 +111,7 @@ const QString UmaConsulta = QStringLiteral(
 // Runs the one statement over the period through the client library, reading every column as it arrives;
 // answers the number of lines.
 int consultaDireta(fb::Attachment& a, const QDate& ini, const QDate& fim) {
-    char copia[512];
+    DatasetForm forma;
     fb::Transaction t(a);
     t.start({true, 0});
     fb::Statement s(a);
@@ -129,78 +123,59 @@ int consultaDireta(fb::Attachment& a, const QDate& ini, const QDate& fim) {
     s.execute(t);
     int linhas = 0;
     while (s.fetch()) {
-        for (int i = 0; i < s.columnCount(); ++i) {
-            const XSQLVAR& v = s.rawVar(i);
-            if (*v.sqlind != -1)
-                std::memcpy(copia, v.sqldata, size_t(std::min<int>(v.sqllen, sizeof copia)));
-        }
-        benchmark::DoNotOptimize(copia);
+        for (int i = 0; i < s.columnCount(); ++i)
+            forma.convert(s.rawVar(i));
         ++linhas;
     }
     t.commit();
     return linhas;
 }
 
-void BM_UmaConsultaDireta(benchmark::State& state) {
-    Banco& b = banco();
-    fb::Attachment a;
-    a.attach({b.caminho, QStringLiteral("SYSDBA"), QStringLiteral("masterkey"), {}});
-    for (auto _ : state) {
-        if (consultaDireta(a, Inicio, Fim) < Produtos) {
-            state.SkipWithError("too few lines");
-            break;
-        }
-    }
-}
-
-BENCHMARK(BM_UmaConsultaDireta)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_RelatorioDeQuebras)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-
-double picoMb() {
-    rusage uso{};
-    getrusage(RUSAGE_SELF, &uso);
-    return double(uso.ru_maxrss) / 1024.0;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
     QCoreApplication app(argc, argv);
     platform::installMessageService(std::make_shared<Silencio>());
     QTemporaryDir dir;
     gDir = &dir;
 
-    // Memory first, in a process that has not run the report yet: half of the lines, then all of them.
     Banco& b = banco();
+    fb::Attachment a;
+    a.attach({b.caminho, QStringLiteral("SYSDBA"), QStringLiteral("masterkey"), {}});
     // The embedded engine runs in this process: its page cache is filled first by the one statement over the
     // whole year, so what grows afterwards is the report's own memory.
-    int linhasConsulta = 0;
-    {
-        fb::Attachment a;
-        a.attach({b.caminho, QStringLiteral("SYSDBA"), QStringLiteral("masterkey"), {}});
-        linhasConsulta = consultaDireta(a, Inicio, Fim);
-    }
-    const double antes = picoMb();
-    b.relatorios->pMontarRelQuebras(Inicio, MeioDoAno, QString(), QString(), false);
-    const double metade = picoMb();
-    b.relatorios->pMontarRelQuebras(Inicio, Fim, QString(), QString(), false);
-    const double todas = picoMb();
-    const int linhasTabela = b.relatorios->cdsRelQuebra.RecordCount();
+    const int linhasConsulta = consultaDireta(a, Inicio, Fim);
 
-    benchmark::Initialize(&argc, argv);
-    Relator relator;
-    benchmark::RunSpecifiedBenchmarks(&relator);
-    const double direta = relator.medianas["BM_UmaConsultaDireta"];
-    const double relatorio = relator.medianas["BM_RelatorioDeQuebras"];
-    if (direta > 0)
-        std::printf("\nlosses report by period / one SQL query computing the same table (100,000 lines, 5,000 "
-                    "returns): %.2f (goal: at most 2)\n",
-                    relatorio / direta);
-    std::printf("median time of the losses report: %.1f ms (%d lines in the table, %d from the one statement)\n",
-                relatorio, linhasTabela, linhasConsulta);
-    std::printf("peak RSS growth of the losses report (engine cache warmed first): %.1f MB for 50,000 lines, %.1f MB "
-                "more for 100,000 lines\n",
-                metade - antes, todas - metade);
+    // Memory: the peak over the resident size at a reset, for half of the lines and for all of them.
+    auto crescimento = [&](const QDate& fim) {
+        freshHeap();
+        const double antes = residentMb();
+        resetPeakResident();
+        b.relatorios->pMontarRelQuebras(Inicio, fim, QString(), QString(), false);
+        const double pico = peakResidentMb() - antes;
+        b.relatorios->cdsRelQuebra.Close();
+        return pico;
+    };
+    std::vector<double> metade, todas;
+    for (int i = 0; i < 3; ++i) {
+        metade.push_back(crescimento(MeioDoAno));
+        todas.push_back(crescimento(Fim));
+    }
+
+    relatorio(b);
+    const int linhasTabela = b.relatorios->cdsRelQuebra.RecordCount();
+    const InterleavedRatio r = interleaved(
+        "losses", 5, [&] { relatorio(b); },
+        [&] {
+            if (consultaDireta(a, Inicio, Fim) < Produtos)
+                std::exit(1);
+        });
+    printGoal("losses report by period / one SQL query computing the same table (100,000 lines, 5,000 returns)", r,
+              "at most", 2);
+    std::printf("lines: %d in the table, %d from the one statement\n", linhasTabela, linhasConsulta);
+    printValue("peak memory growth of the losses report over 50,000 lines, MB", metade);
+    printValue("peak memory growth of the losses report over 100,000 lines, MB", todas);
     std::fflush(stdout);
     gBanco.reset();
     benchmark::Shutdown();
