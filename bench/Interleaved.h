@@ -29,6 +29,7 @@ struct InterleavedRatio {
     double high = 0;
     double medianA = 0; // seconds
     double medianB = 0;
+    std::vector<double> timesA, timesB; // seconds, one per repetition
 };
 
 inline double secondsOf(const std::function<void()>& work) {
@@ -65,12 +66,13 @@ public:
 
 } // namespace interleaved_detail
 
-// name: a plain word, unique in the program (it selects the benchmarks of this pair).
-inline InterleavedRatio interleaved(const std::string& name, int repetitions, const std::function<void()>& a,
-                                    const std::function<void()>& b, Start start = Start::Warm,
-                                    const std::function<void()>& prepare = {}) {
+// The same, for sides that time themselves: each answers the seconds its measured part took (e.g. from
+// starting a program to its first window, leaving out closing it).
+inline InterleavedRatio interleavedSelfTimed(const std::string& name, int repetitions, const std::function<double()>& a,
+                                             const std::function<double()>& b, Start start = Start::Warm,
+                                             const std::function<void()>& prepare = {}) {
     // prepare, when given, runs untimed before every call of either side (e.g. emptying a table).
-    auto timed = [start, prepare](const std::function<void()>& work) {
+    auto timed = [start, prepare](const std::function<double()>& work) {
         return [start, prepare, work](benchmark::State& state) {
             for (auto _ : state) {
                 if (start == Start::Warm) {
@@ -82,7 +84,7 @@ inline InterleavedRatio interleaved(const std::string& name, int repetitions, co
                     prepare();
                 if (start == Start::Fresh)
                     freshHeap();
-                state.SetIterationTime(secondsOf(work));
+                state.SetIterationTime(work());
             }
         };
     };
@@ -106,24 +108,32 @@ inline InterleavedRatio interleaved(const std::string& name, int repetitions, co
     }
     interleaved_detail::Collector collector;
     benchmark::RunSpecifiedBenchmarks(&collector, "^" + name + "/");
-    std::vector<double> ta, tb, ratios;
+    InterleavedRatio r;
+    std::vector<double> ratios;
     for (int i = 0; i < repetitions; ++i) {
         const double sa = collector.seconds[namesA[size_t(i)]];
         const double sb = collector.seconds[namesB[size_t(i)]];
-        ta.push_back(sa);
-        tb.push_back(sb);
+        r.timesA.push_back(sa);
+        r.timesB.push_back(sb);
         if (sb > 0)
             ratios.push_back(sa / sb);
     }
-    InterleavedRatio r;
-    r.medianA = medianOf(ta);
-    r.medianB = medianOf(tb);
+    r.medianA = medianOf(r.timesA);
+    r.medianB = medianOf(r.timesB);
     r.ratio = r.medianB > 0 ? r.medianA / r.medianB : 0;
     if (!ratios.empty()) {
         r.low = *std::min_element(ratios.begin(), ratios.end());
         r.high = *std::max_element(ratios.begin(), ratios.end());
     }
     return r;
+}
+
+// name: a plain word, unique in the program (it selects the benchmarks of this pair).
+inline InterleavedRatio interleaved(const std::string& name, int repetitions, const std::function<void()>& a,
+                                    const std::function<void()>& b, Start start = Start::Warm,
+                                    const std::function<void()>& prepare = {}) {
+    return interleavedSelfTimed(
+        name, repetitions, [a] { return secondsOf(a); }, [b] { return secondsOf(b); }, start, prepare);
 }
 
 // One goal line: "what: 1.07 (goal: at most 1.3), spread 0.98-1.15 (medians 12.4 ms / 11.6 ms)".

@@ -232,8 +232,6 @@ bool fIniciaConexao() {
 }
 
 int ExecutarPrograma(int& argc, char** argv) {
-    // The help pages' browser engine shares its OpenGL contexts; this must precede the application object.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     platform::widgets::TApplication app(argc, argv);
     // Only the application's name: a display name would be appended to every window's title.
     platform::widgets::TApplication::setApplicationName(QStringLiteral("Pixadro"));

@@ -324,15 +324,17 @@ TEST_F(ClientDataSetEdit, NewRowsOfDifferentColumnsInOneApplyEachWriteTheirOwn) 
     const auto rows = db.rows("select ID, NOME, TIPO from T_ITEM where ID >= 10 or ID = 1 order by ID");
     ASSERT_EQ(rows.size(), 7);
     EXPECT_EQ(rows[0][1].toString(), QStringLiteral("Café")) << "the refused row changed nothing";
-    for (size_t i = 1; i < rows.size(); ++i) {
-        const Linha& l = linhas[i < 4 ? i - 1 : i];
+    for (qsizetype i = 1; i < rows.size(); ++i) {
+        const Linha& l = linhas[size_t(i < 4 ? i - 1 : i)];
         EXPECT_EQ(rows[i][0].toInt(), l.id);
         EXPECT_EQ(rows[i][1].isNull(), l.nome == nullptr) << "row " << l.id;
         EXPECT_EQ(rows[i][2].isNull(), l.tipo == nullptr) << "row " << l.id;
-        if (l.nome)
+        if (l.nome) {
             EXPECT_EQ(rows[i][1].toString(), QString::fromUtf8(l.nome));
-        if (l.tipo)
+        }
+        if (l.tipo) {
             EXPECT_EQ(rows[i][2].toString().trimmed(), QString::fromUtf8(l.tipo));
+        }
     }
 }
 

@@ -3,15 +3,17 @@
 #include <gtest/gtest.h>
 
 // LeakSanitizer's end-of-process tracer crashes in a process that holds the
-// embedded Firebird engine's threads and libcurl's TLS libraries; the other
-// AddressSanitizer checks stay on. Read by the sanitizer runtime at start-up.
+// embedded Firebird engine's threads and libcurl's TLS libraries; the browser
+// engine of the help pages (Debian's build of Qt WebEngine) frees some of its
+// own objects with a sized delete of another size, which the sanitizer takes
+// for a mismatch. The other AddressSanitizer checks stay on. Read by the
+// sanitizer runtime at start-up.
 extern "C" const char* __asan_default_options() {
-    return "detect_leaks=0";
+    return "detect_leaks=0:new_delete_type_mismatch=0";
 }
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     platform::widgets::TApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
