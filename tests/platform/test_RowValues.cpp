@@ -43,6 +43,8 @@ TEST(RowValuesTest, EveryKindComesBackAsItWent) {
         QVariant(QString()),
         QVariant(QStringLiteral("")),
         QVariant(QStringLiteral("Açúcar 😀")),
+        QVariant(QStringLiteral("Açúcar e maçã")),
+        QVariant(QStringLiteral("ÿ, the last of one byte; Ÿ, the first beyond")),
         QVariant(longo),
         QVariant(QByteArray()),
         QVariant(QByteArray("\0\xff\x01", 3)),
@@ -70,9 +72,32 @@ TEST(RowValuesTest, EveryKindComesBackAsItWent) {
     copia.set(2, QVariant());
     EXPECT_EQ(copia[9].toString(), QStringLiteral("outro"));
     EXPECT_FALSE(copia[2].isValid());
-    expectSame(copia[10], values[10], "a value after the one changed");
+    expectSame(copia[12], values[12], "a value after the one changed");
     expectSame(row[9], values[9], "the original stays");
     EXPECT_FALSE(row[values.size()].isValid()) << "past the end";
+}
+
+// Portuguese text takes a byte a character in a row, whether it comes as a QString or straight from the
+// database's UTF-8; a text with a character beyond U+00FF keeps every character.
+TEST(RowValuesTest, TextsOfOneByteCharactersTakeOneByteEach) {
+    const QString portugues = QStringLiteral("Observação do pedido número 123");
+    const RowValues daString(std::vector<QVariant>{portugues});
+    EXPECT_EQ(daString.byteSize(), size_t(1 + 1 + portugues.size()));
+    EXPECT_EQ(daString[0].toString(), portugues);
+
+    RowValues::Writer w;
+    const QByteArray utf8 = portugues.toUtf8();
+    w.appendUtf8(utf8.constData(), size_t(utf8.size()));
+    w.appendUtf8("CAIXA", 5, 3);
+    w.appendUtf8("Ação", 6, 2);
+    const QByteArray euro = QStringLiteral("Preço em €").toUtf8();
+    w.appendUtf8(euro.constData(), size_t(euro.size()));
+    const RowValues doBanco = w.finish();
+    EXPECT_EQ(doBanco[0].toString(), portugues);
+    EXPECT_EQ(doBanco[1].toString(), QStringLiteral("CAI"));
+    EXPECT_EQ(doBanco[2].toString(), QStringLiteral("Aç"));
+    EXPECT_EQ(doBanco[3].toString(), QStringLiteral("Preço em €"));
+    EXPECT_EQ(doBanco.byteSize(), size_t(2 + portugues.size() + 2 + 3 + 2 + 2 + 2 + 10 * 2));
 }
 
 // A time to the ten-thousandth of a second takes no more room in a row than one to the millisecond, and a

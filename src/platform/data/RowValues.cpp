@@ -34,7 +34,37 @@ enum Tag : std::uint8_t {
     tOther,      // length, QDataStream form
     tSqlTime,    // int32 ten-thousandths of a second
     tSqlStamp,   // int32 day number, int32 ten-thousandths of a second
+    tLatin1,     // length, one byte per character: a text whose characters all lie below U+0100
 };
+
+void putLength(std::vector<std::byte>& out, std::uint32_t n);
+
+// Whether every character of the text fits one byte.
+bool isLatin1(const QChar* text, qsizetype size) {
+    for (qsizetype i = 0; i < size; ++i)
+        if (text[i].unicode() > 0xFF)
+            return false;
+    return true;
+}
+
+// A text, one byte per character when it can.
+void putText(std::vector<std::byte>& out, const QChar* text, qsizetype size) {
+    if (!isLatin1(text, size)) {
+        out.push_back(std::byte(tText));
+        putLength(out, std::uint32_t(size));
+        const std::size_t at = out.size();
+        out.resize(at + std::size_t(size) * sizeof(QChar));
+        if (size)
+            std::memcpy(out.data() + at, text, std::size_t(size) * sizeof(QChar));
+        return;
+    }
+    out.push_back(std::byte(tLatin1));
+    putLength(out, std::uint32_t(size));
+    const std::size_t at = out.size();
+    out.resize(at + std::size_t(size));
+    for (qsizetype i = 0; i < size; ++i)
+        out[at + std::size_t(i)] = std::byte(text[i].unicode());
+}
 
 // Lengths below 255 take one byte; longer ones 255 and four bytes.
 void putLength(std::vector<std::byte>& out, std::uint32_t n) {
@@ -114,7 +144,7 @@ void encode(std::vector<std::byte>& out, const QVariant& v) {
             out.push_back(std::byte(tNullText));
             return;
         }
-        putBlock(out, tText, s->constData(), std::size_t(s->size()) * sizeof(QChar), std::uint32_t(s->size()));
+        putText(out, s->constData(), s->size());
         return;
     }
     case QMetaType::QByteArray: {
@@ -202,6 +232,7 @@ void skip(const std::byte*& p) {
         return;
     case tBytes:
     case tOther:
+    case tLatin1:
         p += getLength(p);
         return;
     default:
@@ -226,6 +257,10 @@ QVariant decode(const std::byte* p) {
     case tText: {
         const std::uint32_t n = getLength(p);
         return QString(reinterpret_cast<const QChar*>(p), qsizetype(n));
+    }
+    case tLatin1: {
+        const std::uint32_t n = getLength(p);
+        return QString::fromLatin1(reinterpret_cast<const char*>(p), qsizetype(n));
     }
     case tNullText:
         return QString();
@@ -385,22 +420,14 @@ void RowValues::Writer::appendUtf8(const char* data, std::size_t size, int maxCh
                 units += text.at(units).isHighSurrogate() && units + 1 < text.size() ? 2 : 1;
             text.truncate(units);
         }
-        putBlock(m_bytes, tText, text.constData(), std::size_t(text.size()) * sizeof(QChar),
-                 std::uint32_t(text.size()));
+        putText(m_bytes, text.constData(), text.size());
         ++m_count;
         return;
     }
-    // Plain ASCII widens byte by byte into the row.
+    // Plain ASCII goes into the row as it stands, a byte a character.
     if (maxChars >= 0 && size > std::size_t(maxChars))
         size = std::size_t(maxChars);
-    m_bytes.push_back(std::byte(tText));
-    putLength(m_bytes, std::uint32_t(size));
-    const std::size_t at = m_bytes.size();
-    m_bytes.resize(at + size * sizeof(char16_t));
-    for (std::size_t i = 0; i < size; ++i) {
-        const char16_t unit = static_cast<unsigned char>(data[i]);
-        std::memcpy(m_bytes.data() + at + i * sizeof(char16_t), &unit, sizeof unit);
-    }
+    putBlock(m_bytes, tLatin1, data, size, std::uint32_t(size));
     ++m_count;
 }
 
