@@ -25,7 +25,7 @@ test: setup
 
 bench: setup
 	cmake -S . -B $(RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=Release -DPIXADRO_TESTS=OFF -DPIXADRO_BENCH=ON
-	cmake --build $(RELEASE) -j $(JOBS) --target bench_clientdataset bench_imagens bench_pesquisa bench_notas bench_relatorios bench_importacao bench_fotos bench_inicio
+	cmake --build $(RELEASE) -j $(JOBS) --target bench_clientdataset bench_imagens bench_pesquisa bench_notas bench_relatorios bench_importacao bench_fotos bench_reajuste bench_inicio
 	$(RELEASE)/bench/bench_clientdataset
 	$(RELEASE)/bench/bench_imagens
 	$(RELEASE)/bench/bench_pesquisa
@@ -33,6 +33,7 @@ bench: setup
 	$(RELEASE)/bench/bench_relatorios
 	$(RELEASE)/bench/bench_importacao
 	$(RELEASE)/bench/bench_fotos
+	$(RELEASE)/bench/bench_reajuste
 	$(RELEASE)/bench/bench_inicio
 
 format:

@@ -9,7 +9,10 @@
 #include "receivables/uDmRegras.h"
 #include "registry/uSql.h"
 
+#include <QHash>
+
 #include <memory>
+#include <vector>
 
 TdmCadastro* dmCadastro = nullptr;
 TdmCadastroGeral* dmCadastroGeral = nullptr;
@@ -353,22 +356,31 @@ bool TdmCadastro::fAumentarPreco(const QString& vCodGrupo, Currency vPercAumen) 
     precos.cds.Params[0].SetAsString(vCodGrupo);
     precos.cds.Open();
 
+    // Where each product's rows lie, read once: the products are then gone through in the order read, each
+    // one's rows in their order, without looking at the other products' rows.
+    platform::data::TField& codPro = precos.cds.FieldByName("COD_PRO");
+    platform::data::TField& preco = precos.cds.FieldByName("PRECO");
+    QHash<QString, std::vector<int>> linhasDoProduto;
+    for (precos.cds.First(); !precos.cds.Eof(); precos.cds.Next())
+        linhasDoProduto[codPro.AsString()].push_back(precos.cds.RecNo());
+
     std::unique_ptr<platform::StatusWindow> status = platform::openStatusWindow();
     status->SetText(QStringLiteral("Aguarde... "));
     status->SetRange(cdsAux.RecordCount());
     try {
+        platform::data::TField& codigo = cdsAux.FieldByName("CODIGO");
         for (cdsAux.First(); !cdsAux.Eof(); cdsAux.Next()) {
-            const QString produto = cdsAux.FieldByName("CODIGO").AsString();
-            for (precos.cds.First(); !precos.cds.Eof(); precos.cds.Next()) {
-                if (precos.cds.FieldByName("COD_PRO").AsString() != produto)
-                    continue;
-                const Currency preco = currencyOf(precos.cds, "PRECO");
-                const long double novo =
-                    preco.ToLongDouble() + preco.ToLongDouble() * vPercAumen.ToLongDouble() / 100.0L;
-                precos.cds.Edit();
-                precos.cds.FieldByName("PRECO").SetAsCurrency(Currency::FromLongDouble(novo));
-                precos.cds.Post();
-            }
+            const auto linhas = linhasDoProduto.constFind(codigo.AsString());
+            if (linhas != linhasDoProduto.cend())
+                for (const int linha : *linhas) {
+                    precos.cds.SetRecNo(linha);
+                    const Currency atual = preco.AsCurrency();
+                    const long double novo =
+                        atual.ToLongDouble() + atual.ToLongDouble() * vPercAumen.ToLongDouble() / 100.0L;
+                    precos.cds.Edit();
+                    preco.SetAsCurrency(Currency::FromLongDouble(novo));
+                    precos.cds.Post();
+                }
             status->Step(1);
         }
         if (precos.cds.ApplyUpdates(0) != 0) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <vector>
 
 using platform::Currency;
@@ -176,6 +177,86 @@ TEST_F(DmCadastroTest, PriceIncreaseIsAllOrNothing) {
     EXPECT_FALSE(registryModule->fAumentarPreco(QStringLiteral("001"), C("-100")));
     EXPECT_EQ(messages->entries.size(), 1u);
     EXPECT_EQ(Texto(QStringLiteral("select list(cast(PRECO as varchar(20))) from FABRICANTES")), antes);
+}
+
+TEST_F(DmCadastroTest, PriceIncreaseGoesRowByRowThroughEveryProductOfTheGroupThenAllOrNothing) {
+    // Group 001: 000001 with several manufacturer rows, 000002 with one (ID 2), 000003 with none, and 000000,
+    // added last, with one. The other rows belong to other groups, to no product or to no code at all.
+    db.exec(QStringLiteral("insert into PRODUTO (ID, CODIGO, DESCRICAO, COD_GRUPO) values (99, '000000', 'ÁGUA "
+                           "TÔNICA', '001')"));
+    db.exec(QStringLiteral("insert into FABRICANTES (ID, COD_PRO, PRECO) values (17, '000000', 40.00)"));
+    db.exec(QStringLiteral("insert into FABRICANTES (ID, COD_PRO, PRECO) values (14, '000001', 250.00)"));
+    db.exec(QStringLiteral("insert into FABRICANTES (ID, COD_PRO, PRECO) values (10, '000001', 1.00)"));
+    db.exec(QStringLiteral("insert into FABRICANTES (ID, COD_PRO, PRECO) values (11, '000001', 19.90)"));
+    db.exec(QStringLiteral("insert into FABRICANTES (ID, COD_PRO, PRECO) values (12, '000001', 0.00)"));
+    db.exec(QStringLiteral("insert into FABRICANTES (ID, COD_PRO, PRECO) values (13, '000001', null)"));
+    db.exec(QStringLiteral("insert into FABRICANTES (ID, COD_PRO, PRECO) values (15, '000001', 3.33)"));
+    db.exec(QStringLiteral("insert into FABRICANTES (ID, COD_PRO, PRECO) values (16, '000005', 12.00)"));
+    db.exec(QStringLiteral("insert into FABRICANTES (ID, COD_PRO, PRECO) values (20, '999999', 5.00)"));
+    db.exec(QStringLiteral("insert into FABRICANTES (ID, COD_PRO, PRECO) values (21, null, 7.00)"));
+    // Every write to a price is logged in the order it reaches the database.
+    db.exec(QStringLiteral("create sequence SEQ_LOG_PRECO"));
+    db.exec(QStringLiteral("create table LOG_PRECO (N integer, ID integer)"));
+    db.exec(QStringLiteral("create trigger TG_LOG_PRECO for FABRICANTES after update as begin insert into "
+                           "LOG_PRECO (N, ID) values (next value for SEQ_LOG_PRECO, new.ID); end"));
+    const QString outrasColunas =
+        QStringLiteral("select list(ID || ':' || coalesce(COD_PRO, '-') || ':' || coalesce(NOME_PRO, '-') || ':' || "
+                       "coalesce(cast(CUSTO as varchar(20)), '-') || ':' || coalesce(cast(SALDO as varchar(20)), '-') "
+                       "|| ':' || coalesce(COD_BARRA, '-'), '|') from (select * from FABRICANTES order by ID)");
+    const QString colunasAntes = Texto(outrasColunas);
+    const QString precosProdutos = QStringLiteral("select list(cast(PRECO as varchar(20)), '|') from (select PRECO "
+                                                  "from PRODUTO order by CODIGO)");
+    const QString produtosAntes = Texto(precosProdutos);
+
+    // 0.496 %: the result is rounded to four decimals and then the column keeps two, so 1.00 gives
+    // 1.00496 -> 1.0050 -> 1.01 where a single rounding would give 1.00. A missing price counts as zero.
+    EXPECT_TRUE(registryModule->fAumentarPreco(QStringLiteral("001"), C("0.496")));
+    const struct {
+        int id;
+        const char* preco;
+    } esperados[] = {{1, "18.90"},  {2, "9.03"},  {3, "18.00"},   {10, "1.01"}, {11, "20.00"},
+                     {12, "0.00"},  {13, "0.00"}, {14, "251.24"}, {15, "3.35"}, {16, "12.00"},
+                     {17, "40.20"}, {20, "5.00"}, {21, "7.00"}};
+    const auto linhas = db.rows(QStringLiteral("select ID, cast(PRECO as varchar(20)) from FABRICANTES order by ID"));
+    ASSERT_EQ(linhas.size(), qsizetype(std::size(esperados)));
+    for (size_t i = 0; i < std::size(esperados); ++i) {
+        EXPECT_EQ(linhas[qsizetype(i)][0].toInt(), esperados[i].id);
+        EXPECT_EQ(linhas[qsizetype(i)][1].toString(), QString::fromLatin1(esperados[i].preco))
+            << "ID " << esperados[i].id;
+    }
+    EXPECT_EQ(Texto(outrasColunas), colunasAntes) << "only the price changes";
+    EXPECT_EQ(Texto(precosProdutos), produtosAntes) << "the products' own prices stay";
+    // The prices are written product by product in the order the group's products are read, each product's
+    // rows by ID; a price that stays the same (ID 12) is not written.
+    const std::map<QString, QStringList> escritas = {{QStringLiteral("000001"), {"10", "11", "13", "14", "15"}},
+                                                     {QStringLiteral("000002"), {"2"}},
+                                                     {QStringLiteral("000000"), {"17"}}};
+    QStringList ordem;
+    for (const auto& produto : db.rows(QStringLiteral("select CODIGO from produto where COD_GRUPO = '001'")))
+        if (const auto e = escritas.find(produto[0].toString()); e != escritas.end())
+            ordem += e->second;
+    ASSERT_EQ(ordem.size(), 7);
+    EXPECT_EQ(Texto(QStringLiteral("select list(ID, ',') from (select ID from LOG_PRECO order by N)")).toStdString(),
+              ordem.join(u',').toStdString());
+    EXPECT_EQ(messages->texts(), QStringList{QStringLiteral("Rotina Concluída com sucesso")});
+    EXPECT_EQ(janelas->ranges, std::vector<int>{4});
+    EXPECT_EQ(janelas->steps, (std::vector<int>{1, 1, 1, 1}));
+
+    // The last row written is refused: the rows written before it in the same run keep their prices too.
+    db.exec(QStringLiteral("create exception E_PRECO_RECUSADO 'preço recusado'"));
+    db.exec(QStringLiteral("create trigger TG_RECUSA_PRECO for FABRICANTES before update as begin if (new.ID = %1) "
+                           "then exception E_PRECO_RECUSADO; end")
+                .arg(ordem.last()));
+    const QString todos = QStringLiteral("select list(ID || '=' || coalesce(cast(PRECO as varchar(20)), '-'), '|') "
+                                         "from (select * from FABRICANTES order by ID)");
+    const QString antes = Texto(todos);
+    messages->entries.clear();
+    EXPECT_FALSE(registryModule->fAumentarPreco(QStringLiteral("001"), C("0.496")));
+    EXPECT_EQ(Texto(todos), antes);
+    EXPECT_EQ(Contagem(QStringLiteral("select count(*) from LOG_PRECO")), 7);
+    ASSERT_EQ(messages->entries.size(), 1u);
+    EXPECT_EQ(messages->entries[0].style, platform::MsgStyle::Error);
+    EXPECT_EQ(janelas->closed, janelas->opened);
 }
 
 TEST_F(DmCadastroTest, PriceTableRowsAreMarkedCountedAndSaved) {
