@@ -4,6 +4,7 @@
 #include "connection/uDmConexao.h"
 #include "platform/core/Errors.h"
 #include "platform/core/MessageService.h"
+#include "platform/data/FbClient.h"
 #include "platform/data/SqlQuery.h"
 #include "receivables/RECEBER.controller.DiaCreditoCobranca.h"
 #include "receivables/RECEBER.model.DiaCreditoCobranca.h"
@@ -30,16 +31,118 @@ void TAjuste::Abre(TClientDataSet& cds, const QString& sql) {
     cds.Open();
 }
 
+// ---- one workstation at a time ------------------------------------------------------------------------------------
+
+const QString TAjuste::TabelaTrava = QStringLiteral("AJUSTE_TRAVA");
+
+namespace {
+
+// The numbers FazerAjuste carries out.
+bool ajusteConhecido(int id) {
+    return id >= 1 && id <= 3;
+}
+
+bool haAjusteConhecido(TClientDataSet& pendentes) {
+    for (pendentes.First(); !pendentes.Eof(); pendentes.Next())
+        if (ajusteConhecido(pendentes.FieldByName("ID").AsInteger()))
+            return true;
+    return false;
+}
+
+// The one number a query answers, in its column N.
+int numero(TClientDataSet& cds, const QString& sql) {
+    cds.Close();
+    cds.SetCommandText(sql);
+    cds.Open();
+    const int n = cds.FieldByName("N").AsInteger();
+    cds.Close();
+    return n;
+}
+
+bool existeTabelaTrava(TClientDataSet& cds) {
+    return numero(cds, QStringLiteral("select count(*) as N from RDB$RELATIONS where RDB$RELATION_NAME = '") +
+                           TAjuste::TabelaTrava + u'\'') > 0;
+}
+
+// Whether the lock's table holds a row that some transaction committed.
+bool haLinhaGravada(TClientDataSet& cds) {
+    return numero(cds, QStringLiteral("select count(*) as N from ") + TAjuste::TabelaTrava) > 0;
+}
+
+} // namespace
+
+bool TAjuste::TomaTrava(std::unique_ptr<platform::data::TOwnTransaction>& trava) {
+    auto& conexao = DmConexao->FBConnection;
+    if (!conexao.IsFirebird())
+        return true;
+    TClientDataSet& cds = dmAjustes->cdsAuxAjuste;
+    if (!existeTabelaTrava(cds)) {
+        // The first run on a database makes the table; a workstation doing the same at the same moment is refused
+        // and finds it made.
+        try {
+            Executa(cds, QStringLiteral("CREATE TABLE ") + TabelaTrava +
+                             QStringLiteral(" (ID INTEGER NOT NULL, CONSTRAINT PK_") + TabelaTrava +
+                             QStringLiteral(" PRIMARY KEY (ID))"));
+        } catch (const platform::EConnectionLost&) {
+            throw;
+        } catch (const std::exception& e) {
+            cds.Close();
+            if (!existeTabelaTrava(cds)) {
+                qWarning("Ajustes do banco de dados sem a trava entre estações: a tabela %s não pôde ser criada: %s",
+                         qUtf8Printable(TabelaTrava), qUtf8Printable(platform::errorMessage(e)));
+                return true;
+            }
+        }
+    }
+    // Held until the run ends and never committed: whoever inserts the same key waits until it is undone.
+    auto transacao = std::make_unique<platform::data::TOwnTransaction>(conexao);
+    try {
+        transacao->ExecSQL(QStringLiteral("insert into ") + TabelaTrava + QStringLiteral(" (ID) values (1)"));
+    } catch (const platform::EConnectionLost&) {
+        throw;
+    } catch (const std::exception& e) {
+        transacao.reset();
+        // Firebird answers a key that another transaction still held at the end of the wait as a repeated key
+        // (or as a lock conflict); only a row that was stored would make it a real one.
+        const QString erro = platform::errorMessage(e);
+        const bool esperou = dynamic_cast<const platform::data::fb::ELockConflict*>(&e) ||
+                             erro.contains(QLatin1String("PRIMARY or UNIQUE KEY"), Qt::CaseInsensitive);
+        if (esperou && !haLinhaGravada(cds)) {
+            qWarning("Ajustes do banco de dados deixados para a próxima conexão: outra estação ainda os realiza "
+                     "(tempo de espera esgotado): %s",
+                     qUtf8Printable(erro));
+            return false;
+        }
+        qWarning("Ajustes do banco de dados sem a trava entre estações: %s", qUtf8Printable(erro));
+        return true;
+    }
+    trava = std::move(transacao);
+    return true;
+}
+
 void TAjuste::RealizarAjustes() {
     TClientDataSet& pendentes = dmAjustes->cdsPesqAjustes;
     pendentes.Close();
     pendentes.Open();
+    std::unique_ptr<platform::data::TOwnTransaction> trava;
+    if (haAjusteConhecido(pendentes)) {
+        // Another workstation may be carrying them out at this moment: wait for its run to end, then read again
+        // what it left pending.
+        pendentes.Close();
+        if (!TomaTrava(trava)) {
+            GaranteNumeroNotaUnico();
+            return;
+        }
+        pendentes.Open();
+    }
     // The list is read once; marks made while it runs do not change it.
     pendentes.First();
     while (!pendentes.Eof()) {
         FazerAjuste(pendentes.FieldByName("ID").AsInteger());
         pendentes.Next();
     }
+    pendentes.Close();
+    trava.reset();
     GaranteNumeroNotaUnico();
 }
 

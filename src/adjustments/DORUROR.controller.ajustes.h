@@ -2,16 +2,24 @@
 
 #include <QString>
 
+#include <memory>
+
 namespace platform::data {
 class TClientDataSet;
-}
+class TOwnTransaction;
+} // namespace platform::data
 
 // Carries out the one-time database adjustments listed in table AJUSTE.
 // Made for one run and freed right after it.
 class TAjuste {
 public:
-    // Runs every pending adjustment once.
+    // Runs every pending adjustment once. One workstation at a time: a workstation that finds another's run going
+    // waits for it (as long as the connection waits for a row another holds, FIREBIRD/TEMPO_ESPERA_BLOQUEIO) and
+    // then carries out only what is still pending. When the wait runs out it leaves them to its next connection
+    // and the opening goes on.
     void RealizarAjustes();
+    // The table whose row the run holds, uncommitted, while it lasts; made at the first run that needs it.
+    static const QString TabelaTrava;
     // Runs the adjustment with that number; other numbers do nothing.
     void FazerAjuste(int Value);
     // Marks adjustment Value done.
@@ -64,6 +72,9 @@ public:
     static QString FormataTelefone(const QString& numero, bool celular);
 
 private:
+    // Waits for the lock of the run and holds it in trava. False when another workstation still held it at the
+    // end of the wait. True with no lock on SQL Server, and when the table could not be made (written to the log).
+    static bool TomaTrava(std::unique_ptr<platform::data::TOwnTransaction>& trava);
     // Steps of the route migration.
     void ExcluiObjetoRota();
     void CriaNovoCampoTempRota();

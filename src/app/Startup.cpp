@@ -178,8 +178,9 @@ bool iniciaConexao() {
                                          senha)) {
                 result = true;
             } else {
-                mensagem(QStringLiteral("Não foi possível estabelecer uma conexão com o Servidor Web. Verifique sua "
-                                        "conexão."));
+                mensagem(DmConexao->ComMotivoFalha(
+                    QStringLiteral("Não foi possível estabelecer uma conexão com o Servidor Web. "
+                                   "Verifique sua conexão.")));
                 if (mostrarDialogo())
                     result = true;
             }
@@ -201,8 +202,9 @@ bool iniciaConexao() {
             if (DmConexao->ConectaLocal(caminho)) {
                 result = true;
             } else {
-                mensagem(QStringLiteral("Não foi possível estabelecer uma conexão com o Servidor local. Verifique sua "
-                                        "conexão."));
+                mensagem(DmConexao->ComMotivoFalha(
+                    QStringLiteral("Não foi possível estabelecer uma conexão com o Servidor local. "
+                                   "Verifique sua conexão.")));
                 TfrConfigConexao* dialogo = nullptr;
                 if (mostrarDialogo(&dialogo)) {
                     TAplicacao::Instancia()->LiberarDialogoConexao(dialogo);

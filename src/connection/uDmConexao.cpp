@@ -2,6 +2,8 @@
 
 #include "connection/uConfigINI.h"
 
+#include <exception>
+
 TDmConexao* DmConexao = nullptr;
 QString vTipoConexao;
 
@@ -45,8 +47,31 @@ void TDmConexao::usarDriverFirebird() {
     FBConnection.VendorLib = QStringLiteral("fbclient.dll");
 }
 
+namespace {
+// The message of the error being handled.
+QString motivo(const std::exception_ptr& erro) {
+    try {
+        std::rethrow_exception(erro);
+    } catch (const std::exception& e) {
+        return platform::errorMessage(e);
+    } catch (...) {
+        return QStringLiteral("Erro desconhecido.");
+    }
+}
+} // namespace
+
+void TDmConexao::registraFalha(const char* rotina, const QString& banco, const QString& motivo) {
+    MotivoFalha = motivo;
+    qWarning("%s: não foi possível conectar a %s: %s", rotina, qUtf8Printable(banco), qUtf8Printable(motivo));
+}
+
+QString TDmConexao::ComMotivoFalha(const QString& texto) const {
+    return MotivoFalha.isEmpty() ? texto : texto + QStringLiteral("\n\n") + MotivoFalha;
+}
+
 bool TDmConexao::ConectaLocal(const QString& vCaminho) {
     DmConexao->MotivoRecusa.clear();
+    DmConexao->MotivoFalha.clear();
     if (vCaminho.isEmpty())
         return false;
     try {
@@ -61,6 +86,7 @@ bool TDmConexao::ConectaLocal(const QString& vCaminho) {
         DmConexao->FBConnection.Open();
         return true;
     } catch (...) {
+        DmConexao->registraFalha("ConectaLocal", vCaminho, motivo(std::current_exception()));
         return false;
     }
 }
@@ -69,6 +95,7 @@ bool TDmConexao::ConectaServer(const QString& vHost, const QString& vDataBase, c
                                const QString& vGetDriver, const QString& vSenha) {
     Q_UNUSED(vGetDriver);
     DmConexao->MotivoRecusa.clear();
+    DmConexao->MotivoFalha.clear();
     if (vHost.isEmpty() || vNomeUser.isEmpty() || vSenha.isEmpty())
         return false;
     try {
@@ -88,8 +115,10 @@ bool TDmConexao::ConectaServer(const QString& vHost, const QString& vDataBase, c
         return true;
     } catch (const platform::data::EConnectionSettingRefused& e) {
         DmConexao->MotivoRecusa = e.Message();
+        DmConexao->registraFalha("ConectaServer", vHost + u'/' + vDataBase, e.Message());
         return false;
     } catch (...) {
+        DmConexao->registraFalha("ConectaServer", vHost + u'/' + vDataBase, motivo(std::current_exception()));
         return false;
     }
 }
@@ -105,6 +134,9 @@ bool TTesteConexao::TesteConexao() {
         FbConecta->Open();
         return true;
     } catch (...) {
+        qWarning("TesteConexao: não foi possível conectar a %s: %s",
+                 qUtf8Printable(FbConecta->Params.Values(QStringLiteral("Database"))),
+                 qUtf8Printable(motivo(std::current_exception())));
         return false;
     }
 }

@@ -25,6 +25,12 @@ public:
     // connection cannot carry (a SQL Server password holding ";", for one): the refusal's message, for
     // the operator. Empty after any other outcome.
     QString MotivoRecusa;
+    // Why the last ConectaLocal or ConectaServer answered false after trying (or after refusing a setting): the
+    // database's or the driver's own message, for the operator; also written to the log. Empty after a success
+    // and when a required value was empty.
+    QString MotivoFalha;
+    // A failed connection's message for the operator, followed by MotivoFalha when there is one.
+    QString ComMotivoFalha(const QString& texto) const;
     // Runs at every opening of the connection: carries out the pending adjustments.
     void FBConnectionAfterConnect();
     void DataModuleCreate() {}
@@ -40,6 +46,7 @@ public:
 
 private:
     void usarDriverFirebird();
+    void registraFalha(const char* rotina, const QString& banco, const QString& motivo);
 };
 
 extern TDmConexao* DmConexao;

@@ -407,11 +407,10 @@ void TfrConfigConexao::btnConectarClick() {
             wConectado = true;
             accept();
         } else {
-            QString aviso = QStringLiteral("Não foi possível conectar ao servidor WEB. Verifique as configurações.");
-            // A setting the connection cannot carry was refused without trying: say which and why.
-            if (!DmConexao->MotivoRecusa.isEmpty())
-                aviso += QStringLiteral("\n\n") + DmConexao->MotivoRecusa;
-            messages().Msg(MsgStyle::Warning, aviso);
+            // Why: the server's own message, or which setting the connection cannot carry.
+            messages().Msg(MsgStyle::Warning,
+                           DmConexao->ComMotivoFalha(QStringLiteral(
+                               "Não foi possível conectar ao servidor WEB. Verifique as configurações.")));
             wConectado = false;
         }
         return;
@@ -430,7 +429,8 @@ void TfrConfigConexao::btnConectarClick() {
         accept();
     } else {
         messages().Msg(MsgStyle::Warning,
-                       QStringLiteral("Não foi possível conectar ao servidor LOCAL. Verifique as configurações."));
+                       DmConexao->ComMotivoFalha(
+                           QStringLiteral("Não foi possível conectar ao servidor LOCAL. Verifique as configurações.")));
         wConectado = false;
     }
 }

@@ -1,6 +1,20 @@
+#include "LogRecorder.h"
 #include "ModulesFixture.h"
 
+#include "adjustments/DORUROR.controller.ajustes.h"
+
+#include <QElapsedTimer>
+#include <QFile>
 #include <QMap>
+#include <QProcess>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QUuid>
+
+#include <memory>
+#include <stdexcept>
+#include <vector>
 
 class AjustesTest : public ModulesFixture {
 protected:
@@ -180,6 +194,41 @@ TEST_F(AjustesTest, RouteAlreadyIntegerChangesNoSchema) {
     EXPECT_FALSE(existeIndice()) << "the migration did not run again";
 }
 
+// A workstation that meets another's run waits for it as long as the connection waits for a row another holds;
+// when the wait runs out it connects all the same, says so in the log, and leaves the adjustments pending for its
+// next connection.
+TEST_F(AjustesTest, AWorkstationWhoseWaitRunsOutConnectsAndLeavesTheAdjustmentsPending) {
+    db.exec(QStringLiteral("create table %1 (ID integer not null primary key)").arg(TAjuste::TabelaTrava));
+    platform::data::TSQLConnection outra(QStringLiteral("OutraEstacao"));
+    outra.Params.SetValues("Database", db.path());
+    outra.Params.SetValues("User_Name", "SYSDBA");
+    outra.Params.SetValues("Password", FirebirdDatabase::administratorPassword());
+    outra.KeepConnection = true;
+    outra.Open();
+    auto emCurso = std::make_unique<platform::data::TOwnTransaction>(outra);
+    emCurso->ExecSQL(QStringLiteral("insert into %1 (ID) values (1)").arg(TAjuste::TabelaTrava));
+
+    DmConexao->FBConnection.Params.SetValues("LockTimeout", "1");
+    const int semRotina = menusSemRotina();
+    {
+        ScopedLogRecorder log;
+        ASSERT_TRUE(conecta()) << DmConexao->MotivoFalha.toStdString();
+        EXPECT_TRUE(log.text().contains(QStringLiteral("outra estação"))) << log.text().toStdString();
+    }
+    for (int id : {1, 2, 3})
+        EXPECT_EQ(realizado(id).toString(), QStringLiteral("N")) << id;
+    EXPECT_EQ(menusSemRotina(), semRotina);
+
+    // The other run ends without carrying them out: the next connection does.
+    emCurso.reset();
+    ASSERT_TRUE(conecta()) << DmConexao->MotivoFalha.toStdString();
+    for (int id : {1, 2, 3})
+        EXPECT_EQ(realizado(id).toString(), QStringLiteral("S")) << id;
+    EXPECT_EQ(menusSemRotina(), 0);
+    EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from %1").arg(TAjuste::TabelaTrava)).toInt(), 0)
+        << "the lock's row is never stored";
+}
+
 // The unique index of invoice numbers: an older database without it gets it at its connection when no number is
 // stored twice; with numbers stored twice the connection goes on, the operator reads which (once), and the table
 // stays as it is.
@@ -215,4 +264,162 @@ TEST_F(AjustesTest, InvoiceNumbersGetTheirUniqueIndexWhenTheStoredInvoicesAllowI
     EXPECT_ANY_THROW(
         outro.exec("insert into NOTAS (NR_INTEG, NR_NOTA, TIPO_NF, CODEMPRESA) values ('9004', ' 1', 'NF', 1)"));
     outro.exec("insert into NOTAS (NR_INTEG, NR_NOTA, TIPO_NF, CODEMPRESA) values ('9004', '000001', 'NF', 2)");
+}
+
+// ---- workstations starting together --------------------------------------------------------------------------------
+
+namespace {
+
+// The rows of a query, each as its columns' texts joined by blanks, on a connection of its own to a database
+// reached through a server.
+QStringList linhasNoServidor(const QString& banco, const QString& sql) {
+    const QString nome = QUuid::createUuid().toString();
+    QStringList out;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), nome);
+        db.setDatabaseName(banco);
+        db.setUserName(QStringLiteral("SYSDBA"));
+        db.setPassword(FirebirdDatabase::administratorPassword());
+        if (!db.open())
+            throw std::runtime_error("cannot open " + banco.toStdString() + ": " + db.lastError().text().toStdString());
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        if (!q.exec(sql))
+            throw std::runtime_error("SQL failed: " + sql.toStdString() + ": " + q.lastError().text().toStdString());
+        while (q.next()) {
+            QStringList colunas;
+            for (int i = 0; i < q.record().count(); ++i)
+                colunas << q.value(i).toString().trimmed();
+            out << colunas.join(u' ');
+        }
+        q.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(nome);
+    return out;
+}
+
+// A workstation process of its own (tests/tools/conecta_estacao), waiting for the database to open.
+class Estacao {
+public:
+    Estacao() {
+        m_processo.setProcessChannelMode(QProcess::SeparateChannels);
+        m_processo.start(QStringLiteral(PIXADRO_CONECTA_ESTACAO));
+    }
+    ~Estacao() { termina(); }
+    // Ends the workstation and answers what it wrote to its log.
+    QString termina() {
+        if (m_processo.state() != QProcess::NotRunning) {
+            m_processo.closeWriteChannel();
+            if (!m_processo.waitForFinished(10000))
+                m_processo.kill();
+            m_processo.waitForFinished(5000);
+        }
+        return erros();
+    }
+    // The next line the workstation writes; empty when none came in time.
+    QString linha(int ms = 60000) {
+        QElapsedTimer t;
+        t.start();
+        while (!m_processo.canReadLine() && t.elapsed() < ms)
+            if (!m_processo.waitForReadyRead(int(ms - t.elapsed())))
+                break;
+        return m_processo.canReadLine() ? QString::fromLocal8Bit(m_processo.readLine()).trimmed() : QString();
+    }
+    // Gives the database to open: the workstation starts connecting when it reads it.
+    void abre(const QString& banco) { m_processo.write(banco.toLocal8Bit() + '\n'); }
+    void envia() { m_processo.waitForBytesWritten(10000); }
+    QString erros() { return QString::fromLocal8Bit(m_processo.readAllStandardError()); }
+
+private:
+    QProcess m_processo;
+};
+
+// Everything the adjustments change in the schema and every mark they leave, one row each in AJUSTE_LOG,
+// written by triggers in the same transaction as the change: a change undone leaves no row.
+const char* const RegistroDosAjustes[] = {
+    "create table AJUSTE_LOG (TEXTO varchar(200))",
+    "create trigger AJUSTE_LOG_MARCA for AJUSTE after update as begin if (new.REALIZADO = 'S') then insert into "
+    "AJUSTE_LOG (TEXTO) values ('MARCA ' || new.ID); end",
+    "create trigger AJUSTE_LOG_DDL after any ddl statement as begin insert into AJUSTE_LOG (TEXTO) values "
+    "(rdb$get_context('DDL_TRIGGER', 'DDL_EVENT') || ' ' || rdb$get_context('DDL_TRIGGER', 'OBJECT_NAME')); end",
+};
+
+} // namespace
+
+// Four workstations open a fresh database with pending adjustments at the same moment: every one connects, and
+// each adjustment is carried out and marked once, as when one workstation opens it alone.
+TEST(AjustesEstacoesTest, WorkstationsStartingTogetherCarryOutEachAdjustmentOnce) {
+    FirebirdServer server;
+    ASSERT_TRUE(server.started()) << server.error().toStdString();
+    FirebirdDatabase modelo;
+    for (const char* sql : RegistroDosAjustes)
+        modelo.exec(QString::fromLatin1(sql));
+
+    constexpr int Estacoes = 4;
+    constexpr int Rodadas = 20;
+    std::vector<std::unique_ptr<Estacao>> estacoes;
+    for (int i = 0; i < Estacoes; ++i)
+        estacoes.push_back(std::make_unique<Estacao>());
+    for (auto& e : estacoes)
+        ASSERT_EQ(e->linha(), QStringLiteral("pronto")) << e->erros().toStdString();
+
+    const QString consulta =
+        QStringLiteral("select TEXTO, 'x' || count(*) from AJUSTE_LOG group by TEXTO order by TEXTO");
+    // One workstation alone gives what each adjustment leaves.
+    QStringList sozinha;
+    {
+        TempFolder pasta;
+        const QString arquivo = pasta.filePath(QStringLiteral("sozinha.fdb"));
+        ASSERT_TRUE(QFile::copy(modelo.path(), arquivo));
+        const QString banco = server.databaseName(arquivo);
+        estacoes[0]->abre(banco);
+        estacoes[0]->envia();
+        ASSERT_EQ(estacoes[0]->linha(), QStringLiteral("ok")) << estacoes[0]->erros().toStdString();
+        sozinha = linhasNoServidor(banco, consulta);
+        for (const char* marca : {"MARCA 1", "MARCA 2", "MARCA 3"})
+            EXPECT_TRUE(sozinha.contains(QLatin1String(marca) + QStringLiteral(" x1"))) << marca;
+    }
+
+    int rodadasComFalha = 0;
+    for (int rodada = 1; rodada <= Rodadas; ++rodada) {
+        SCOPED_TRACE(rodada);
+        TempFolder pasta;
+        const QString arquivo = pasta.filePath(QStringLiteral("rodada.fdb"));
+        ASSERT_TRUE(QFile::copy(modelo.path(), arquivo));
+        const QString banco = server.databaseName(arquivo);
+        // Every pipe gets its line first; then they are sent one right after the other.
+        for (auto& e : estacoes)
+            e->abre(banco);
+        for (auto& e : estacoes)
+            e->envia();
+        QStringList respostas;
+        for (auto& e : estacoes)
+            respostas << e->linha();
+        const bool todas = respostas.count(QStringLiteral("ok")) == Estacoes;
+        EXPECT_TRUE(todas) << respostas.join(u'\n').toStdString();
+        const QStringList depois = linhasNoServidor(banco, consulta);
+        EXPECT_EQ(depois.join(u'\n').toStdString(), sozinha.join(u'\n').toStdString())
+            << "each adjustment was carried out and marked once";
+        EXPECT_EQ(linhasNoServidor(banco, QStringLiteral("select count(*) from AJUSTE where ID in (1, 2, 3) and "
+                                                         "REALIZADO = 'S'")),
+                  QStringList{QStringLiteral("3")});
+        EXPECT_EQ(linhasNoServidor(banco, QStringLiteral("select count(*) from MENUCONFIG where ROTINA is null")),
+                  QStringList{QStringLiteral("0")});
+        // The route became an integer column and the status column came back, once.
+        EXPECT_EQ(linhasNoServidor(banco, QStringLiteral("select r.RDB$RELATION_NAME, r.RDB$FIELD_NAME, "
+                                                         "f.RDB$FIELD_TYPE from RDB$RELATION_FIELDS r join RDB$FIELDS "
+                                                         "f on r.RDB$FIELD_SOURCE = f.RDB$FIELD_NAME where "
+                                                         "r.RDB$FIELD_NAME in ('ROTA', 'NROTA', 'STATUS') and "
+                                                         "r.RDB$RELATION_NAME in ('CADASTRO', 'PRODUTO') order by 1")),
+                  (QStringList{QStringLiteral("CADASTRO ROTA 8"), QStringLiteral("PRODUTO STATUS 14")}));
+        if (!todas || depois != sozinha)
+            ++rodadasComFalha;
+    }
+    EXPECT_EQ(rodadasComFalha, 0) << "of " << Rodadas << " rounds";
+    // None of them went on without the lock, or without waiting for the run of another.
+    for (auto& e : estacoes) {
+        const QString log = e->termina();
+        EXPECT_FALSE(log.contains(QStringLiteral("Ajustes do banco de dados"))) << log.toStdString();
+    }
 }

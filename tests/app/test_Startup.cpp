@@ -50,6 +50,18 @@ const QString M3 = QStringLiteral("Configuração do servidor Web não encontrad
 const QString M4 =
     QStringLiteral("Não foi possível estabelecer uma conexão com o Servidor local. Verifique sua conexão.");
 const QString M5 = QStringLiteral("Configuração do servidor local não encontrada. Configure para iniciar a aplicação.");
+
+// The message of a connection that failed after trying: the fixed text, a blank line, and the database's or the
+// driver's own reason, which holds motivo.
+::testing::AssertionResult comMotivo(const QStringList& mostradas, const QString& texto, const QString& motivo) {
+    if (mostradas.size() != 1)
+        return ::testing::AssertionFailure() << "shown: " << mostradas.join(" | ").toStdString();
+    const QString& m = mostradas.first();
+    if (!m.startsWith(texto + QStringLiteral("\n\n")) || m.size() <= texto.size() + 2 ||
+        !m.mid(texto.size()).contains(motivo))
+        return ::testing::AssertionFailure() << "shown: " << m.toStdString();
+    return ::testing::AssertionSuccess();
+}
 } // namespace
 
 class StartupTest : public ::testing::Test {
@@ -135,7 +147,7 @@ TEST_F(StartupTest, LocalFailureShowsM4AndADialogThatConnectsIsFreed) {
     config(QStringLiteral("[CONEXAO]\nTIPO=LOCAL\nCAMINHO=%1/nao-existe.fdb\n").arg(db.folder()));
     dialogoConectaLocal();
     EXPECT_TRUE(fIniciaConexao());
-    EXPECT_EQ(erros(), QStringList{M4});
+    EXPECT_TRUE(comMotivo(erros(), M4, QStringLiteral("nao-existe.fdb")));
     EXPECT_EQ(frConfigConexao, nullptr);
     EXPECT_TRUE(DmConexao->FBConnection.Connected());
 }
@@ -155,7 +167,10 @@ TEST_P(StartupFalhaLocal, CancelledDialogDoesNotRun) {
                         : QStringLiteral("[CONEXAO]\nTIPO=LOCAL\n"));
     dialogoCancela();
     EXPECT_FALSE(fIniciaConexao());
-    EXPECT_EQ(erros(), QStringList{*k.mensagem});
+    if (k.comCaminho)
+        EXPECT_TRUE(comMotivo(erros(), *k.mensagem, QStringLiteral("nao-existe.fdb")));
+    else
+        EXPECT_EQ(erros(), QStringList{*k.mensagem});
     EXPECT_NE(frConfigConexao, nullptr);
 }
 
@@ -168,7 +183,7 @@ TEST_F(StartupTest, WebSettingsThatFailShowM2AndMayBeReconfiguredAsLocal) {
     config(QStringLiteral("[CONEXAO]\nTIPO=WEB\nHOSTNAME=127.0.0.1,1\nUSUARIO=sa\nSENHA=segredo\n"));
     dialogoConectaLocal();
     EXPECT_TRUE(fIniciaConexao());
-    EXPECT_EQ(erros(), QStringList{M2});
+    EXPECT_TRUE(comMotivo(erros(), M2, QString()));
     EXPECT_EQ(vTipoConexao, QStringLiteral("LOCAL")) << "recorded after the dialog changed it";
 }
 
@@ -347,7 +362,7 @@ TEST_F(SequenciaTest, AGateThatAnswersFalseEndsWithoutTheLoopOrTheMainWindow) {
     EXPECT_FALSE(laco) << "the event loop ran";
     EXPECT_FALSE(janelas.principal) << "the main window was shown";
     ASSERT_FALSE(messages->entries.empty());
-    EXPECT_EQ(messages->entries.front().text, M4);
+    EXPECT_TRUE(comMotivo({messages->entries.front().text}, M4, QStringLiteral("nao-existe.fdb")));
 }
 
 TEST_F(SequenciaTest, AFailedLastOpeningIsShownAndEndsTheProgram) {

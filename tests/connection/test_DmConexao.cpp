@@ -1,3 +1,4 @@
+#include "LogRecorder.h"
 #include "ModulesFixture.h"
 
 #include "connection/uConfigINI.h"
@@ -59,10 +60,23 @@ TEST_F(DmConexaoTest, BadLocalPathsAnswerFalse) {
     notFirebird.close();
     const QString cases[] = {QString(), db.folder() + "/nao-existe.fdb", notFirebird.fileName(), db.folder()};
     for (const QString& path : cases) {
+        ScopedLogRecorder log;
         EXPECT_FALSE(DmConexao->ConectaLocal(path)) << path.toStdString();
         EXPECT_FALSE(DmConexao->FBConnection.Connected());
+        if (path.isEmpty()) {
+            EXPECT_TRUE(DmConexao->MotivoFalha.isEmpty()) << "nothing was tried";
+            EXPECT_TRUE(log.warnings().isEmpty());
+            continue;
+        }
+        // The database's own reason is kept for the caller's message, and written to the log.
+        EXPECT_FALSE(DmConexao->MotivoFalha.isEmpty()) << path.toStdString();
+        ASSERT_EQ(log.warnings().size(), 1);
+        EXPECT_TRUE(log.text().contains(path)) << log.text().toStdString();
+        EXPECT_TRUE(log.text().contains(DmConexao->MotivoFalha)) << log.text().toStdString();
     }
-    EXPECT_EQ(runs, 0);
+    EXPECT_TRUE(DmConexao->ConectaLocal(db.path()));
+    EXPECT_TRUE(DmConexao->MotivoFalha.isEmpty()) << "a success clears it";
+    EXPECT_EQ(runs, 1);
     EXPECT_TRUE(messages->entries.empty()) << "the connect operations show nothing";
 }
 
@@ -78,7 +92,13 @@ TEST_F(DmConexaoTest, ServerConnectionNeedsHostUserAndPassword) {
 
 TEST_F(DmConexaoTest, FailedServerAttemptDoesNotSpoilTheNextLocalConnection) {
     // Nothing listens on this port: the SQL Server attempt fails.
-    EXPECT_FALSE(DmConexao->ConectaServer("127.0.0.1,1", "banco", "sa", "x", "segredo"));
+    {
+        ScopedLogRecorder log;
+        EXPECT_FALSE(DmConexao->ConectaServer("127.0.0.1,1", "banco", "sa", "x", "segredo"));
+        EXPECT_FALSE(DmConexao->MotivoFalha.isEmpty()) << "the driver's reason is kept";
+        EXPECT_TRUE(log.text().contains(DmConexao->MotivoFalha)) << log.text().toStdString();
+        EXPECT_FALSE(log.text().contains("segredo")) << "the password stays out of the log";
+    }
     EXPECT_EQ(DmConexao->FBConnection.DriverName, QStringLiteral("MSSQL"));
     EXPECT_EQ(DmConexao->FBConnection.VendorLib, QStringLiteral("sqlncli10.dll"));
     EXPECT_TRUE(DmConexao->ConectaLocal(db.path()));
@@ -89,7 +109,11 @@ TEST_F(DmConexaoTest, FailedServerAttemptDoesNotSpoilTheNextLocalConnection) {
 TEST_F(DmConexaoTest, FailingAdjustmentFailsTheOpening) {
     db.exec("update AJUSTE set REALIZADO = 'N' where ID = 3");
     db.exec("alter table PRODUTO drop STATUS");
+    ScopedLogRecorder log;
     EXPECT_FALSE(DmConexao->ConectaLocal(db.path()));
+    // Why: the adjustment's statement was refused by the database.
+    EXPECT_TRUE(DmConexao->MotivoFalha.contains("STATUS")) << DmConexao->MotivoFalha.toStdString();
+    EXPECT_TRUE(log.text().contains(DmConexao->MotivoFalha)) << log.text().toStdString();
     TTesteConexao teste;
     teste.FbConecta = &DmConexao->FBConnection;
     EXPECT_FALSE(teste.TesteConexao());

@@ -358,8 +358,11 @@ TEST_F(FrConfigConexaoTest, FailedLocalConnectionKeepsTheSettings) {
     QTest::mouseClick(dialog->btnConectar, Qt::LeftButton);
 
     ASSERT_EQ(warnings().size(), 1u);
-    EXPECT_EQ(warnings()[0].text,
-              QStringLiteral("Não foi possível conectar ao servidor LOCAL. Verifique as configurações."));
+    // The fixed text, a blank line, and the database's own reason, which names the file it could not open.
+    const QString falha = QStringLiteral("Não foi possível conectar ao servidor LOCAL. Verifique as configurações.");
+    EXPECT_TRUE(warnings()[0].text.startsWith(falha + QStringLiteral("\n\n"))) << warnings()[0].text.toStdString();
+    EXPECT_TRUE(warnings()[0].text.mid(falha.size()).contains(QStringLiteral("nao-existe.fdb")))
+        << warnings()[0].text.toStdString();
     EXPECT_EQ(messages->entries.size(), 1u);
     EXPECT_FALSE(dialog->wConectado);
     EXPECT_TRUE(dialog->isVisible());
@@ -383,8 +386,11 @@ TEST_F(FrConfigConexaoTest, FailedWebAttemptWritesNothingAndLocalStillConnects) 
 
     ASSERT_EQ(messages->entries.size(), 1u);
     EXPECT_EQ(messages->entries[0].style, MsgStyle::Warning);
-    EXPECT_EQ(messages->entries[0].text,
-              QStringLiteral("Não foi possível conectar ao servidor WEB. Verifique as configurações."));
+    // The fixed text, a blank line, and the driver's own reason.
+    const QString falha = QStringLiteral("Não foi possível conectar ao servidor WEB. Verifique as configurações.");
+    EXPECT_TRUE(messages->entries[0].text.startsWith(falha + QStringLiteral("\n\n")))
+        << messages->entries[0].text.toStdString();
+    EXPECT_GT(messages->entries[0].text.size(), falha.size() + 2);
     EXPECT_FALSE(dialog->wConectado);
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(readFile(platform::configIniPath()), before);
@@ -444,14 +450,17 @@ TEST_F(FrConfigConexaoTest, AWebValueTheConnectionCannotCarryIsNamedInTheWarning
     }
     EXPECT_EQ(readFile(platform::configIniPath()), before);
 
-    // Any other failure keeps the plain warning.
+    // Any other failure gives the driver's own reason instead.
     messages->entries.clear();
     dialog->edtHost->setText(QStringLiteral("127.0.0.1,1"));
     dialog->edtUsuario->setText(QStringLiteral("sa"));
     dialog->edtSenha->setText(QStringLiteral("segredo"));
     QTest::mouseClick(dialog->btnConectar, Qt::LeftButton);
     ASSERT_EQ(messages->entries.size(), 1u);
-    EXPECT_EQ(messages->entries[0].text, falha);
+    const QString texto = messages->entries[0].text;
+    EXPECT_TRUE(texto.startsWith(falha + QStringLiteral("\n\n"))) << qPrintable(texto);
+    EXPECT_FALSE(texto.contains(QStringLiteral("não pode conter"))) << qPrintable(texto);
+    EXPECT_FALSE(texto.contains(QStringLiteral("segredo"))) << "the password is never shown";
 }
 
 // The web mode's success, with a stand-in where SQL Server would answer: the settings are stored in

@@ -276,6 +276,33 @@ void TSQLConnection::Rollback() {
     closeIfIdle();
 }
 
+TOwnTransaction::TOwnTransaction(TSQLConnection& connection) : m_connection(connection) {
+    if (!connection.IsFirebird())
+        throw EDatabaseError(QStringLiteral("A transaction of its own needs a Firebird connection."));
+    m_transaction = std::make_unique<fb::Transaction>(connection.FbAttachment());
+    m_transaction->start(connection.FbTransactionOptions(false));
+}
+
+TOwnTransaction::~TOwnTransaction() {
+    try {
+        Rollback();
+    } catch (...) {
+    }
+}
+
+void TOwnTransaction::ExecSQL(const QString& sql) {
+    if (!m_transaction->active())
+        throw EDatabaseError(QStringLiteral("The transaction is over."));
+    fb::Statement statement(m_connection.FbAttachment());
+    statement.prepare(*m_transaction, sql);
+    statement.execute(*m_transaction);
+}
+
+void TOwnTransaction::Rollback() {
+    if (m_transaction->active())
+        m_transaction->rollback();
+}
+
 namespace {
 void runInTransaction(TSQLConnection& connection, const QString& sql) {
     TSQLQuery statement(&connection);

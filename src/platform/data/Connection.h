@@ -125,4 +125,25 @@ private:
     std::unique_ptr<fb::Transaction> m_fbTransaction;
 };
 
+// Statements in a Firebird transaction of their own beside the connection's, on its open attachment: work that
+// must stay uncommitted while the connection goes on committing its other statements (a row held as a lock
+// between workstations, for one). It waits for rows other transactions hold as the connection's transactions
+// wait (LockTimeout, WaitOnLocks). Nothing of it is ever committed: it is rolled back at Rollback or when the
+// object goes. The connection must stay open meanwhile: closing it ends the transaction. Raises EDatabaseError on
+// a SQL Server connection.
+class TOwnTransaction {
+public:
+    explicit TOwnTransaction(TSQLConnection& connection);
+    ~TOwnTransaction();
+    TOwnTransaction(const TOwnTransaction&) = delete;
+    TOwnTransaction& operator=(const TOwnTransaction&) = delete;
+
+    void ExecSQL(const QString& sql);
+    void Rollback();
+
+private:
+    TSQLConnection& m_connection;
+    std::unique_ptr<fb::Transaction> m_transaction;
+};
+
 } // namespace platform::data
