@@ -27,6 +27,10 @@ TMiniaturas::TMiniaturas(TImagensDao* store, QObject* parent) : QObject(parent),
 
 TMiniaturas::~TMiniaturas() {
     // The workers post to this object: none may still run when it goes.
+    {
+        const std::lock_guard<std::mutex> trava(m_filaTrava);
+        m_fila.clear();
+    }
     m_decodificadores.clear();
     m_decodificadores.waitForDone();
 }
@@ -104,17 +108,40 @@ void TMiniaturas::lerLote() {
     }
     m_ultimoErro.clear();
     m_leituras += lote.size();
-    for (int id : lote) {
-        const quint64 pedido = ++m_ultimoPedido;
-        m_decodificando.insert(id, pedido);
-        m_decodificadores.start([this, id, pedido, texto = textos.value(id)] {
-            const QImage miniatura = Gerar(texto);
-            QMetaObject::invokeMethod(
-                this, [this, id, pedido, miniatura] { guardar(id, pedido, miniatura); }, Qt::QueuedConnection);
-        });
+    {
+        const std::lock_guard<std::mutex> trava(m_filaTrava);
+        for (int id : lote) {
+            const quint64 pedido = ++m_ultimoPedido;
+            m_decodificando.insert(id, pedido);
+            m_fila.push_back({id, pedido, textos.value(id)});
+        }
     }
-    if (!m_pendentes.isEmpty())
+    // The workers and this thread take the pictures from one queue. This thread reads the rows first;
+    // once nothing is left to read it decodes too, as it is awake already while a worker may take a
+    // while to wake.
+    for (qsizetype i = 0; i < lote.size(); ++i)
+        m_decodificadores.start([this] { decodificarUm(); });
+    if (!m_pendentes.isEmpty()) {
         m_timer.start();
+        return;
+    }
+    while (decodificarUm()) {
+    }
+}
+
+bool TMiniaturas::decodificarUm() {
+    Decodificacao d;
+    {
+        const std::lock_guard<std::mutex> trava(m_filaTrava);
+        if (m_fila.empty())
+            return false;
+        d = std::move(m_fila.front());
+        m_fila.pop_front();
+    }
+    const QImage miniatura = Gerar(d.texto);
+    QMetaObject::invokeMethod(
+        this, [this, d = std::move(d), miniatura] { guardar(d.id, d.pedido, miniatura); }, Qt::QueuedConnection);
+    return true;
 }
 
 void TMiniaturas::guardar(int id, quint64 pedido, const QImage& miniatura) {

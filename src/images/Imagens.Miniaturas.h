@@ -10,6 +10,9 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <deque>
+#include <mutex>
+
 class TImagensDao;
 
 // Small views of the stored pictures for the search results, kept by picture ID.
@@ -17,8 +20,8 @@ class TImagensDao;
 // Nothing is read while the operator scrolls: Pedir takes the IDs now in view and the texts are read
 // through the store (on this thread, the connection's) a few rows at a time from a zero-delay timer, so
 // the events waiting in between (the next scroll step) come first. IDs that left the view before their
-// turn are not read at all. Each thumbnail is decoded on a worker (one per core) at the smallest scale
-// that still fills it, while this thread reads the next rows, and kept in a cache bounded in bytes; a
+// turn are not read at all. Each thumbnail is decoded at the smallest scale that still fills it, by this
+// thread and the workers (one per core) together, and kept in a cache bounded in bytes; a
 // row without a picture, or with one that cannot be read, is kept as an empty thumbnail, so it is not
 // read again. A thumbnail that comes back after its row was forgotten is dropped.
 class TMiniaturas : public QObject {
@@ -67,7 +70,15 @@ signals:
 
 private:
     void lerLote();
+    // Decodes the next picture waiting, on whichever thread calls it; false when none waits.
+    bool decodificarUm();
     void guardar(int id, quint64 pedido, const QImage& miniatura);
+
+    struct Decodificacao {
+        int id = 0;
+        quint64 pedido = 0;
+        QByteArray texto;
+    };
 
     TImagensDao* m_store;
     QCache<int, QImage> m_cache;
@@ -76,6 +87,8 @@ private:
     // waits for that very request.
     QHash<int, quint64> m_decodificando;
     quint64 m_ultimoPedido = 0;
+    std::mutex m_filaTrava;
+    std::deque<Decodificacao> m_fila;
     QThreadPool m_decodificadores;
     QTimer m_timer;
     qint64 m_leituras = 0;
