@@ -448,7 +448,9 @@ void TdmRelatorios::pMontarRelQuebras(const QDate& vDataIni, const QDate& vDataF
                                       const QString& vCodPro, bool vMostrarQuebra) {
     Q_UNUSED(vCodPro);
     recriar(cdsRelQuebra);
-    const std::optional<int> cliente = vCodCli.isEmpty() ? std::nullopt : std::optional<int>(inteiro(vCodCli));
+    std::optional<int> cliente;
+    if (!vCodCli.isEmpty())
+        cliente.emplace(inteiro(vCodCli));
 
     // Sales: what was delivered, what the orders asked for, and the value, per customer and product.
     abrePasse(
@@ -553,7 +555,9 @@ void TdmRelatorios::pMontarRelQuebrasDiario(const QDate& vDataIni, const QDate& 
     Q_UNUSED(vCodPro);
     Q_UNUSED(vMostrarQuebra);
     recriar(cdsRelQuebra);
-    const std::optional<int> cliente = vCodCli.isEmpty() ? std::nullopt : std::optional<int>(inteiro(vCodCli));
+    std::optional<int> cliente;
+    if (!vCodCli.isEmpty())
+        cliente.emplace(inteiro(vCodCli));
 
     // Returns, one line per returned item.
     abrePasse(cdsAux2,
