@@ -173,8 +173,9 @@ inline void resetPeakResident() {
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
-inline double statusMb(const char* field) {
-    std::ifstream status("/proc/self/status");
+// A memory field of a process's status (this one's by default), in MB.
+inline double statusMb(const char* field, const std::string& statusFile = "/proc/self/status") {
+    std::ifstream status(statusFile);
     std::string line;
     const std::string key = std::string(field) + ":";
     while (std::getline(status, line))

@@ -119,15 +119,6 @@ void abrirTjDecompress2(tjhandle h) {
     benchmark::DoNotOptimize(tjDescomprimir(h, f.readAll()).bits());
 }
 
-long rssKb(const char* campo) {
-    QFile f(QStringLiteral("/proc/self/status"));
-    f.open(QIODevice::ReadOnly);
-    for (const QByteArray& l : f.readAll().split('\n'))
-        if (l.startsWith(campo))
-            return l.mid(qsizetype(std::strlen(campo))).trimmed().split(' ').first().toLong();
-    return -1;
-}
-
 // Peak memory of opening the photo, in decoded frames, measured in a child process.
 double picoEmQuadros() {
     const QString c = arquivo24();
@@ -137,17 +128,13 @@ double picoEmQuadros() {
     const pid_t pid = fork();
     if (pid == 0) {
         close(pipefd[0]);
-        QFile g(QStringLiteral("/proc/self/clear_refs"));
-        if (g.open(QIODevice::WriteOnly))
-            g.write("5"); // resets the peak to the current use
-        g.close();
-        const long antes = rssKb("VmRSS:");
+        resetPeakResident();
+        const double antes = residentMb();
         double quadros = -1;
         {
             platform::imaging::TJPEGImage img;
             img.LoadFromFile(c);
-            const long pico = rssKb("VmHWM:");
-            quadros = double(pico - antes) * 1024.0 / (double(img.Width()) * img.Height() * 4);
+            quadros = (peakResidentMb() - antes) * 1024.0 * 1024.0 / (double(img.Width()) * img.Height() * 4);
         }
         if (write(pipefd[1], &quadros, sizeof quadros) != sizeof quadros)
             _exit(1);

@@ -102,16 +102,6 @@ private:
     xcb_window_t m_raiz = 0;
 };
 
-double residenteMbDe(qint64 pid) {
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& linha : status.readAll().split('\n'))
-        if (linha.startsWith("VmRSS:"))
-            return linha.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    return 0;
-}
-
 // Starts `programa` on the screen and answers once its window titled `titulo` is mapped; the process is
 // kept running in `processo` (for its idle memory) until the caller ends it.
 void iniciar(Tela& tela, QProcess& processo, const QString& programa, const QStringList& argumentos,
@@ -177,7 +167,7 @@ int main(int argc, char** argv) {
         QProcess p;
         iniciar(tela, p, copia, {}, titulo);
         QThread::msleep(3000);
-        residentes.push_back(residenteMbDe(p.processId()));
+        residentes.push_back(statusMb("VmRSS", "/proc/" + std::to_string(p.processId()) + "/status"));
         encerrar(p);
     }
     printValueGoal("resident memory of the idle program with its main window, MB", residentes, "at most", 100);

@@ -1,5 +1,5 @@
 #include "FindControl.h"
-#include "ImagesFixture.h"
+#include "MainWindowFixture.h"
 #include "ModalDriver.h"
 #include "Mouse.h"
 #include "TestPictures.h"
@@ -34,15 +34,10 @@
 
 using platform::MsgStyle;
 
-class JanelaTest : public ImagesFixture {
+class JanelaTest : public MainWindowFixture {
 protected:
     void SetUp() override {
-        ImagesFixture::SetUp();
-        janela = std::make_unique<TFrImagensSistema>();
-        FrImagensSistema = janela.get();
-        janela->resize(1366, 768);
-        janela->show();
-        QApplication::processEvents();
+        MainWindowFixture::SetUp();
         fonte = testPicture(400, 300);
         caminho = exe.file("foto.jpg");
         QFile f(caminho);
@@ -51,9 +46,7 @@ protected:
     }
     void TearDown() override {
         platform::system::setInternetStateQueryForTesting({});
-        FrImagensSistema = nullptr;
-        janela.reset();
-        ImagesFixture::TearDown();
+        MainWindowFixture::TearDown();
     }
 
     // "Adicionar Imagem", the record and the picture's data, "Adicionar Foto", "Abir Imagem" with the file.
@@ -81,9 +74,15 @@ protected:
 
     int pagina() const { return controle<QStackedWidget>("PageControl1")->currentIndex(); }
 
-    template <class T> T* controle(const char* nome) const { return findControl<T>(*janela, nome); }
+    // A big phone photo in place of the small one, opened in the editor.
+    void prepararFotoGrande() {
+        QFile grande(caminho);
+        ASSERT_TRUE(grande.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        grande.write(rawJpeg(testPicture(1600, 1400)));
+        grande.close();
+        prepararFoto();
+    }
 
-    std::unique_ptr<TFrImagensSistema> janela;
     QImage fonte;
     QString caminho;
 };
@@ -407,11 +406,7 @@ TEST_F(JanelaTest, ThePreviewShowsTheClickedRowsPictureOrNothing) {
 // A picture larger than its view: a release beyond the view (over the bottom bar) copies nothing; a click
 // copies, and the outline then shows what was copied.
 TEST_F(JanelaTest, AReleaseBeyondTheViewCopiesNothingAndTheOutlineShowsWhatAClickCopied) {
-    QFile grande(caminho);
-    ASSERT_TRUE(grande.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    grande.write(rawJpeg(testPicture(1600, 1400)));
-    grande.close();
-    prepararFoto();
+    prepararFotoGrande();
     auto* imagem = controle<platform::widgets::TImage>("Image1");
     auto* vista = controle<QScrollArea>("ScrollBox1")->viewport();
     ASSERT_EQ(imagem->Picture().size(), QSize(1600, 1400));
@@ -432,11 +427,7 @@ TEST_F(JanelaTest, AReleaseBeyondTheViewCopiesNothingAndTheOutlineShowsWhatAClic
 // A big phone photo: shown whole at "Ajustar", the same rectangle chosen there and at 100 % stores the same
 // bytes, taken from the picture's own pixels; Ctrl + wheel zooms.
 TEST_F(JanelaTest, AtAnyZoomTheCutOutIsTakenFromThePicturesOwnPixels) {
-    QFile grande(caminho);
-    ASSERT_TRUE(grande.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    grande.write(rawJpeg(testPicture(1600, 1400)));
-    grande.close();
-    prepararFoto();
+    prepararFotoGrande();
     auto* imagem = controle<platform::widgets::TImage>("Image1");
     auto* vista = controle<QScrollArea>("ScrollBox1")->viewport();
     TImagesnEditar* editor = janela->fObjImagem()->ObjTratarImg();
@@ -471,11 +462,7 @@ TEST_F(JanelaTest, AtAnyZoomTheCutOutIsTakenFromThePicturesOwnPixels) {
 
 // A drag that reaches the bottom of the view scrolls it, so the selection can go past what was visible.
 TEST_F(JanelaTest, ADragNearTheEdgeScrollsTheViewAndTheSelectionFollows) {
-    QFile grande(caminho);
-    ASSERT_TRUE(grande.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    grande.write(rawJpeg(testPicture(1600, 1400)));
-    grande.close();
-    prepararFoto();
+    prepararFotoGrande();
     auto* imagem = controle<platform::widgets::TImage>("Image1");
     auto* area = controle<QScrollArea>("ScrollBox1");
     TImagesnEditar* editor = janela->fObjImagem()->ObjTratarImg();

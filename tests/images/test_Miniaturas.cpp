@@ -1,5 +1,5 @@
 #include "FindControl.h"
-#include "ImagesFixture.h"
+#include "MainWindowFixture.h"
 #include "TestPictures.h"
 
 #include "images/Imagens.Controller.Dao.h"
@@ -164,22 +164,8 @@ TEST_F(LerImagensTest, AThumbnailDecodedAfterItsRowWasForgottenIsDropped) {
 }
 
 // The search page of the main window over pictures put straight into the table.
-class MiniaturasTest : public ImagesFixture {
+class MiniaturasTest : public MainWindowFixture {
 protected:
-    void SetUp() override {
-        ImagesFixture::SetUp();
-        janela = std::make_unique<TFrImagensSistema>();
-        FrImagensSistema = janela.get();
-        janela->resize(1366, 768);
-        janela->show();
-        QApplication::processEvents();
-    }
-    void TearDown() override {
-        FrImagensSistema = nullptr;
-        janela.reset();
-        ImagesFixture::TearDown();
-    }
-
     // Pictures 1 to n of kind PR, each of its own colour.
     void inserirFotos(int n, const QList<int>& semFoto = {}) {
         for (int id = 1; id <= n; ++id)
@@ -188,19 +174,17 @@ protected:
     }
 
     void pesquisar() {
-        findControl<QPushButton>(*janela, "btnPesquisar")->click();
-        findControl<QComboBox>(*janela, "ComboBox1")->setCurrentIndex(0);
-        findControl<QToolButton>(*janela, "SpeedButton1")->click();
+        controle<QPushButton>("btnPesquisar")->click();
+        controle<QComboBox>("ComboBox1")->setCurrentIndex(0);
+        controle<QToolButton>("SpeedButton1")->click();
         esperar();
     }
 
     void esperar() { esperarMiniaturas(miniaturas()); }
 
-    TMiniaturasGrade& grade() const { return *findControl<TMiniaturasGrade>(*janela, "MiniaturasPesquisa"); }
+    TMiniaturasGrade& grade() const { return *controle<TMiniaturasGrade>("MiniaturasPesquisa"); }
     TMiniaturas& miniaturas() const { return grade().Miniaturas(); }
-    platform::widgets::TDataGrid* tabela() const {
-        return findControl<platform::widgets::TDataGrid>(*janela, "EvDBGrid3D1");
-    }
+    platform::widgets::TDataGrid* tabela() const { return controle<platform::widgets::TDataGrid>("EvDBGrid3D1"); }
 
     QRect celula(int id) const {
         auto* cds = janela->fObjImagem()->cdsPesquisa();
@@ -219,8 +203,6 @@ protected:
         const QPoint ponto = borda ? QPoint(c.left() + 2, c.center().y()) : c.center();
         return tabela()->viewport()->grab().toImage().pixel(ponto);
     }
-
-    std::unique_ptr<TFrImagensSistema> janela;
 };
 
 TEST_F(MiniaturasTest, OnlyTheRowsInViewAreReadAndShowTheirThumbnails) {
@@ -278,9 +260,9 @@ TEST_F(MiniaturasTest, OnlyTheRowsInViewAreReadAndShowTheirThumbnails) {
 
 TEST_F(MiniaturasTest, AScrollPassesOverRowsWithoutReadingThem) {
     inserirFotos(60);
-    findControl<QPushButton>(*janela, "btnPesquisar")->click();
-    findControl<QComboBox>(*janela, "ComboBox1")->setCurrentIndex(0);
-    findControl<QToolButton>(*janela, "SpeedButton1")->click();
+    controle<QPushButton>("btnPesquisar")->click();
+    controle<QComboBox>("ComboBox1")->setCurrentIndex(0);
+    controle<QToolButton>("SpeedButton1")->click();
     // The scroll steps come before the reads waiting: only where it stops is read.
     QScrollBar* barra = tabela()->verticalScrollBar();
     for (int v = 0; v <= barra->maximum(); v += 2)
@@ -317,7 +299,7 @@ TEST_F(MiniaturasTest, ADeletedRowsThumbnailGoesAndItsIdMayComeBackWithAnotherPi
     ASSERT_NE(miniaturas().Miniatura(4), nullptr);
     auto* cds = janela->fObjImagem()->cdsPesquisa();
     ASSERT_TRUE(cds->Locate("ID", 4));
-    findControl<QAction>(*janela, "Excluir1")->trigger();
+    controle<QAction>("Excluir1")->trigger();
     esperar();
     EXPECT_EQ(tabela()->model()->rowCount(), 3);
     EXPECT_EQ(miniaturas().Miniatura(4), nullptr);
@@ -326,7 +308,7 @@ TEST_F(MiniaturasTest, ADeletedRowsThumbnailGoesAndItsIdMayComeBackWithAnotherPi
     // The next picture saved draws the greatest ID plus one: 4 again.
     const QRgb outra = qRgb(250, 240, 10);
     insertPicture(4, QStringLiteral("Foto nova"), QStringLiteral("PR"), textoJpeg(solida(320, 240, outra)));
-    findControl<QToolButton>(*janela, "SpeedButton1")->click();
+    controle<QToolButton>("SpeedButton1")->click();
     esperar();
     ASSERT_NE(miniaturas().Miniatura(4), nullptr);
     EXPECT_TRUE(perto(miniaturas().Miniatura(4)->pixel(40, 30), outra));
@@ -338,6 +320,6 @@ TEST_F(MiniaturasTest, ThePreviewStillShowsTheWholePictureOfTheClickedRow) {
     pesquisar();
     const QRect celula = tabela()->visualRect(tabela()->model()->index(0, 2));
     QTest::mouseClick(tabela()->viewport(), Qt::LeftButton, {}, celula.center());
-    EXPECT_EQ(findControl<platform::widgets::TImage>(*janela, "Image3")->Picture().size(), QSize(640, 480));
+    EXPECT_EQ(controle<platform::widgets::TImage>("Image3")->Picture().size(), QSize(640, 480));
     EXPECT_EQ(janela->fObjImagem()->cdsPesquisa()->FindField("IMG"), nullptr);
 }
