@@ -1,13 +1,15 @@
 // Invoice arithmetic. (1) The tax formulas on 100,000 random inputs against the same values in plain integer
-// arithmetic written out by hand, in the same run (checked to be the same values first). (2) An invoice of 500
-// items, every tax switch on, after a header change that touches every item (a new document discount spread
-// over them): its time.
+// arithmetic written out by hand, in the same run (checked to be the same values first). (2) Invoices of 250, 500
+// and 1,000 items, every tax switch on, after a header change that touches every item (a new document discount
+// spread over them): its time at 500 items, its time per item at 1,000 against 250, and the statements the data
+// layer prepares for it.
 #include "BenchDatabase.h"
 #include "BenchReporter.h"
 #include "Interleaved.h"
 #include "Workstation.h"
 
 #include "platform/core/MessageService.h"
+#include "platform/data/Connection.h"
 #include "sales/Notas.Controller.Calculos.h"
 #include "sales/uDmNota.h"
 
@@ -19,6 +21,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <memory>
 #include <random>
@@ -29,19 +32,15 @@ using platform::Currency;
 
 namespace {
 
-constexpr int Itens = 500;
-QTemporaryDir* gDir = nullptr;
+constexpr int Produtos = 20; // the items cycle through this many products
 
 Currency C(const char* texto) {
     return *Currency::FromString(QString::fromLatin1(texto));
 }
 
-// An interstate sale of 500 items to a final consumer, kept in memory.
+// An interstate sale of `itens` items to a final consumer, kept in memory.
 struct NotaGrande {
-    NotaGrande() {
-        const QString caminho = gDir->filePath(QStringLiteral("notas.fdb"));
-        createBenchDatabase(caminho, false);
-        connectBenchDatabase(estacao, caminho);
+    explicit NotaGrande(int itens) {
         nota = std::make_unique<TdmNota>();
         dmNota = nota.get();
         nota->vCalcIpi = nota->vCalcIcms = nota->vCalcIva = true;
@@ -53,12 +52,12 @@ struct NotaGrande {
         h.FieldByName(QStringLiteral("CFOP")).SetAsString(QStringLiteral("6102"));
         h.FieldByName(QStringLiteral("INDFINAL")).SetAsString(QStringLiteral("S"));
         auto& i = nota->cdsItensNF;
-        for (int n = 1; n <= Itens; ++n) {
+        for (int n = 1; n <= itens; ++n) {
             i.Append();
             i.FieldByName(QStringLiteral("NR_ITENSNF")).SetAsInteger(n);
             i.FieldByName(QStringLiteral("ITEM")).SetAsInteger(n);
             i.FieldByName(QStringLiteral("COD_PRO"))
-                .SetAsString(QStringLiteral("%1").arg(n % 20 + 1, 6, 10, QChar(u'0')));
+                .SetAsString(QStringLiteral("%1").arg(n % Produtos + 1, 6, 10, QChar(u'0')));
             for (auto [campo, valor] : {std::pair{"PERC_IPI", "5"},
                                         {"REDUCAO", "100"},
                                         {"PERC_ICMS", "12"},
@@ -75,11 +74,29 @@ struct NotaGrande {
         }
     }
     ~NotaGrande() {
-        dmNota = nullptr;
-        nota.reset();
+        if (dmNota == nota.get())
+            dmNota = nullptr;
     }
-    Workstation estacao;
+
+    // A new document discount, alternating between two amounts so that every call changes every item: the
+    // seconds it took. Stops the program when the discount does not reach the totals.
+    double desconto() {
+        dmNota = nota.get();
+        alterna = !alterna;
+        const Currency valor = C(alterna ? "25" : "40");
+        const double segundos = secondsOf([&] {
+            nota->cdsNotas.Edit();
+            nota->cdsNotas.FieldByName(QStringLiteral("VLR_DESC")).SetAsCurrency(valor);
+        });
+        if (nota->cdsNotas.FieldByName(QStringLiteral("TOT_DESC")).AsCurrency() != valor) {
+            std::fprintf(stderr, "the discount did not reach the totals\n");
+            std::exit(1);
+        }
+        return segundos;
+    }
+
     std::unique_ptr<TdmNota> nota;
+    bool alterna = false;
 };
 
 // ---- formulas ----------------------------------------------------------------------------------------------------
@@ -172,7 +189,6 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     platform::installMessageService(std::make_shared<Silencio>());
     QTemporaryDir dir;
-    gDir = &dir;
 
     const auto& entradas = Entradas();
     if (formulas(entradas) != aritmeticaInteira(entradas)) {
@@ -187,24 +203,34 @@ int main(int argc, char** argv) {
                    "same 100,000 inputs",
                    r);
 
-    // A new document discount spread over every item of a 500-item invoice: its time.
-    NotaGrande nota;
-    bool alterna = false;
-    std::vector<double> tempos;
-    for (int i = 0; i < 7; ++i) {
-        alterna = !alterna;
-        tempos.push_back(
-            1000 * secondsOf([&] {
-                nota.nota->cdsNotas.Edit();
-                nota.nota->cdsNotas.FieldByName(QStringLiteral("VLR_DESC")).SetAsCurrency(C(alterna ? "25" : "40"));
-            }));
-        if (nota.nota->cdsNotas.FieldByName(QStringLiteral("TOT_DESC")).AsCurrency() != C(alterna ? "25" : "40")) {
-            std::fprintf(stderr, "the discount did not reach the totals\n");
-            return 1;
+    Workstation estacao;
+    const QString caminho = dir.filePath(QStringLiteral("notas.fdb"));
+    createBenchDatabase(caminho, false);
+    connectBenchDatabase(estacao, caminho);
+    platform::data::TSQLConnection& conexao = estacao.connectionModule.FBConnection;
+
+    // A new document discount spread over every item of a 500-item invoice: its time, and what it prepared.
+    {
+        NotaGrande nota(500);
+        std::vector<double> tempos, preparados;
+        for (int i = 0; i < 7; ++i) {
+            const int antes = conexao.PreparedCount();
+            tempos.push_back(1000 * nota.desconto());
+            preparados.push_back(conexao.PreparedCount() - antes);
         }
+        printValueGoal("a header discount over a 500-item invoice, every item recalculated and the totals summed, ms",
+                       tempos, "at most", 50);
+        printValueGoal("statements prepared by that header change (20 distinct products)", preparados, "at most",
+                       Produtos + 2);
     }
-    printValueGoal("a header discount over a 500-item invoice, every item recalculated and the totals summed, ms",
-                   tempos, "at most", 50);
+
+    // The same per item at 1,000 items against 250: flat when the work grows with the items alone.
+    {
+        NotaGrande grande(1000), pequena(250);
+        const InterleavedRatio r = interleavedSelfTimed(
+            "porItem", 9, [&] { return grande.desconto() / 1000; }, [&] { return pequena.desconto() / 250; });
+        printGoal("a header discount's time per item, 1,000 items / 250 items", r, "at most", 1.2);
+    }
     benchmark::Shutdown();
     return 0;
 }

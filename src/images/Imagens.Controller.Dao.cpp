@@ -143,17 +143,24 @@ QByteArray TImagensDao::fLerImagem(int vID) {
     return texto;
 }
 
+std::unique_ptr<platform::data::TStatementReuse> TImagensDao::ReusoDeLeituras() {
+    if (!DmConexao)
+        return nullptr;
+    return std::make_unique<platform::data::TStatementReuse>(DmConexao->FBConnection);
+}
+
 QHash<int, QByteArray> TImagensDao::fLerImagens(const QList<int>& vIDs) {
     QHash<int, QByteArray> textos;
     if (vIDs.isEmpty())
         return textos;
-    QStringList numeros;
-    numeros.reserve(vIDs.size());
-    for (int id : vIDs)
-        numeros << QString::number(id);
+    const qsizetype parametros = (vIDs.size() + IdsPorLeitura - 1) / IdsPorLeitura * IdsPorLeitura;
+    QStringList nomes;
+    for (qsizetype i = 0; i < parametros; ++i)
+        nomes << QStringLiteral(":ID%1").arg(i);
     platform::data::TSQLQuery q(&DmConexao->FBConnection);
-    // Whole numbers only: the list goes into the text as it stands, the same for Firebird and SQL Server.
-    q.SetSQL(QStringLiteral("select ID, IMG from IMG where ID in (%1)").arg(numeros.join(u',')));
+    q.SetSQL(QStringLiteral("select ID, IMG from IMG where ID in (%1)").arg(nomes.join(QStringLiteral(", "))));
+    for (qsizetype i = 0; i < parametros; ++i)
+        q.Params[int(i)].SetAsInteger(vIDs[std::min(i, vIDs.size() - 1)]);
     q.Open();
     while (q.Next()) {
         const QVariant img = q.Value(1);

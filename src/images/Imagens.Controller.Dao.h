@@ -3,6 +3,7 @@
 #include "images/Imagens.Model.h"
 
 #include "platform/data/ClientDataSet.h"
+#include "platform/data/Connection.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -46,8 +47,13 @@ public:
     QByteArray fLerImagem(int vID);
     // The stored picture texts of the rows vIDs, by ID, in one question of its own (the datasets of the
     // module stay as they are). A row that is gone is absent; one without a picture maps to an empty text.
-    // Errors reach the caller.
+    // Errors reach the caller. The IDs are parameters, as many as vIDs rounded up to a multiple of
+    // IdsPorLeitura (the last one repeated), so that reads of a few rows at a time are one text.
     QHash<int, QByteArray> fLerImagens(const QList<int>& vIDs);
+    static constexpr int IdsPorLeitura = 4;
+    // Reads of the pictures' texts made while it lives keep their prepared statement and share one
+    // transaction (see TStatementReuse); null without a connection.
+    std::unique_ptr<platform::data::TStatementReuse> ReusoDeLeituras();
 
     // The search text for the connection's database: Firebird's CONTAINING, or for SQL Server a
     // case-insensitive LIKE on the text with its wildcards escaped.

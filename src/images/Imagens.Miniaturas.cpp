@@ -98,14 +98,20 @@ void TMiniaturas::lerLote() {
         return;
     QHash<int, QByteArray> textos;
     try {
+        // The reads of one screen share their statement and transaction, up to the last of them.
+        if (!m_reuso)
+            m_reuso = m_store->ReusoDeLeituras();
         textos = m_store->fLerImagens(lote);
     } catch (const std::exception& e) {
         // Thumbnails are an aid: the cells stay empty and the next scroll asks again. The search itself
         // tells the operator when the database fails.
         m_pendentes.clear();
+        m_reuso.reset();
         m_ultimoErro = platform::errorMessage(e);
         return;
     }
+    if (m_pendentes.isEmpty())
+        m_reuso.reset();
     m_ultimoErro.clear();
     m_leituras += lote.size();
     {

@@ -11,9 +11,13 @@
 #include <QTimer>
 
 #include <deque>
+#include <memory>
 #include <mutex>
 
 class TImagensDao;
+namespace platform::data {
+class TStatementReuse;
+}
 
 // Small views of the stored pictures for the search results, kept by picture ID.
 //
@@ -81,6 +85,8 @@ private:
     };
 
     TImagensDao* m_store;
+    // Held from the first read of a screen to its last.
+    std::unique_ptr<platform::data::TStatementReuse> m_reuso;
     QCache<int, QImage> m_cache;
     QList<int> m_pendentes;
     // Being decoded, each with the number of its request: a thumbnail is kept only while its ID still

@@ -292,13 +292,20 @@ Currency TCalculos::CDescontoItem(Currency vBase, Currency vDesconto, Currency v
 
 Currency TCalculos::CBaseSubsIcms(const QString& vCodPro, const QString& vUf, Currency vQtde, Currency vPcTotal,
                                   Currency vAcres, Currency vIva) const {
+    return CBaseSubsIcms(LerPrecoMaximoSubs(vCodPro, vUf), vQtde, vPcTotal, vAcres, vIva);
+}
+
+std::optional<Currency> TCalculos::LerPrecoMaximoSubs(const QString& vCodPro, const QString& vUf) {
+    return LerMoeda(QStringLiteral("select PRECOMAX from TABSUBS where COD_PRO = :COD_PRO and UF = :UF order by ID"),
+                    {{QStringLiteral("COD_PRO"), vCodPro}, {QStringLiteral("UF"), vUf}}, QStringLiteral("PRECOMAX"));
+}
+
+Currency TCalculos::CBaseSubsIcms(std::optional<Currency> vPrecoMax, Currency vQtde, Currency vPcTotal, Currency vAcres,
+                                  Currency vIva) const {
+    if (vPrecoMax && *vPrecoMax > Currency())
+        return ToCurrency(DivideArredondando(Mul(vPrecoMax->Raw(), vQtde.Raw()), Scale4));
     const Int128 montante = Int128(vPcTotal.Raw()) + vAcres.Raw();
     const Int128 fator = Scale6 + vIva.Raw();
-    const std::optional<Currency> precoMax =
-        LerMoeda(QStringLiteral("select PRECOMAX from TABSUBS where COD_PRO = :COD_PRO and UF = :UF order by ID"),
-                 {{QStringLiteral("COD_PRO"), vCodPro}, {QStringLiteral("UF"), vUf}}, QStringLiteral("PRECOMAX"));
-    if (precoMax && *precoMax > Currency())
-        return ToCurrency(DivideArredondando(Mul(precoMax->Raw(), vQtde.Raw()), Scale4));
     return ToCurrency(DivideArredondando(Mul(montante, fator), Scale6));
 }
 
@@ -366,27 +373,38 @@ void TCalculos::CRateitoDesconto(const QString& vTabela, const QString& vNr_inte
 }
 
 void TCalculos::FLocalizaPercIcms(const QString& vCodPro, const QString& vUF, const QDate& vData) {
+    const AliquotasUF estado = LerAliquotasUF(vUF);
+    FLocalizaPercIcms(estado, LerPercIcmsProduto(vCodPro), vData);
+}
+
+TCalculos::AliquotasUF TCalculos::LerAliquotasUF(const QString& vUF) {
     if (!dmNota)
         throw platform::Exception(QStringLiteral("O módulo de notas não foi criado."));
     TClientDataSet& estado = dmNota->cdsALIcms;
     estado.Close();
     estado.Params.ParamByName("UF").SetAsString(vUF);
     estado.Open();
-    const bool temEstado = !estado.IsEmpty();
-    auto doEstado = [&](const char* coluna) {
-        return temEstado ? platform::data::currencyOf(estado, coluna) : Currency();
-    };
-    xIcmstTab = doEstado("ICMS_EMIS");
-    xIcmsDest = doEstado("ICMS_INT");
-    xFCP = doEstado("FCP");
+    if (estado.IsEmpty())
+        return {};
+    return {platform::data::currencyOf(estado, "ICMS_EMIS"), platform::data::currencyOf(estado, "ICMS_INT"),
+            platform::data::currencyOf(estado, "FCP")};
+}
 
+Currency TCalculos::LerPercIcmsProduto(const QString& vCodPro) {
+    if (!dmNota)
+        throw platform::Exception(QStringLiteral("O módulo de notas não foi criado."));
     TClientDataSet& produto = dmNota->cdsLocProduto;
     produto.Close();
     produto.Params.ParamByName("CODIGO").SetAsString(vCodPro);
     produto.Open();
-    const Currency doProduto = produto.IsEmpty() ? Currency() : produto.FieldByName("PERC_ICMS").AsCurrency();
-    xIcms = doProduto > Currency() ? doProduto : xIcmstTab;
+    return produto.IsEmpty() ? Currency() : produto.FieldByName("PERC_ICMS").AsCurrency();
+}
 
+void TCalculos::FLocalizaPercIcms(const AliquotasUF& vEstado, Currency vPercProduto, const QDate& vData) {
+    xIcmstTab = vEstado.icmsEmis;
+    xIcmsDest = vEstado.icmsInt;
+    xFCP = vEstado.fcp;
+    xIcms = vPercProduto > Currency() ? vPercProduto : xIcmstTab;
     DefinePartilha(vData);
 }
 

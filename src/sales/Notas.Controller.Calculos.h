@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <vector>
 
 namespace platform::data {
@@ -90,6 +91,11 @@ public:
     // PRECOMAX > 0; otherwise the margin base r4((vPcTotal + vAcres) x (1 + vIva / 100)). Uses dmRegras->cdsAux.
     Currency CBaseSubsIcms(const QString& vCodPro, const QString& vUf, Currency vQtde, Currency vPcTotal,
                            Currency vAcres, Currency vIva) const;
+    // The same with TABSUBS's PRECOMAX already read (none: no row).
+    Currency CBaseSubsIcms(std::optional<Currency> vPrecoMax, Currency vQtde, Currency vPcTotal, Currency vAcres,
+                           Currency vIva) const;
+    // PRECOMAX of the first TABSUBS row for the product and state (by ID); none when there is no row.
+    static std::optional<Currency> LerPrecoMaximoSubs(const QString& vCodPro, const QString& vUf);
     // ST amount for a state: its internal rate (ICMS_INT of table ICMS, bound value; 0 when the state has no row
     // or the read fails) goes to the overload above. Uses dmRegras->cdsAux.
     Currency CCalcSubsIcms(Currency vBase, Currency vPercIcms, Currency vBaseSubs, const QString& vUF) const;
@@ -133,6 +139,16 @@ public:
     // Rates for a product sold to a state: fills xIcmstTab, xIcms, xIcmsDest and xFCP from the invoice module's
     // cdsALIcms and cdsLocProduto, and the split of the interstate difference for an operation dated vData.
     void FLocalizaPercIcms(const QString& vCodPro, const QString& vUF, const QDate& vData);
+
+    // What FLocalizaPercIcms reads: a state's rates (0 each when it has no row) and a product's own ICMS rate
+    // (0 when it has no row).
+    struct AliquotasUF {
+        Currency icmsEmis, icmsInt, fcp;
+    };
+    static AliquotasUF LerAliquotasUF(const QString& vUF);
+    static Currency LerPercIcmsProduto(const QString& vCodPro);
+    // FLocalizaPercIcms with the rates already read.
+    void FLocalizaPercIcms(const AliquotasUF& vEstado, Currency vPercProduto, const QDate& vData);
 };
 
 // A number of the stored configuration (fLerConfig), written with the locale's decimal separator ("5", "7,5"). A

@@ -11,6 +11,8 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <map>
+#include <optional>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -128,13 +130,61 @@ TdmNota::TdmNota()
     cdsNotas.AddNestedDetail(&cdsItensNF, {QStringLiteral("NR_INTEG")}, {QStringLiteral("NR_INTEG")});
     cdsNotas.AddNestedDetail(&cdsItensNf_Aux, {QStringLiteral("NR_INTEG")}, {QStringLiteral("NR_INTEG")});
     for (const Agregado& a : AgregadosItens)
-        cdsItensNF.Aggregates.Add(QLatin1String(a.nome), QLatin1String(a.expressao));
+        m_somasItens.push_back(&cdsItensNF.Aggregates.Add(QLatin1String(a.nome), QLatin1String(a.expressao)));
     cdsItensNF.SetAggregatesActive(true);
-    cdsItensNf_Aux.Aggregates.Add(QStringLiteral("totFcpSt"), QStringLiteral("sum(VERFCP_ST)"));
+    m_somaFcpSt = &cdsItensNf_Aux.Aggregates.Add(QStringLiteral("totFcpSt"), QStringLiteral("sum(VERFCP_ST)"));
     cdsItensNf_Aux.SetAggregatesActive(true);
 
     cdsNotas.AfterOpen = [this](TClientDataSet&) { LigaEventos(); };
     cdsItensNF.AfterPost = [this](TClientDataSet& ds) { cdsItensNFAfterPost(ds); };
+}
+
+TdmNota::~TdmNota() = default;
+
+struct TdmNota::Consultas {
+    std::optional<platform::data::TStatementReuse> reuso;
+    std::map<QString, TCalculos::AliquotasUF> estados;
+    std::map<QString, Currency> produtos;
+    std::map<std::pair<QString, QString>, std::optional<Currency>> precosMaximos;
+    std::map<QString, Currency> internas;
+};
+
+template <class Trabalho> void TdmNota::RecalculaItens(Trabalho&& trabalho) {
+    if (m_consultas) {
+        trabalho();
+        return;
+    }
+    struct Fim {
+        std::unique_ptr<Consultas>& consultas;
+        ~Fim() { consultas.reset(); }
+    } fim{m_consultas};
+    m_consultas = std::make_unique<Consultas>();
+    if (platform::data::TSQLConnection* conexao = ConexaoCompartilhada())
+        m_consultas->reuso.emplace(*conexao);
+    trabalho();
+}
+
+template <class Mapa, class Chave, class Leitura>
+auto TdmNota::Lembrado(Mapa Consultas::*mapa, const Chave& chave, Leitura ler) {
+    if (!m_consultas)
+        return ler();
+    auto& lembrados = (*m_consultas).*mapa;
+    if (auto it = lembrados.find(chave); it != lembrados.end())
+        return it->second;
+    return lembrados.emplace(chave, ler()).first->second;
+}
+
+TCalculos::AliquotasUF TdmNota::AliquotasDaUF(const QString& uf) {
+    return Lembrado(&Consultas::estados, uf, [&uf] { return TCalculos::LerAliquotasUF(uf); });
+}
+
+Currency TdmNota::PercIcmsDoProduto(const QString& codPro) {
+    return Lembrado(&Consultas::produtos, codPro, [&codPro] { return TCalculos::LerPercIcmsProduto(codPro); });
+}
+
+std::optional<Currency> TdmNota::PrecoMaximoSubs(const QString& codPro, const QString& uf) {
+    return Lembrado(&Consultas::precosMaximos, std::pair{codPro, uf},
+                    [&] { return TCalculos::LerPrecoMaximoSubs(codPro, uf); });
 }
 
 void TdmNota::LigaEventos() {
@@ -256,7 +306,7 @@ void TdmNota::BlocoTributos() {
                               currencyOf(cdsItensNF, "REDUCAO"), currencyOf(cdsItensNF, "VLR_IPI"), false));
     if (vCalcIva)
         Define(cdsItensNF, "BASE_SUBS",
-               calc.CBaseSubsIcms(cdsItensNF.FieldByName("COD_PRO").AsString(), UFNota(),
+               calc.CBaseSubsIcms(PrecoMaximoSubs(cdsItensNF.FieldByName("COD_PRO").AsString(), UFNota()),
                                   currencyOf(cdsItensNF, "QTDE"), currencyOf(cdsItensNF, "PC_TOTAL"),
                                   currencyOf(cdsItensNF, "VLR_ACRES"), currencyOf(cdsItensNF, "PERC_SUBS")));
 }
@@ -280,7 +330,8 @@ void TdmNota::BlocoDifal() {
 void TdmNota::BlocoSubstituicao() {
     const QString uf = UFNota();
     TCalculos calc;
-    calc.FLocalizaPercIcms(cdsItensNF.FieldByName("COD_PRO").AsString(), uf, DataNota());
+    const TCalculos::AliquotasUF estado = AliquotasDaUF(uf);
+    calc.FLocalizaPercIcms(estado, PercIcmsDoProduto(cdsItensNF.FieldByName("COD_PRO").AsString()), DataNota());
     Currency baseIcms = currencyOf(cdsItensNF, "BASE_ICMS");
     if (baseIcms <= Currency())
         baseIcms = calc.CBaseIcms(currencyOf(cdsItensNF, "PC_TOTAL"), currencyOf(cdsItensNF, "VLR_ACRES"),
@@ -330,13 +381,10 @@ void TdmNota::Totais() {
 
 void TdmNota::TotalizaItens() {
     cdsNotas.Edit();
-    for (const Agregado& a : AgregadosItens) {
-        if (!a.campoNota)
-            continue;
-        Define(cdsNotas, a.campoNota, Positivo(cdsItensNF.Aggregates.AggregateByName(QLatin1String(a.nome)).Value()));
-    }
-    Define(cdsNotas, "TOTALFCP_ST",
-           Positivo(cdsItensNf_Aux.Aggregates.AggregateByName(QStringLiteral("totFcpSt")).Value()));
+    for (size_t i = 0; i < std::size(AgregadosItens); ++i)
+        if (const char* campo = AgregadosItens[i].campoNota)
+            Define(cdsNotas, campo, Positivo(m_somasItens[i]->Value()));
+    Define(cdsNotas, "TOTALFCP_ST", Positivo(m_somaFcpSt->Value()));
     // What the header adds of its own: the services typed on it, and the withheld income tax as a deduction.
     Define(cdsNotas, "VLR_TOT_SE", Soma({currencyOf(cdsNotas, "VLR_TOT_SE"), currencyOf(cdsNotas, "PC_TOTALS")}));
     Define(cdsNotas, "TOT_DESC", Soma({currencyOf(cdsNotas, "TOT_DESC"), currencyOf(cdsNotas, "VLR_IR")}));
@@ -392,12 +440,16 @@ void TdmNota::cdsNotasVRDES_FINValidate(TField&) {
 }
 
 void TdmNota::cdsNotasVLR_FRETEValidate(TField& Sender) {
+    RecalculaItens([&] { RateiaFrete(Sender.AsCurrency()); });
+}
+
+void TdmNota::RateiaFrete(Currency frete) {
     TClientDataSet& itens = cdsItensNF;
     itens.CheckBrowseMode();
     std::vector<Currency> pesos;
     for (itens.First(); !itens.Eof(); itens.Next())
         pesos.push_back(currencyOf(itens, "PC_TOTAL"));
-    const std::vector<Currency> partes = fRateiaProporcional(Sender.AsCurrency(), pesos);
+    const std::vector<Currency> partes = fRateiaProporcional(frete, pesos);
     size_t i = 0;
     for (itens.First(); !itens.Eof() && i < partes.size(); itens.Next(), ++i) {
         itens.Edit();
@@ -407,6 +459,10 @@ void TdmNota::cdsNotasVLR_FRETEValidate(TField& Sender) {
 }
 
 void TdmNota::cdsNotasVLR_DESCValidate(TField& Sender) {
+    RecalculaItens([&] { RateiaDesconto(Sender.AsCurrency()); });
+}
+
+void TdmNota::RateiaDesconto(Currency desconto) {
     TClientDataSet& itens = cdsItensNF;
     itens.CheckBrowseMode();
     // The basis of the spread: quantity x unit price of the items as they stand in memory, saved or not (PC_TOTAL
@@ -418,12 +474,12 @@ void TdmNota::cdsNotasVLR_DESCValidate(TField& Sender) {
             totalItens = Soma({totalItens, montante});
     }
     if (totalItens == Currency()) {
-        if (Sender.AsCurrency() != Currency())
+        if (desconto != Currency())
             throw platform::Exception(QStringLiteral("Não há itens com valor para ratear o desconto."));
         return;
     }
-    TCalculos().CRateitoDesconto(QStringLiteral("ITENS_NF"), cdsNotas.FieldByName("NR_INTEG").AsString(),
-                                 Sender.AsCurrency(), itens, totalItens);
+    TCalculos().CRateitoDesconto(QStringLiteral("ITENS_NF"), cdsNotas.FieldByName("NR_INTEG").AsString(), desconto,
+                                 itens, totalItens);
 }
 
 // ---- taxes of the current item ---------------------------------------------------------------------------------
@@ -439,6 +495,10 @@ void TdmNota::CalculaImpostosNota(Currency vPcTotal, Currency vAcres, Currency v
 }
 
 Currency TdmNota::fBuscaIcmsIntUF(const QString& UF) {
+    return Lembrado(&Consultas::internas, UF, [this, &UF] { return LeIcmsIntUF(UF); });
+}
+
+Currency TdmNota::LeIcmsIntUF(const QString& UF) {
     try {
         cdsAux2.Close();
         cdsAux2.SetCommandText(

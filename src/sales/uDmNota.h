@@ -3,11 +3,14 @@
 #include "platform/core/Currency.h"
 #include "platform/core/MessageService.h"
 #include "platform/data/DataSetChain.h"
+#include "sales/Notas.Controller.Calculos.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QString>
 
+#include <memory>
+#include <optional>
 #include <vector>
 
 // The invoice data module: the invoice being edited (NOTAS) with its items (ITENS_NF) and the items' companion
@@ -24,6 +27,7 @@
 class TdmNota {
 public:
     TdmNota();
+    ~TdmNota();
     TdmNota(const TdmNota&) = delete;
     TdmNota& operator=(const TdmNota&) = delete;
 
@@ -171,6 +175,27 @@ public:
                                  const QString& vCodCli, const QString& vTipo, const QString& vFormulario);
 
 private:
+    // A header change that recalculates every item (the document's discount or freight spread over them) reads
+    // a state's rates, a product's rate and the ST price caps once each, its reads sharing one transaction and
+    // their prepared statements. Outside one, every look-up reads the database.
+    struct Consultas;
+    std::unique_ptr<Consultas> m_consultas;
+    // The item sums in the order TotalizaItens copies them, and the companion rows' FCP on ST.
+    std::vector<platform::data::TAggregate*> m_somasItens;
+    platform::data::TAggregate* m_somaFcpSt = nullptr;
+    template <class Trabalho> void RecalculaItens(Trabalho&& trabalho);
+    // A value remembered for the header change under way, or read each time outside one.
+    template <class Mapa, class Chave, class Leitura>
+    auto Lembrado(Mapa Consultas::*mapa, const Chave& chave, Leitura ler);
+    TCalculos::AliquotasUF AliquotasDaUF(const QString& uf);
+    Currency PercIcmsDoProduto(const QString& codPro);
+    std::optional<Currency> PrecoMaximoSubs(const QString& codPro, const QString& uf);
+
+    // The document's freight and discount spread over the items (see the validators).
+    void RateiaFrete(Currency frete);
+    void RateiaDesconto(Currency desconto);
+    Currency LeIcmsIntUF(const QString& UF);
+
     void LigaEventos();
     // The tax fields the switches ask for, from the current item.
     void BlocoTributos();

@@ -5,6 +5,9 @@
 
 #include <QDate>
 
+#include <cstdint>
+#include <random>
+
 using namespace platform::data;
 using platform::Currency;
 using platform::EDatabaseError;
@@ -202,6 +205,69 @@ TEST_F(ClientDataSetView, AggregatesFollowPostedRows) {
     EXPECT_EQ(qvariant_cast<Currency>(quantidade.Value()), Currency::FromRaw(112500));
     cds.SetAggregatesActive(false);
     EXPECT_FALSE(total.Value().isValid());
+}
+
+// Summaries kept row by row as rows are posted give what a pass over every row gives, whatever the kind of
+// summary and of value, nulls and rows gone included.
+TEST(ClientDataSetSummaries, KeptRowByRowTheyMatchAPassOverEveryRow) {
+    TClientDataSet cds(QStringLiteral("cdsResumo"));
+    cds.FieldDefs = {fieldDef(QStringLiteral("VALOR"), TFieldType::ftCurrency),
+                     fieldDef(QStringLiteral("QTDE"), TFieldType::ftInteger),
+                     fieldDef(QStringLiteral("PESO"), TFieldType::ftFloat)};
+    cds.CreateDataSet();
+    const char* const expressoes[] = {"sum(VALOR)", "avg(VALOR)",        "count(VALOR)",  "count(*)",
+                                      "sum(QTDE)",  "avg(QTDE)",         "min(VALOR)",    "max(QTDE)",
+                                      "sum(PESO)",  "sum(VALOR * QTDE)", "sum(VALOR + 1)"};
+    for (const char* e : expressoes)
+        cds.Aggregates.Add(QLatin1String(e), QLatin1String(e));
+    cds.SetAggregatesActive(true);
+
+    std::mt19937 sorteio(20261217);
+    auto umEm = [&sorteio](int n) { return int(sorteio() % unsigned(n)); };
+    auto preenche = [&] {
+        auto valor = [&](const char* campo, auto definir) {
+            TField& f = cds.FieldByName(QLatin1String(campo));
+            if (umEm(6) == 0)
+                f.Clear();
+            else
+                definir(f);
+        };
+        valor("VALOR", [&](TField& f) { f.SetAsCurrency(Currency::FromRaw(std::int64_t(umEm(2000001)) - 1000000)); });
+        valor("QTDE", [&](TField& f) { f.SetAsInteger(umEm(201) - 100); });
+        valor("PESO", [&](TField& f) { f.SetAsFloat(umEm(10000) / 7.0); });
+    };
+    auto igual = [](const QVariant& a, const QVariant& b) {
+        if (!a.isValid() || !b.isValid())
+            return a.isValid() == b.isValid();
+        if (a.metaType() != b.metaType())
+            return false;
+        if (a.metaType() == QMetaType::fromType<Currency>())
+            return qvariant_cast<Currency>(a) == qvariant_cast<Currency>(b);
+        return a == b;
+    };
+    for (int passo = 0; passo < 400; ++passo) {
+        const int acao = cds.IsEmpty() ? 0 : umEm(10);
+        if (acao < 4) {
+            cds.Append();
+            preenche();
+            cds.Post();
+        } else if (acao < 8) {
+            cds.SetRecNo(1 + umEm(cds.RecordCount()));
+            cds.Edit();
+            preenche();
+            acao == 7 ? cds.Cancel() : cds.Post();
+        } else {
+            cds.SetRecNo(1 + umEm(cds.RecordCount()));
+            cds.Delete();
+        }
+        for (int i = 0; i < cds.Aggregates.Count(); ++i) {
+            TAggregate& mantido = cds.Aggregates[i];
+            const TAggregate inteiro(&cds, QStringLiteral("inteiro"), mantido.Expression());
+            ASSERT_TRUE(igual(mantido.Value(), inteiro.Value()))
+                << "step " << passo << ", " << qPrintable(mantido.Expression()) << ": kept "
+                << qPrintable(mantido.Value().toString()) << ", whole pass " << qPrintable(inteiro.Value().toString());
+        }
+    }
 }
 
 // A maintained total as a field: found by name, shown by grids on every row, never written.
@@ -1004,6 +1070,39 @@ TEST_F(ClientDataSetNested, SummariesFollowEveryChangeOfTheRowsInView) {
         else
             EXPECT_EQ(soma(), Currency::FromRaw(c.esperado));
     }
+}
+
+// A detail row edited in place keeps its place among its master's rows; one given another master's key leaves.
+TEST_F(ClientDataSetNested, AnEditedDetailRowStaysInViewUntilItsKeyChanges) {
+    master->cds.Open();
+    TClientDataSet& itens = detail->cds;
+    TAggregate& total = itens.Aggregates.AggregateByName(QStringLiteral("Total"));
+    auto produtos = [&] {
+        QStringList r;
+        for (itens.First(); !itens.Eof(); itens.Next())
+            r << itens.FieldByName("PRODUTO").AsString();
+        return r;
+    };
+    itens.Last();
+    itens.Edit();
+    itens.FieldByName("VALOR").SetAsCurrency(Currency::FromInt(7));
+    itens.Post();
+    EXPECT_EQ(itens.RecNo(), 2);
+    EXPECT_EQ(produtos(), (QStringList{QStringLiteral("CAFE"), QStringLiteral("ARROZ")}));
+    EXPECT_EQ(qvariant_cast<Currency>(total.Value()), Currency::FromInt(17));
+
+    itens.First();
+    itens.Edit();
+    itens.FieldByName("NR").SetAsInteger(2);
+    itens.FieldByName("ITEM").SetAsInteger(2);
+    itens.Post();
+    EXPECT_EQ(produtos(), QStringList{QStringLiteral("ARROZ")});
+    EXPECT_EQ(qvariant_cast<Currency>(total.Value()), Currency::FromInt(7));
+    master->cds.Next();
+    QStringList doOutro = produtos();
+    doOutro.sort();
+    EXPECT_EQ(doOutro, (QStringList{QStringLiteral("CAFE"), QStringLiteral("SAL")}));
+    EXPECT_EQ(qvariant_cast<Currency>(total.Value()), Currency::FromInt(11));
 }
 
 TEST_F(ClientDataSetNested, MasterAndDetailsAreSavedTogether) {

@@ -359,3 +359,113 @@ TEST_F(TransactionSettingsTest, ReadCommittedAndABoundedWaitForAHeldRow) {
     EXPECT_EQ(c->cds.ApplyUpdates(0), 0) << "once the row is free the same change goes through";
     EXPECT_EQ(db.scalar("select NOME from T_ITEM where ID = 1").toString(), QStringLiteral("Meu"));
 }
+
+class StatementReuseTest : public DataFixture {
+protected:
+    // NOME of T_ITEM row `id`, read by query q (its text set once).
+    static QString nomeDe(TSQLQuery& q, int id) {
+        q.Params.ParamByName("ID").SetAsInteger(id);
+        q.Open();
+        const QString nome = q.Next() ? q.Value(0).toString() : QStringLiteral("(none)");
+        q.Close();
+        return nome;
+    }
+};
+
+// Inside a reuse, a select run again is not prepared again and reads its new parameters; the connection stays
+// open meanwhile. Afterwards every run prepares anew and the idle connection closes.
+TEST_F(StatementReuseTest, ATextRunAgainIsPreparedOnceWhileTheReuseLasts) {
+    connection.KeepConnection = false;
+    TSQLQuery q(&connection);
+    q.SetSQL(QStringLiteral("select NOME from T_ITEM where ID = :ID"));
+    const QStringList esperados{QStringLiteral("Café"), QStringLiteral("Açúcar"), QStringLiteral("Arroz"),
+                                QStringLiteral("(none)")};
+    int preparadosAntes = 0;
+    {
+        TStatementReuse reuso(connection);
+        preparadosAntes = connection.PreparedCount();
+        QStringList lidos;
+        for (int id = 1; id <= 4; ++id)
+            lidos << nomeDe(q, id);
+        EXPECT_EQ(lidos, esperados);
+        EXPECT_EQ(connection.PreparedCount() - preparadosAntes, 1);
+        EXPECT_TRUE(connection.Connected());
+        EXPECT_EQ(connection.OpenCount(), 1);
+    }
+    EXPECT_FALSE(connection.Connected()) << "idle once the reuse is over";
+    const int depois = connection.PreparedCount();
+    QStringList lidos;
+    for (int id = 1; id <= 4; ++id)
+        lidos << nomeDe(q, id);
+    EXPECT_EQ(lidos, esperados);
+    EXPECT_EQ(connection.PreparedCount() - depois, 4);
+}
+
+// Once the reuse is over nothing of it stays on the connection: no statement prepared, no transaction open, as
+// another workstation sees them.
+TEST_F(StatementReuseTest, NothingStaysHeldOnceTheReuseEnds) {
+    connection.KeepConnection = true;
+    TSQLQuery qual(&connection);
+    qual.SetSQL(QStringLiteral("select CURRENT_CONNECTION from RDB$DATABASE"));
+    qual.Open();
+    ASSERT_TRUE(qual.Next());
+    const qlonglong anexo = qual.Value(0).toLongLong();
+    qual.Close();
+    TSQLConnection outra;
+    connect(outra);
+    auto contar = [&](const char* tabela) {
+        TSQLQuery q(&outra);
+        q.SetSQL(QStringLiteral("select count(*) from %1 where MON$ATTACHMENT_ID = :ANEXO and "
+                                "(MON$STATE = 0 or MON$STATE = 1)")
+                     .arg(QLatin1String(tabela)));
+        q.Params.ParamByName("ANEXO").SetAsLargeInt(anexo);
+        q.Open();
+        const int n = q.Next() ? q.Value(0).toInt() : -1;
+        q.Close();
+        return n;
+    };
+    const int statementsAntes = contar("MON$STATEMENTS");
+    {
+        TStatementReuse reuso(connection);
+        TSQLQuery q(&connection);
+        q.SetSQL(QStringLiteral("select NOME from T_ITEM where ID = :ID"));
+        EXPECT_EQ(nomeDe(q, 1), QStringLiteral("Café"));
+        EXPECT_EQ(contar("MON$STATEMENTS"), statementsAntes + 1) << "kept while the reuse lasts";
+        EXPECT_EQ(contar("MON$TRANSACTIONS"), 1) << "the reads' shared transaction";
+    }
+    EXPECT_EQ(contar("MON$STATEMENTS"), statementsAntes);
+    EXPECT_EQ(contar("MON$TRANSACTIONS"), 0);
+}
+
+// A select still open when the reuse ends reads on to its last row; a select that draws a number from a generator
+// still draws it.
+TEST_F(StatementReuseTest, OpenSelectsAndSelectsThatDrawNumbersWorkAsWithout) {
+    db.exec("create sequence G_TESTE");
+    connection.KeepConnection = false;
+    auto sorteia = [&] {
+        TSQLQuery g(&connection);
+        g.SetSQL(QStringLiteral("select gen_id(G_TESTE, 1) from RDB$DATABASE"));
+        g.Open();
+        const int n = g.Next() ? g.Value(0).toInt() : -1;
+        g.Close();
+        return n;
+    };
+    EXPECT_EQ(sorteia(), 1);
+    TSQLQuery lista(&connection);
+    lista.SetSQL(QStringLiteral("select ID from T_ITEM order by ID"));
+    {
+        TStatementReuse reuso(connection);
+        lista.Open();
+        ASSERT_TRUE(lista.Next());
+        EXPECT_EQ(lista.Value(0).toInt(), 1);
+        EXPECT_EQ(sorteia(), 2);
+        EXPECT_EQ(sorteia(), 3);
+    }
+    QList<int> resto;
+    while (lista.Next())
+        resto << lista.Value(0).toInt();
+    EXPECT_EQ(resto, (QList<int>{2, 3}));
+    lista.Close();
+    EXPECT_FALSE(connection.Connected());
+    EXPECT_EQ(db.scalar("select gen_id(G_TESTE, 0) from RDB$DATABASE").toInt(), 3);
+}

@@ -314,6 +314,43 @@ TEST_F(NotaFixture, AnInvoiceEditedFieldByFieldKeepsEveryTaxAndTotalAndIsStoredA
         QStringLiteral("1204.53"));
 }
 
+// A header change that recalculates every item reads each state's and product's rates once, through statements
+// prepared once; the next header change reads them afresh, as they stand then.
+TEST_F(NotaFixture, AHeaderChangeReadsEachRateOnceAndTheNextReadsThemAfresh) {
+    NovaNota("RJ", "6102", "S");
+    nota->vCalcIpi = nota->vCalcIcms = nota->vCalcIva = true;
+    const char* const produtos[] = {"000001", "000002", "000004", "000002", "000001"};
+    int nr = 9101;
+    for (const char* produto : produtos)
+        NovoItem(nr++, nr - 9100, produto,
+                 {{"REDUCAO", "100"}, {"PERC_ICMS", "12"}, {"PERC_SUBS", "40"}, {"PERCICMSDEST", "20"}}, "10", "3");
+    platform::data::TSQLConnection& conexao = *ConexaoCompartilhada();
+    auto baseSubsEInterna = [&] {
+        QStringList r;
+        auto& i = nota->cdsItensNF;
+        for (i.First(); !i.Eof(); i.Next())
+            r << QStringLiteral("%1 %2").arg(Item("BASE_SUBS").ToPlainString(), Item("PERC_ICMS_INT").ToPlainString());
+        return r;
+    };
+
+    const int antes = conexao.PreparedCount();
+    EditaNota("VLR_DESC", "5");
+    EXPECT_LE(conexao.PreparedCount() - antes, 3 + 2) << "three products";
+    // 30.00 less the item's share of the discount (0.99, the last 1.04), with the margin of 40 %; RJ's internal
+    // rate is 20.
+    QStringList primeiro(4, QStringLiteral("40.61 20"));
+    primeiro << QStringLiteral("40.54 20");
+    EXPECT_EQ(baseSubsEInterna(), primeiro);
+
+    db.exec("update ICMS set ICMS_INT = 19 where UF = 'RJ'");
+    db.exec("insert into TABSUBS (ID, COD_PRO, UF, IVA, ALIQ_INT, PRECOMAX) values (911, '000002', 'RJ', 0, 0, 12.5)");
+    EditaNota("VLR_DESC", "10");
+    // Product 000002 now has a maximum price: 3 x 12.50.
+    EXPECT_EQ(baseSubsEInterna(),
+              (QStringList{QStringLiteral("39.2 19"), QStringLiteral("37.5 19"), QStringLiteral("39.2 19"),
+                           QStringLiteral("37.5 19"), QStringLiteral("39.2 19")}));
+}
+
 // ---- one item at a time ------------------------------------------------------------------------------------
 
 TEST_F(NotaFixture, TheSwitchesDecideWhichTaxFieldsFollowTheItemTotal) {

@@ -70,13 +70,25 @@ QVariant TAggregate::Value() const {
         indexes.emplace_back(name, index);
         return index;
     };
-    m_value = m_parsed->Evaluate(ds->ViewCount(), [ds, &indexOf](int row) -> FieldResolver {
-        const RowValues* values = &ds->ViewValues(row);
-        // Expressions know times to the millisecond.
+    // Expressions know times to the millisecond.
+    auto resolverOf = [&indexOf](const RowValues* values) -> FieldResolver {
         return [values, &indexOf](const QString& name) -> QVariant {
             return toMilliseconds((*values)[size_t(indexOf(name))]);
         };
-    });
+    };
+    if (m_computedAt) {
+        if (const auto change = ds->OnlyRowChangeSince(*m_computedAt)) {
+            const FieldResolver before = change->before ? resolverOf(change->before) : FieldResolver();
+            const FieldResolver after = resolverOf(change->after);
+            if (auto moved = m_parsed->Move(*m_running, change->before ? &before : nullptr, &after)) {
+                m_value = std::move(*moved);
+                m_computedAt = ds->DataVersion();
+                return m_value;
+            }
+        }
+    }
+    m_value = m_parsed->Evaluate(
+        ds->ViewCount(), [ds, &resolverOf](int row) { return resolverOf(&ds->ViewValues(row)); }, *m_running);
     m_computedAt = ds->DataVersion();
     return m_value;
 }
@@ -385,7 +397,10 @@ void TClientDataSet::Refresh() {
 // ---- fields ----------------------------------------------------------------
 
 int TClientDataSet::FieldIndex(const QString& name) const {
-    auto it = m_fieldIndex.find(name.toUpper());
+    // Names are mostly written as the columns are, in capitals: found as given without a copy.
+    auto it = m_fieldIndex.find(name);
+    if (it == m_fieldIndex.end())
+        it = m_fieldIndex.find(name.toUpper());
     return it == m_fieldIndex.end() ? -1 : it->second;
 }
 
@@ -823,8 +838,11 @@ void TClientDataSet::Post() {
         if (f->Required && f->FieldKind == TFieldKind::fkData && isNullValue(m_buffer[size_t(f->Index())]))
             throw EDatabaseError(QStringLiteral("Field '%1' must have a value").arg(f->DisplayName()));
     Row* posted = nullptr;
+    std::optional<RowValues> before;
     if (m_state == TDataSetState::dsEdit) {
         posted = m_editRow;
+        if (summarised())
+            before = posted->values;
         if (posted->status == TUpdateStatus::usUnmodified) {
             posted->original = std::make_unique<RowValues>(std::move(posted->values));
             posted->status = TUpdateStatus::usModified;
@@ -853,13 +871,16 @@ void TClientDataSet::Post() {
     m_state = TDataSetState::dsBrowse;
     // With every row in view in its stored order, an edited row keeps its place and an appended one goes
     // last: the view need not be built again.
-    const bool plainView = !m_master && !m_filtered && m_indexName.isEmpty() && m_indexFieldNames.trimmed().isEmpty();
-    if (plainView && (appendedAtEnd || edited)) {
+    // A detail row stays in its master's range while it keeps the master's key.
+    const bool plainView = !m_filtered && m_indexName.isEmpty() && m_indexFieldNames.trimmed().isEmpty() &&
+                           (!m_master || rowVisible(posted));
+    const bool inPlace = edited && m_cursor >= 0 && m_cursor < int(m_view.size()) && m_view[size_t(m_cursor)] == posted;
+    if (plainView && (appendedAtEnd || inPlace)) {
+        if (summarised())
+            m_lastPost = LastPost{m_dataVersion, std::move(before), posted};
         ++m_dataVersion;
         if (appendedAtEnd)
             m_view.push_back(posted);
-        else if (m_cursor < 0 || m_cursor >= int(m_view.size()) || m_view[size_t(m_cursor)] != posted)
-            rebuildView(false);
     } else {
         rebuildView(false);
     }
@@ -1071,6 +1092,12 @@ bool TClientDataSet::rowVisible(Row* row) const {
         }
     }
     return true;
+}
+
+std::optional<TClientDataSet::RowChange> TClientDataSet::OnlyRowChangeSince(std::uint64_t from) const {
+    if (!m_lastPost || m_lastPost->from != from || m_dataVersion != from + 1)
+        return std::nullopt;
+    return RowChange{m_lastPost->before ? &*m_lastPost->before : nullptr, &m_lastPost->row->values};
 }
 
 void TClientDataSet::rebuildView(bool keepCurrent) {

@@ -77,9 +77,11 @@ private:
     TClientDataSet* m_owner;
     QString m_expression;
     std::shared_ptr<AggregateExpr> m_parsed;
-    // The last value and the owner's data version it was computed at.
+    // The last value and the owner's data version it was computed at; a single row posted since moves it by that
+    // row's part alone where the summary allows (see AggregateExpr::Move).
     mutable std::optional<std::uint64_t> m_computedAt;
     mutable QVariant m_value;
+    std::shared_ptr<AggregateExpr::Running> m_running = AggregateExpr::NewRunning();
 };
 
 class TAggregates {
@@ -255,6 +257,13 @@ public:
     // Changes whenever the rows in view or their posted values may have changed; summaries keep their value
     // while it stays the same.
     std::uint64_t DataVersion() const { return m_dataVersion; }
+    // When the only change from data version `from` to the present one was one row posted in place or added at
+    // the end of the view: that row's values before (null for an added row) and now.
+    struct RowChange {
+        const RowValues* before;
+        const RowValues* after;
+    };
+    std::optional<RowChange> OnlyRowChangeSince(std::uint64_t from) const;
 
 private:
     struct Row {
@@ -282,6 +291,8 @@ private:
     void loadDetail(TClientDataSet* detail);
     void rebuildView(bool keepCurrent = true);
     bool rowVisible(Row* row) const;
+    // Whether summaries are kept over the rows (aggregates or aggregate fields, and active).
+    bool summarised() const { return m_aggregatesActive && (Aggregates.Count() > 0 || !m_aggFields.empty()); }
     Row* currentRow() const;
     void setCursor(int index, bool scrolled = true);
     void doAfterScroll();
@@ -342,6 +353,14 @@ private:
     bool m_closing = false;
 
     std::uint64_t m_dataVersion = 0;
+    // The last row posted without the view being built again, kept while summaries are active: the version it
+    // moved the data from, and the row's values before (none for a row added).
+    struct LastPost {
+        std::uint64_t from = 0;
+        std::optional<RowValues> before;
+        const Row* row = nullptr;
+    };
+    std::optional<LastPost> m_lastPost;
 
     std::map<int, std::function<void(TDataEvent)>> m_observers;
     int m_nextObserver = 1;

@@ -157,6 +157,8 @@ void TSQLConnection::Close() {
     }
     m_users.clear();
     if (m_fb) {
+        dropReuse();
+        m_preparedBefore += m_fb->preparedCount();
         m_fbTransaction.reset();
         m_fb->detach();
         m_fb.reset();
@@ -202,9 +204,95 @@ void TSQLConnection::Release(TSQLQuery* user) {
 }
 
 void TSQLConnection::closeIfIdle() {
-    if (KeepConnection || !m_connected || m_inTransaction || m_inAfterConnect || !m_users.empty())
+    if (KeepConnection || !m_connected || m_inTransaction || m_inAfterConnect || !m_users.empty() || m_reuseDepth > 0)
         return;
     Close();
+}
+
+int TSQLConnection::PreparedCount() const {
+    return m_preparedBefore + (m_fb ? m_fb->preparedCount() : 0);
+}
+
+void TSQLConnection::BeginReuse() {
+    Open();
+    ++m_reuseDepth;
+}
+
+void TSQLConnection::EndReuse() {
+    if (m_reuseDepth == 0 || --m_reuseDepth > 0)
+        return;
+    m_kept.clear();
+    endSharedReadIfDone();
+    closeIfIdle();
+}
+
+std::unique_ptr<fb::Statement> TSQLConnection::TakePrepared(const QString& text) {
+    for (auto it = m_kept.rbegin(); it != m_kept.rend(); ++it) {
+        if (it->first == text) {
+            std::unique_ptr<fb::Statement> statement = std::move(it->second);
+            m_kept.erase(std::next(it).base());
+            return statement;
+        }
+    }
+    return nullptr;
+}
+
+void TSQLConnection::KeepPrepared(const QString& text, std::unique_ptr<fb::Statement> statement) {
+    if (!Reusing() || !statement || !statement->prepared())
+        return;
+    if (m_kept.size() >= size_t(TStatementReuse::KeptStatements))
+        m_kept.erase(m_kept.begin());
+    m_kept.emplace_back(text, std::move(statement));
+}
+
+fb::Transaction& TSQLConnection::TakeSharedRead() {
+    if (!m_sharedRead || !m_sharedRead->active()) {
+        auto t = std::make_unique<fb::Transaction>(FbAttachment());
+        t->start(FbTransactionOptions(true));
+        m_sharedRead = std::move(t);
+    }
+    ++m_sharedReaders;
+    return *m_sharedRead;
+}
+
+void TSQLConnection::SharedReadDone() {
+    if (m_sharedReaders > 0)
+        --m_sharedReaders;
+    endSharedReadIfDone();
+}
+
+void TSQLConnection::endSharedReadIfDone() {
+    if (m_reuseDepth > 0 || m_sharedReaders > 0 || !m_sharedRead)
+        return;
+    std::unique_ptr<fb::Transaction> t = std::move(m_sharedRead);
+    // It only read: a commit that fails loses nothing, and the transaction ends either way.
+    try {
+        if (t->active())
+            t->commit();
+    } catch (const EDatabaseError&) {
+        try {
+            t->rollback();
+        } catch (const EDatabaseError&) {
+        }
+    }
+}
+
+void TSQLConnection::dropReuse() noexcept {
+    m_kept.clear();
+    m_sharedRead.reset();
+    m_sharedReaders = 0;
+}
+
+TStatementReuse::TStatementReuse(TSQLConnection& connection) : m_connection(connection) {
+    m_connection.BeginReuse();
+}
+
+TStatementReuse::~TStatementReuse() {
+    try {
+        m_connection.EndReuse();
+    } catch (...) {
+        // Closing an idle link may fail; the reuse is over all the same.
+    }
 }
 
 void TSQLConnection::StartTransaction() {

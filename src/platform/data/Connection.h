@@ -9,11 +9,14 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <utility>
+#include <vector>
 
 namespace platform::data {
 
 namespace fb {
 class Attachment;
+class Statement;
 class Transaction;
 struct TransactionOptions;
 } // namespace fb
@@ -112,8 +115,27 @@ public:
     // Text widths: Firebird reports byte lengths in the client character set.
     int BytesPerChar() const { return IsFirebird() ? 4 : 1; }
 
+    // Statements prepared on this connection since it was created (Firebird).
+    int PreparedCount() const;
+
+    // Used by TStatementReuse and the statements inside it (Firebird).
+    void BeginReuse();
+    void EndReuse();
+    bool Reusing() const { return m_reuseDepth > 0 && m_fb; }
+    // A select kept by an earlier statement of the same text, taken out of the keeping; null when none.
+    std::unique_ptr<fb::Statement> TakePrepared(const QString& text);
+    // Keeps a prepared select, cursor closed, for the next statement of the same text; beyond the bound the
+    // one used longest ago goes. Outside reuse it is simply dropped.
+    void KeepPrepared(const QString& text, std::unique_ptr<fb::Statement> statement);
+    // The read-only transaction the reads of a reuse share, started on first use; each reader that took it
+    // gives it back with SharedReadDone, and it ends once the reuse is over and no reader holds it.
+    fb::Transaction& TakeSharedRead();
+    void SharedReadDone();
+
 private:
     void closeIfIdle();
+    void endSharedReadIfDone();
+    void dropReuse() noexcept;
 
     QString m_qtName;
     bool m_connected = false;
@@ -123,6 +145,31 @@ private:
     std::set<TSQLQuery*> m_users;
     std::unique_ptr<fb::Attachment> m_fb;
     std::unique_ptr<fb::Transaction> m_fbTransaction;
+    int m_preparedBefore = 0; // by attachments already closed
+
+    int m_reuseDepth = 0;
+    // Kept selects, the one used last at the back.
+    std::vector<std::pair<QString, std::unique_ptr<fb::Statement>>> m_kept;
+    std::unique_ptr<fb::Transaction> m_sharedRead;
+    int m_sharedReaders = 0;
+};
+
+// While it lives the selects on the connection keep their prepared statements (a text run again is not prepared
+// again; at most KeptStatements texts) and, outside the connection's own transaction, read in one read-only
+// transaction they share: for work that runs the same few reads many times over, such as recalculating every
+// item of a document. When the last one goes, the statements are released and the shared transaction ends:
+// nothing stays prepared between pieces of work, holding tables another workstation may need to alter. Scopes
+// may nest. On SQL Server it changes nothing.
+class TStatementReuse {
+public:
+    static constexpr int KeptStatements = 32;
+    explicit TStatementReuse(TSQLConnection& connection);
+    ~TStatementReuse();
+    TStatementReuse(const TStatementReuse&) = delete;
+    TStatementReuse& operator=(const TStatementReuse&) = delete;
+
+private:
+    TSQLConnection& m_connection;
 };
 
 // Statements in a Firebird transaction of their own beside the connection's, on its open attachment: work that

@@ -1417,14 +1417,45 @@ AggregateExpr AggregateExpr::Parse(const QString& text) {
     return result;
 }
 
+struct AggregateExpr::Running {
+    Value acc;
+    qlonglong count = 0;
+    // Whether acc and count may be moved by one row's part: set by a pass whose parts were all exact.
+    bool followable = false;
+};
+
+std::shared_ptr<AggregateExpr::Running> AggregateExpr::NewRunning() {
+    return std::make_shared<Running>();
+}
+
+namespace {
+
+// Parts a running sum can take and give back without losing a digit.
+bool exactPart(const Value& v) {
+    return v.kind == Kind::Int || v.kind == Kind::Money;
+}
+
+} // namespace
+
 QVariant AggregateExpr::Evaluate(int rowCount, const std::function<FieldResolver(int row)>& resolverFor) const {
-    if (m_countAll)
-        return QVariant(static_cast<qlonglong>(std::max(rowCount, 0)));
+    Running ignored;
+    return Evaluate(rowCount, resolverFor, ignored);
+}
+
+QVariant AggregateExpr::Evaluate(int rowCount, const std::function<FieldResolver(int row)>& resolverFor,
+                                 Running& running) const {
+    running = Running{};
+    if (m_countAll) {
+        running.count = std::max(rowCount, 0);
+        running.followable = true;
+        return QVariant(static_cast<qlonglong>(running.count));
+    }
     const Node& root = *m_argument.m_impl->root;
     static const char* const names[] = {"SUM", "MIN", "MAX", "AVG", "COUNT"};
     const char* name = names[static_cast<int>(m_function)];
     Value acc;
     qlonglong count = 0;
+    bool exact = true;
     for (int row = 0; row < rowCount; ++row) {
         const FieldResolver resolve = resolverFor(row);
         Value v = root.eval(Context{&resolve});
@@ -1438,6 +1469,7 @@ QVariant AggregateExpr::Evaluate(int rowCount, const std::function<FieldResolver
         case Function::Avg:
             if (!v.isNumber())
                 typeMismatch(QStringLiteral("%1 needs numbers, found %2").arg(QLatin1String(name), kindName(v)));
+            exact = exact && exactPart(v) && (count == 1 || v.kind == acc.kind);
             acc = count == 1 ? std::move(v) : arithmetic('+', acc, v);
             break;
         case Function::Min:
@@ -1449,12 +1481,55 @@ QVariant AggregateExpr::Evaluate(int rowCount, const std::function<FieldResolver
         }
         }
     }
+    running.acc = acc;
+    running.count = count;
+    running.followable =
+        m_function == Function::Count || (exact && m_function != Function::Min && m_function != Function::Max);
     if (m_function == Function::Count)
         return QVariant(count);
     if (count == 0)
         return {};
     if (m_function == Function::Avg)
         acc = arithmetic('/', acc, Value::integer(count));
+    return toVariant(acc);
+}
+
+std::optional<QVariant> AggregateExpr::Move(Running& running, const FieldResolver* before,
+                                            const FieldResolver* after) const {
+    if (!running.followable)
+        return std::nullopt;
+    Running moved = running;
+    if (m_countAll) {
+        moved.count += (after ? 1 : 0) - (before ? 1 : 0);
+        running = moved;
+        return QVariant(static_cast<qlonglong>(moved.count));
+    }
+    const Node& root = *m_argument.m_impl->root;
+    auto part = [&root](const FieldResolver* resolve) { return resolve ? root.eval(Context{resolve}) : Value{}; };
+    const Value old = part(before);
+    const Value now = part(after);
+    if (m_function == Function::Sum || m_function == Function::Avg) {
+        for (const Value* v : {&old, &now})
+            if (!v->isNull() && (!exactPart(*v) || (moved.count > 0 && v->kind != moved.acc.kind)))
+                return std::nullopt; // a pass over every row gives the result, or the error
+        try {
+            if (!old.isNull())
+                moved.acc = moved.count == 1 ? Value{} : arithmetic('-', moved.acc, old);
+            if (!now.isNull())
+                moved.acc = moved.count - (old.isNull() ? 0 : 1) == 0 ? now : arithmetic('+', moved.acc, now);
+        } catch (const EDatabaseError&) {
+            return std::nullopt;
+        }
+    }
+    moved.count += (now.isNull() ? 0 : 1) - (old.isNull() ? 0 : 1);
+    running = moved;
+    if (m_function == Function::Count)
+        return QVariant(moved.count);
+    if (moved.count == 0)
+        return QVariant();
+    Value acc = moved.acc;
+    if (m_function == Function::Avg)
+        acc = arithmetic('/', acc, Value::integer(moved.count));
     return toVariant(acc);
 }
 

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace platform::data {
 
@@ -76,6 +77,17 @@ public:
     // integers stay integers; the average of integers is a double, of Currency a Currency). Min and max take any
     // comparable values and answer the value found (integers as qlonglong).
     QVariant Evaluate(int rowCount, const std::function<FieldResolver(int row)>& resolverFor) const;
+
+    // A sum, average or count kept as rows change one at a time (created by NewRunning).
+    struct Running;
+    static std::shared_ptr<Running> NewRunning();
+    // Evaluate, also leaving in running what Move needs to follow the rows from here.
+    QVariant Evaluate(int rowCount, const std::function<FieldResolver(int row)>& resolverFor, Running& running) const;
+    // One row changed: before resolves its old values (null: the row is new), after its new ones (null: the row
+    // is gone). Answers the result over the rows as they are now, the one Evaluate would give, moved by that row's
+    // part alone; nothing when that cannot be done exactly (min and max, parts that are not all integers or all
+    // Currency, an overflow on the way), and then the rows must be evaluated again.
+    std::optional<QVariant> Move(Running& running, const FieldResolver* before, const FieldResolver* after) const;
 
     Function Kind() const { return m_function; }
     bool CountsAllRows() const { return m_countAll; } // count(*)

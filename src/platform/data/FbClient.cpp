@@ -815,6 +815,7 @@ void Statement::prepare(Transaction& transaction, const QString& sql) {
         const QByteArray text = sql.toUtf8();
         if (isc_dsql_prepare(status, transaction.handle(), &m_handle, 0, text.constData(), kDialect, nullptr))
             throwStatus(status);
+        ++a.m_preparedCount;
         const char items[] = {isc_info_sql_stmt_type};
         char answer[16] = {};
         if (isc_dsql_sql_info(status, &m_handle, sizeof items, items, sizeof answer, answer))

@@ -69,12 +69,15 @@ public:
     void detach() noexcept;
     bool attached() const { return m_handle != 0; }
     isc_db_handle* handle() { return &m_handle; }
+    // Statements prepared on it so far.
+    int preparedCount() const { return m_preparedCount; }
 
 private:
     friend class Transaction;
     friend class Statement;
 
     isc_db_handle m_handle = 0;
+    int m_preparedCount = 0;
     std::vector<Transaction*> m_transactions;
     std::vector<Statement*> m_statements;
 };

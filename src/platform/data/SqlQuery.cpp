@@ -9,6 +9,8 @@
 #include <QSqlError>
 #include <QSqlField>
 
+#include <utility>
+
 namespace platform::data {
 
 namespace {
@@ -246,6 +248,8 @@ void TSQLQuery::Open() {
         db = QSqlDatabase();
         m_fbCursor.reset();
         m_fbOwnTransaction.reset();
+        if (std::exchange(m_fbSharedRead, false))
+            SQLConnection->SharedReadDone();
         SQLConnection->Release(this);
         throw;
     }
@@ -253,28 +257,48 @@ void TSQLQuery::Open() {
 
 void TSQLQuery::openFirebird() {
     fb::Attachment& attachment = SQLConnection->FbAttachment();
-    auto statement = std::make_unique<fb::Statement>(attachment);
-    // A select reads in a read-only transaction of its own, which costs the database no write.
-    m_fbOwnTransaction = ownTransaction(*SQLConnection, true);
-    fb::Transaction* t = m_fbOwnTransaction ? m_fbOwnTransaction.get() : SQLConnection->FbTransaction();
-    statement->prepare(*t, m_parsed.text);
-    for (int i = 0; i < statement->paramCount() && i < Params.Count(); ++i)
-        statement->bind(i, firebirdValue(Params[i]));
-    const bool select = statement->kind() == fb::Statement::Kind::Select;
-    if (m_fbOwnTransaction && !select) {
-        m_fbOwnTransaction->commit();
+    const bool reusing = SQLConnection->Reusing();
+    std::unique_ptr<fb::Statement> statement = reusing ? SQLConnection->TakePrepared(m_parsed.text) : nullptr;
+    if (!statement)
+        statement = std::make_unique<fb::Statement>(attachment);
+    // Inside the connection's transaction a select reads there. Otherwise it reads in a read-only transaction,
+    // which costs the database no write: its own, or the one the reads of a statement reuse share.
+    fb::Transaction* t = SQLConnection->FbTransaction();
+    if (!t && reusing) {
+        t = &SQLConnection->TakeSharedRead();
+        m_fbSharedRead = true;
+    } else if (!t) {
+        m_fbOwnTransaction = ownTransaction(*SQLConnection, true);
+        t = m_fbOwnTransaction.get();
+    }
+    auto writable = [this, &t] {
+        if (m_fbSharedRead) {
+            m_fbSharedRead = false;
+            SQLConnection->SharedReadDone();
+        }
         m_fbOwnTransaction = ownTransaction(*SQLConnection, false);
         t = m_fbOwnTransaction.get();
+    };
+    const bool readOnly = t != SQLConnection->FbTransaction();
+    if (!statement->prepared())
+        statement->prepare(*t, m_parsed.text);
+    for (int i = 0; i < statement->paramCount(); ++i)
+        statement->bind(i, i < Params.Count() ? firebirdValue(Params[i]) : QVariant());
+    const bool select = statement->kind() == fb::Statement::Kind::Select;
+    if (readOnly && !select) {
+        if (m_fbOwnTransaction)
+            m_fbOwnTransaction->commit();
+        writable();
     }
     try {
         statement->execute(*t);
     } catch (const EDatabaseError& e) {
         // A select that writes (a procedure that stores something) needs a transaction that may write.
-        if (!m_fbOwnTransaction || !isReadOnlyRefusal(e))
+        if (!readOnly || !isReadOnlyRefusal(e))
             throw;
-        m_fbOwnTransaction->rollback();
-        m_fbOwnTransaction = ownTransaction(*SQLConnection, false);
-        t = m_fbOwnTransaction.get();
+        if (m_fbOwnTransaction)
+            m_fbOwnTransaction->rollback();
+        writable();
         statement->execute(*t);
     }
     m_fbDefs.clear();
@@ -282,6 +306,7 @@ void TSQLQuery::openFirebird() {
     for (int i = 0; i < statement->columnCount(); ++i)
         m_fbDefs.push_back(firebirdDef(statement->column(i)));
     m_fbCursor = std::move(statement);
+    m_fbCursorText = m_parsed.text;
 }
 
 void TSQLQuery::Close() {
@@ -294,6 +319,7 @@ void TSQLQuery::Close() {
         return;
     std::unique_ptr<fb::Statement> statement = std::move(m_fbCursor);
     std::unique_ptr<fb::Transaction> own = std::move(m_fbOwnTransaction);
+    const bool shared = std::exchange(m_fbSharedRead, false);
     struct Release {
         TSQLConnection* c;
         TSQLQuery* q;
@@ -304,7 +330,13 @@ void TSQLQuery::Close() {
             }
         }
     } release{SQLConnection, this};
+    if (SQLConnection->Reusing()) {
+        statement->close();
+        SQLConnection->KeepPrepared(m_fbCursorText, std::move(statement));
+    }
     statement.reset();
+    if (shared)
+        SQLConnection->SharedReadDone();
     if (own && own->active())
         own->commit();
 }

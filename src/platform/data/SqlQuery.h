@@ -80,6 +80,9 @@ private:
     // Firebird: the open select, the transaction of its own when it has one, and how its columns read.
     std::unique_ptr<fb::Statement> m_fbCursor;
     std::unique_ptr<fb::Transaction> m_fbOwnTransaction;
+    // The open select reads in the shared transaction of a statement reuse; its text, to keep it by.
+    bool m_fbSharedRead = false;
+    QString m_fbCursorText;
     std::vector<TFieldDef> m_fbDefs;
     // Firebird: the statement ExecSQL prepared inside the connection's transaction, and its text.
     std::unique_ptr<fb::Statement> m_fbPrepared;
