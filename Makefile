@@ -3,7 +3,7 @@ JOBS ?= 2
 RELEASE := build/release
 TESTBUILD := build/test
 
-.PHONY: all setup release run test bench format clean
+.PHONY: all setup release run test bench format clean package check-package docs
 
 all: release
 
@@ -35,6 +35,23 @@ bench: setup
 	$(RELEASE)/bench/bench_fotos
 	$(RELEASE)/bench/bench_reajuste
 	$(RELEASE)/bench/bench_inicio
+
+# The Debian package of the release program: build/release/pixadro_<version>_<arch>.deb.
+package: setup
+	./scripts/setup package
+	cmake -S . -B $(RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=Release -DPIXADRO_TESTS=OFF -DPIXADRO_BENCH=ON
+	cmake --build $(RELEASE) -j $(JOBS) --target pixadro pixadro_navegador pixadro_package_files
+	cd $(RELEASE) && cpack -G DEB
+
+# Validators, lintian and the unpacked program on Xvfb (scripts/check-package --install also installs it).
+check-package:
+	./scripts/check-package
+
+# The manual's screenshots, taken from the real windows on Xvfb into docs/manual/imagens/.
+docs: setup
+	cmake -S . -B $(RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=Release -DPIXADRO_TESTS=OFF -DPIXADRO_BENCH=ON
+	cmake --build $(RELEASE) -j $(JOBS) --target pixadro pixadro_navegador
+	./scripts/capture-docs $(RELEASE)
 
 format:
 	find src tests bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i

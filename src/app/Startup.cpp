@@ -2,6 +2,7 @@
 
 #include "adjustments/DORUROR.controller.ajustes.h"
 #include "adjustments/DORUROR.model.ajustes.h"
+#include "app/LinhaDeComando.h"
 #include "app/uDmCadastroSerie.h"
 #include "common/Autorizacao.h"
 #include "common/uFrStatus.h"
@@ -27,6 +28,7 @@
 #include "sales/uDmNota.h"
 
 #include <algorithm>
+#include <iostream>
 
 namespace {
 
@@ -234,6 +236,9 @@ bool fIniciaConexao() {
 }
 
 int ExecutarPrograma(int& argc, char** argv) {
+    // --version and --help answer without a display, a database or a window.
+    if (const auto status = TratarLinhaDeComando(argc, argv, std::cout))
+        return *status;
     platform::widgets::TApplication app(argc, argv);
     // Only the application's name: a display name would be appended to every window's title.
     platform::widgets::TApplication::setApplicationName(QStringLiteral("Pixadro"));

@@ -10,6 +10,7 @@
 #include "lookups/uFrPesqGrupoProd.h"
 #include "lookups/uFrPesqProdutos.h"
 #include "lookups/uSelPesq.h"
+#include "platform/core/AppPaths.h"
 #include "platform/core/Errors.h"
 #include "platform/core/MessageService.h"
 #include "platform/core/TextHelpers.h"
@@ -26,6 +27,7 @@
 #include <QComboBox>
 #include <QDropEvent>
 #include <QEvent>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -560,14 +562,37 @@ QUrl TFrImagensSistema::SiteAjuda() {
     return site;
 }
 
-void TFrImagensSistema::pAjuda(const QString& vCaminho) {
+QUrl TFrImagensSistema::ManualLocal() {
+    const QString pasta = platform::executableFolder();
+    QStringList lugares{pasta + QStringLiteral("manual/index.html"),
+                        pasta + QStringLiteral("../../share/pixadro/manual/index.html")};
+#ifdef PIXADRO_MANUAL_DIR
+    lugares << QStringLiteral(PIXADRO_MANUAL_DIR "/index.html");
+#endif
+    for (const QString& lugar : lugares) {
+        if (QFileInfo(lugar).isFile())
+            return QUrl::fromLocalFile(QFileInfo(lugar).canonicalFilePath());
+    }
+    return {};
+}
+
+void TFrImagensSistema::pAjuda(const QString& vCaminho, bool vManual) {
     PageControl1->setCurrentIndex(4);
     TLib lib;
-    if (!lib.FVerificaInternet())
-        return;
-    lib.EmulatedIE(11900);
+    const bool internet = lib.FVerificaInternet();
+    if (internet)
+        lib.EmulatedIE(11900);
     QUrl site = SiteAjuda();
-    if (site.isEmpty())
+    if (site.isEmpty()) {
+        // No site of the maker here: the manual comes with the program, with or without a connection.
+        if (vManual) {
+            const QUrl local = ManualLocal();
+            if (!local.isEmpty())
+                WebBrowser1->Navigate(local);
+        }
+        return;
+    }
+    if (!internet)
         return;
     site.setPath(vCaminho);
     site.setQuery(QString());
@@ -576,11 +601,11 @@ void TFrImagensSistema::pAjuda(const QString& vCaminho) {
 }
 
 void TFrImagensSistema::btnVideosClick() {
-    pAjuda(QStringLiteral("/pixadro/index.html"));
+    pAjuda(QStringLiteral("/pixadro/index.html"), false);
 }
 
 void TFrImagensSistema::SpeedButton2Click() {
-    pAjuda(QStringLiteral("/pixadro/manual.pdf"));
+    pAjuda(QStringLiteral("/pixadro/manual.pdf"), true);
 }
 
 void TFrImagensSistema::btnFecharClick() {

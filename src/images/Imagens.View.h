@@ -72,6 +72,10 @@ public:
 
     // The maker's web site for the help pages: [AJUDA] SITE of pixadro.ini, an http or https address.
     static QUrl SiteAjuda();
+    // The operator's manual shipped with the program (manual/index.html), shown by "Manual" when the
+    // installation names no site: beside the executable (a portable copy), in the installed tree's
+    // share/pixadro/, or in the sources of this build. Empty when there is none.
+    static QUrl ManualLocal();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -88,7 +92,7 @@ private:
     QWidget* criarBarraBotoes(QWidget* direita);
     void ligarEventos();
 
-    void pAjuda(const QString& vCaminho);
+    void pAjuda(const QString& vCaminho, bool vManual);
     void pSoltarArquivo(const QString& vCaminho);
     void pImagemCarregada();
     void pMostrarTamanhoCopia();

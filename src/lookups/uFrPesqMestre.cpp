@@ -2,6 +2,7 @@
 
 #include "common/uBiblioteca.h"
 #include "lookups/uFrColunas.h"
+#include "platform/core/AppPaths.h"
 #include "platform/core/Errors.h"
 #include "platform/data/DataAccess.h"
 #include "platform/widgets/Application.h"
@@ -243,12 +244,12 @@ void pAdicionarColunas(const QMetaObject& vClasse, platform::widgets::TDataGrid*
 }
 
 void pCarregarGrid(platform::widgets::TDataGrid* vGrid, const QString& vNome) {
-    const QString arquivo = vNome + QStringLiteral(".txt");
+    const QString arquivo = platform::gridLayoutPath(vNome + QStringLiteral(".txt"));
     if (QFile::exists(arquivo))
         vGrid->LoadColumns(arquivo);
 }
 
 void pSalvarGrid(platform::widgets::TDataGrid* vGrid, const QString& vNome) {
-    if (!vGrid->SaveColumns(vNome + QStringLiteral(".txt")))
+    if (!vGrid->SaveColumns(platform::gridLayoutPath(vNome + QStringLiteral(".txt"))))
         throw platform::Exception(QStringLiteral("Não foi possível gravar o arquivo %1.txt.").arg(vNome));
 }

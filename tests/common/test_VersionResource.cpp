@@ -297,3 +297,147 @@ TEST_F(FileVersionTest, CorruptedBytesNeverReadOutsideTheFile) {
         }
     }
 }
+
+namespace {
+
+// A small ELF file: header, the section-name table, one section per entry of `sections` (name ->
+// contents), then the section headers (the null one, the name table, the sections).
+struct ElfDescription {
+    bool wide = true; // ELFCLASS64
+    std::vector<std::pair<QByteArray, QByteArray>> sections;
+};
+
+void put64(QByteArray& b, qsizetype at, quint64 v) {
+    put32(b, at, quint32(v));
+    put32(b, at + 4, quint32(v >> 32));
+}
+
+struct ElfLayout {
+    qsizetype table = 0, entrySize = 0;
+};
+
+QByteArray buildElf(const ElfDescription& d, ElfLayout* layout = nullptr) {
+    const qsizetype headerSize = d.wide ? 64 : 52;
+    const qsizetype entrySize = d.wide ? 64 : 40;
+    QByteArray b("\x7F"
+                 "ELF",
+                 4);
+    b.append(char(d.wide ? 2 : 1)).append(char(1)).append(char(1));
+    b.resize(headerSize, '\0');
+    QByteArray names(1, '\0');
+    std::vector<std::pair<qsizetype, qsizetype>> placed; // offset, size
+    std::vector<qsizetype> nameAt{0};
+    const qsizetype namesOffset = b.size();
+    names.append(".shstrtab").append('\0');
+    for (const auto& s : d.sections) {
+        nameAt.push_back(names.size());
+        names.append(s.first).append('\0');
+    }
+    b.append(names);
+    placed.emplace_back(namesOffset, names.size());
+    for (const auto& s : d.sections) {
+        placed.emplace_back(b.size(), s.second.size());
+        b.append(s.second);
+    }
+    const qsizetype table = (b.size() + 7) & ~qsizetype(7);
+    b.resize(table + entrySize * qsizetype(placed.size() + 1), '\0');
+    for (size_t i = 0; i < placed.size(); ++i) {
+        const qsizetype at = table + entrySize * qsizetype(i + 1);
+        put32(b, at, quint32(i == 0 ? 1 : nameAt[i]));
+        put32(b, at + 4, i == 0 ? 3 : 1); // SHT_STRTAB, SHT_PROGBITS
+        if (d.wide) {
+            put64(b, at + 24, quint64(placed[i].first));
+            put64(b, at + 32, quint64(placed[i].second));
+        } else {
+            put32(b, at + 16, quint32(placed[i].first));
+            put32(b, at + 20, quint32(placed[i].second));
+        }
+    }
+    const quint16 count = quint16(placed.size() + 1);
+    if (d.wide) {
+        put64(b, 0x28, quint64(table));
+        put16(b, 0x3A, quint32(entrySize));
+        put16(b, 0x3C, count);
+        put16(b, 0x3E, 1);
+    } else {
+        put32(b, 0x20, quint32(table));
+        put16(b, 0x2E, quint32(entrySize));
+        put16(b, 0x30, count);
+        put16(b, 0x32, 1);
+    }
+    if (layout)
+        *layout = {table, entrySize};
+    return b;
+}
+
+QByteArray block(quint16 major, quint16 minor, quint16 release, quint16 build) {
+    const auto b = platform::system::MakeVersionInfo(major, minor, release, build);
+    return QByteArray(reinterpret_cast<const char*>(b.data()), qsizetype(b.size()));
+}
+
+} // namespace
+
+// On Linux the same VS_VERSIONINFO block travels in an ELF section of its own.
+TEST_F(FileVersionTest, ReadsTheVersionSectionOfAnElfFile) {
+    struct Case {
+        const char* name;
+        QByteArray image;
+        const char* expected;
+    } cases[] = {
+        {"elf64", buildElf({true, {{".text", "\x90\x90"}, {".versioninfo", block(1, 2, 3, 4)}}}), "1.2.3.4"},
+        {"elf32", buildElf({false, {{".versioninfo", block(0, 1, 0, 0)}}}), "0.1.0.0"},
+        {"largest", buildElf({true, {{".versioninfo", block(65535, 65535, 65535, 65535)}}}), "65535.65535.65535.65535"},
+        {"a longer name first",
+         buildElf({true, {{".versioninfo.old", block(9, 9, 9, 9)}, {".versioninfo", block(2, 0, 0, 1)}}}), "2.0.0.1"},
+    };
+    for (const Case& k : cases) {
+        EXPECT_EQ(parsed(k.image), QString::fromUtf8(k.expected)) << k.name;
+        EXPECT_EQ(lib.FileVersion(write(QString::fromUtf8(k.name), k.image)), QString::fromUtf8(k.expected)) << k.name;
+    }
+}
+
+TEST_F(FileVersionTest, ElfFilesWithoutAWholeVersionSectionGiveTheEmptyText) {
+    ElfLayout l;
+    const QByteArray good = buildElf({true, {{".versioninfo", block(1, 2, 3, 4)}}}, &l);
+    ASSERT_EQ(parsed(good), "1.2.3.4");
+    const qsizetype versionEntry = l.table + 2 * l.entrySize;
+    struct Case {
+        const char* name;
+        std::function<void(QByteArray&)> damage;
+    } cases[] = {
+        {"big-endian", [](QByteArray& b) { b[5] = 2; }},
+        {"unknown class", [](QByteArray& b) { b[4] = 3; }},
+        {"no section",
+         [](QByteArray& b) {
+             b = buildElf({true, {{".text", block(1, 2, 3, 4)}}});
+         }},
+        {"name only begins alike",
+         [](QByteArray& b) {
+             b = buildElf({true, {{".versioninfoX", block(1, 2, 3, 4)}}});
+         }},
+        {"section table beyond the end", [](QByteArray& b) { put64(b, 0x28, 0x7FFFFFFFFFFFFFF0ull); }},
+        {"too many sections", [](QByteArray& b) { put16(b, 0x3C, 0xFFFF); }},
+        {"entries too small", [](QByteArray& b) { put16(b, 0x3A, 8); }},
+        {"name table index out of range", [](QByteArray& b) { put16(b, 0x3E, 3); }},
+        {"name beyond the name table", [&](QByteArray& b) { put32(b, versionEntry, 0xFFFFFFF0u); }},
+        {"section beyond the end", [&](QByteArray& b) { put64(b, versionEntry + 24, 0xFFFFFFFFFFFFFF00ull); }},
+        {"section longer than the file", [&](QByteArray& b) { put64(b, versionEntry + 32, quint64(b.size())); }},
+        {"no bits in the file", [&](QByteArray& b) { put32(b, versionEntry + 4, 8); }},
+        {"section too short", [&](QByteArray& b) { put64(b, versionEntry + 32, 60); }},
+        {"truncated header", [](QByteArray& b) { b.truncate(0x30); }},
+    };
+    for (const Case& k : cases) {
+        QByteArray image = good;
+        k.damage(image);
+        EXPECT_EQ(parsed(image), QString()) << k.name;
+    }
+}
+
+// The program itself carries the project's version in its resource.
+TEST_F(FileVersionTest, TheProgramCarriesTheProjectVersion) {
+    const QStringList parts = QStringLiteral(PIXADRO_VERSAO).split('.');
+    QStringList four = parts;
+    while (four.size() < 4)
+        four << QStringLiteral("0");
+    EXPECT_EQ(lib.FileVersion(QStringLiteral(PIXADRO_PROGRAMA)), four.join('.'));
+}

@@ -190,6 +190,9 @@ TEST_F(ConfigINITest, DamagedPasswordShowsPlainMessageAndReadsEmpty) {
 TEST_F(ConfigINITest, UnwritableFolderShowsWarningAndCarriesOn) {
     const QByteArray aFile = "not a folder";
     writeBytes(aFile, "notafolder");
+    // Neither the program folder nor the user's folder can take the file.
+    const QByteArray configHome = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath("notafolder/config")));
     const QString exePaths[] = {dir.filePath("missing/pixadro"), dir.filePath("notafolder/pixadro")};
     for (const QString& exePath : exePaths) {
         SCOPED_TRACE(exePath.toStdString());
@@ -210,6 +213,7 @@ TEST_F(ConfigINITest, UnwritableFolderShowsWarningAndCarriesOn) {
         }
     }
     EXPECT_EQ(readBytes("notafolder"), aFile);
+    qputenv("XDG_CONFIG_HOME", configHome);
 }
 
 TEST_F(ConfigINITest, InstallationSettingsComeFromPixadroIni) {

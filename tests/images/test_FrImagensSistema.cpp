@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -289,13 +290,13 @@ TEST_F(JanelaTest, AStoredTextThatIsNotBase64ReachesTheErrorBoxAndGarbageIsIgnor
     EXPECT_FALSE(controle<platform::widgets::TImage>("Image3")->HasPicture());
 }
 
-TEST_F(JanelaTest, HelpPagesStayBlankAndSilentWithoutAConnectionOrASite) {
+TEST_F(JanelaTest, VideosStayBlankAndSilentWithoutAConnectionOrASite) {
     platform::system::setInternetStateQueryForTesting([] { return false; });
     controle<QPushButton>("btnVideos")->click();
     EXPECT_EQ(pagina(), 4);
     EXPECT_TRUE(controle<platform::widgets::TWebBrowser>("WebBrowser1")->LocationURL().isEmpty());
     platform::system::setInternetStateQueryForTesting([] { return true; });
-    controle<QPushButton>("SpeedButton2")->click();
+    controle<QPushButton>("btnVideos")->click();
     EXPECT_TRUE(controle<platform::widgets::TWebBrowser>("WebBrowser1")->LocationURL().isEmpty())
         << "no site configured";
     EXPECT_TRUE(messages->entries.empty());
@@ -561,4 +562,43 @@ TEST_F(JanelaTest, ShapesHandlesAndArrowsAdjustTheSelection) {
     alcas->click();
     mouseDrag(imagem, 100, 100, 130, 120);
     EXPECT_EQ(editor->Selecao(), QRect(100, 100, 30, 20)) << "handles off: a new rectangle again";
+}
+
+// Without a site of the maker, "Manual" shows the manual that comes with the program, connected or
+// not; a copy beside the executable comes first.
+TEST_F(JanelaTest, ManualWithoutASiteShowsTheManualShippedWithTheProgram) {
+    auto* navegador = controle<platform::widgets::TWebBrowser>("WebBrowser1");
+    for (const bool internet : {false, true}) {
+        SCOPED_TRACE(internet);
+        platform::system::setInternetStateQueryForTesting([internet] { return internet; });
+        controle<QPushButton>("SpeedButton2")->click();
+        EXPECT_EQ(pagina(), 4);
+        const QUrl manual = navegador->LocationURL();
+        ASSERT_TRUE(manual.isLocalFile()) << manual.toString().toStdString();
+        EXPECT_TRUE(manual.toLocalFile().endsWith(QStringLiteral("/docs/manual/index.html")))
+            << manual.toString().toStdString();
+    }
+    ASSERT_NE(navegador->View(), nullptr) << navegador->Erro().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return navegador->View()->property("title").toString() == QStringLiteral("Manual do Pixadro"); }, 60000))
+        << navegador->View()->property("title").toString().toStdString();
+    EXPECT_TRUE(messages->entries.empty()) << messages->texts().join('\n').toStdString();
+    salvarTela(QStringLiteral("4-manual"));
+
+    // A portable copy carries its own manual beside the executable.
+    ASSERT_TRUE(QDir().mkpath(exe.file("manual")));
+    QFile proprio(exe.file("manual/index.html"));
+    ASSERT_TRUE(proprio.open(QIODevice::WriteOnly));
+    proprio.write("<html><head><title>Manual desta loja</title></head><body></body></html>");
+    proprio.close();
+    controle<QPushButton>("SpeedButton2")->click();
+    EXPECT_EQ(navegador->LocationURL(), QUrl::fromLocalFile(QFileInfo(proprio.fileName()).canonicalFilePath()));
+
+    // With a site, the site's manual as before.
+    QFile ini(exe.file("pixadro.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[AJUDA]\nSITE=https://ajuda.exemplo.com.br/\n");
+    ini.close();
+    controle<QPushButton>("SpeedButton2")->click();
+    EXPECT_EQ(navegador->LocationURL(), QUrl(QStringLiteral("https://ajuda.exemplo.com.br/pixadro/manual.pdf")));
 }

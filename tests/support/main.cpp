@@ -1,5 +1,8 @@
 #include "platform/widgets/Application.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 // LeakSanitizer's end-of-process tracer crashes in a process that holds the
@@ -14,6 +17,12 @@ extern "C" const char* __asan_default_options() {
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // A program folder that cannot take the settings sends them to the user's folder: in tests, and the
+    // programs they start, one of the run's own, never the real user's.
+    QTemporaryDir configuracaoDoUsuario;
+    if (!configuracaoDoUsuario.isValid())
+        return 1;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(configuracaoDoUsuario.path()));
     platform::widgets::TApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -33,6 +33,13 @@ public:
         return quint32(m_data[offset]) | (quint32(m_data[offset + 1]) << 8) | (quint32(m_data[offset + 2]) << 16) |
                (quint32(m_data[offset + 3]) << 24);
     }
+    std::optional<quint64> u64(quint64 offset) const {
+        const auto low = u32(offset);
+        const auto high = u32(offset + 4);
+        if (!low || !high)
+            return std::nullopt;
+        return quint64(*low) | (quint64(*high) << 32);
+    }
     bool equals(quint64 offset, const void* bytes, quint64 length) const {
         return has(offset, length) && std::memcmp(m_data + offset, bytes, length) == 0;
     }
@@ -167,12 +174,72 @@ std::optional<TFixedFileInfo> parseVersionInfo(const Bytes& data) {
     return info;
 }
 
+// The bytes of the ELF section named versionInfoSectionName; nothing when the file is not a
+// little-endian ELF file, has no such section or does not hold it whole.
+std::optional<Bytes> elfVersionSection(const Bytes& file) {
+    if (!file.equals(0,
+                     "\x7F"
+                     "ELF",
+                     4))
+        return std::nullopt;
+    const auto elfClass = file.u16(4); // EI_CLASS, then EI_DATA
+    if (!elfClass || (*elfClass >> 8) != 1)
+        return std::nullopt; // not little-endian
+    const bool wide = (*elfClass & 0xFF) == 2;
+    if (!wide && (*elfClass & 0xFF) != 1)
+        return std::nullopt;
+    const auto tableOffset = wide ? file.u64(0x28) : std::optional<quint64>(file.u32(0x20));
+    const auto entrySize = file.u16(wide ? 0x3A : 0x2E);
+    const auto count = file.u16(wide ? 0x3C : 0x30);
+    const auto namesIndex = file.u16(wide ? 0x3E : 0x32);
+    const quint64 leastEntry = wide ? 64 : 40;
+    if (!tableOffset || !entrySize || !count || !namesIndex || *entrySize < leastEntry || *namesIndex >= *count ||
+        !file.has(*tableOffset, quint64(*count) * *entrySize))
+        return std::nullopt;
+    struct Header {
+        quint32 name = 0;
+        quint32 type = 0;
+        quint64 offset = 0;
+        quint64 size = 0;
+    };
+    auto header = [&](quint64 i) {
+        const quint64 at = *tableOffset + i * *entrySize;
+        Header h{*file.u32(at), *file.u32(at + 4), 0, 0};
+        h.offset = wide ? *file.u64(at + 24) : *file.u32(at + 16);
+        h.size = wide ? *file.u64(at + 32) : *file.u32(at + 20);
+        return h;
+    };
+    constexpr quint32 noBits = 8;
+    const Header names = header(*namesIndex);
+    if (names.type == noBits || !file.has(names.offset, names.size))
+        return std::nullopt;
+    const Bytes nameTable = file.sub(names.offset, names.size);
+    const quint64 wanted = sizeof(versionInfoSectionName); // with its terminating zero
+    for (quint64 i = 0; i < *count; ++i) {
+        const Header h = header(i);
+        if (!nameTable.equals(h.name, versionInfoSectionName, wanted))
+            continue;
+        if (h.type == noBits || !file.has(h.offset, h.size))
+            return std::nullopt;
+        return file.sub(h.offset, h.size);
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 std::optional<TFixedFileInfo> ParseFixedFileInfo(QByteArrayView image) {
     if (image.size() <= 0)
         return std::nullopt;
-    PeImage pe(Bytes(reinterpret_cast<const uchar*>(image.data()), quint64(image.size())));
+    const Bytes file(reinterpret_cast<const uchar*>(image.data()), quint64(image.size()));
+    if (const auto section = elfVersionSection(file))
+        return parseVersionInfo(*section);
+    if (file.equals(0,
+                    "\x7F"
+                    "ELF",
+                    4))
+        return std::nullopt;
+    PeImage pe(file);
     const auto resourceRva = pe.resourceDirectory();
     if (!resourceRva)
         return std::nullopt;
