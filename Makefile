@@ -3,7 +3,7 @@ JOBS ?= 2
 RELEASE := build/release
 TESTBUILD := build/test
 
-.PHONY: all setup release run test bench format clean
+.PHONY: all setup release run test bench soak format clean
 
 all: release
 
@@ -35,6 +35,13 @@ bench: setup
 	$(RELEASE)/bench/bench_fotos
 	$(RELEASE)/bench/bench_reajuste
 	$(RELEASE)/bench/bench_inicio
+
+# Not part of `test`: a day of work in one process, then operations killed at random moments.
+soak: setup
+	cmake -S . -B $(RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=Release -DPIXADRO_TESTS=OFF -DPIXADRO_SOAK=ON
+	cmake --build $(RELEASE) -j $(JOBS) --target soak_dia soak_interrupcoes
+	dia=0; $(RELEASE)/tests/soak/soak_dia || dia=$$?; \
+	$(RELEASE)/tests/soak/soak_interrupcoes && [ $$dia -eq 0 ]
 
 format:
 	find src tests bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i

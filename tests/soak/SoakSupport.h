@@ -49,8 +49,17 @@ inline QString senha() {
     return env.isEmpty() ? QStringLiteral("masterkey") : QString::fromUtf8(env);
 }
 
+// The folder of the loopback server running now, stopped by a failure before the program ends.
+inline QString& pastaDoServidor() {
+    static QString pasta;
+    return pasta;
+}
+
 [[noreturn]] inline void falha(const QString& texto) {
     std::fprintf(stderr, "%s\n", qPrintable(texto));
+    if (!pastaDoServidor().isEmpty())
+        QProcess::execute(QStringLiteral(PIXADRO_SOURCE_DIR "/scripts/firebird-server"),
+                          {QStringLiteral("stop"), pastaDoServidor()});
     std::fflush(stdout);
     std::exit(1);
 }
@@ -82,8 +91,12 @@ public:
                     &saida, 90000) != 0)
             falha(QStringLiteral("the loopback server did not start:\n%1").arg(saida));
         m_porta = saida.trimmed().split(u'\n').last().trimmed().toInt();
+        pastaDoServidor() = m_pasta;
     }
-    ~Servidor() { executa(QStringLiteral(PIXADRO_SOURCE_DIR "/scripts/firebird-server"), {QStringLiteral("stop"), m_pasta}); }
+    ~Servidor() {
+        pastaDoServidor().clear();
+        executa(QStringLiteral(PIXADRO_SOURCE_DIR "/scripts/firebird-server"), {QStringLiteral("stop"), m_pasta});
+    }
     Servidor(const Servidor&) = delete;
     Servidor& operator=(const Servidor&) = delete;
 

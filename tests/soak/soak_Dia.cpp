@@ -28,7 +28,6 @@
 
 namespace {
 
-constexpr int Rodadas = 10;
 constexpr int LotesPorRodada = 10;
 constexpr int FotosPorLote = 100;
 constexpr int PreviasPorRodada = 100;
@@ -92,12 +91,9 @@ Medida mede(const QString& banco) {
     return m;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    platform::installMessageService(std::make_shared<soak::MensagensNoErro>());
+int corre(int argc, char** argv) {
+    // Fewer rounds for a quick look; the figures that count come from the full ten.
+    const int Rodadas = argc > 1 ? QString::fromLatin1(argv[1]).toInt() : 10;
     QElapsedTimer total;
     total.start();
 
@@ -195,6 +191,7 @@ int main(int argc, char** argv) {
                     platform::data::TSQLQuery q(&conexao);
                     q.SetSQL(QStringLiteral("select count(*) from TAB_CEST"));
                     q.Open();
+                    q.Next();
                     verifica(q.Value(0).toInt() == LinhasCest,
                              QStringLiteral("the CEST import stored %1 rows").arg(q.Value(0).toInt()));
                     q.Close();
@@ -215,6 +212,7 @@ int main(int argc, char** argv) {
                 platform::data::TSQLQuery q(&conexao);
                 q.SetSQL(QStringLiteral("select count(*) from IMG"));
                 q.Open();
+                q.Next();
                 verifica(q.Value(0).toInt() == int(guardadas.size()),
                          QStringLiteral("%1 pictures stored, %2 expected").arg(q.Value(0).toInt()).arg(guardadas.size()));
                 q.Close();
@@ -254,4 +252,17 @@ int main(int argc, char** argv) {
     const bool passou = ok && memoriaOk && descritoresOk && conexoesOk && valida;
     std::printf("day soak: %s in %.1f min\n", passou ? "passed" : "FAILED", total.elapsed() / 60000.0);
     return passou ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    platform::installMessageService(std::make_shared<soak::MensagensNoErro>());
+    try {
+        return corre(argc, argv);
+    } catch (const std::exception& e) {
+        soak::falha(QStringLiteral("stopped by an error: %1").arg(QString::fromUtf8(e.what())));
+    }
 }

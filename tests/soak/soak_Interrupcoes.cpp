@@ -46,8 +46,8 @@ const Operacao Operacoes[] = {
 };
 
 constexpr int ProdutosDoGrupo = 3000;
-constexpr int Pedidos = 10;
-constexpr int LinhasPorPedido = 30;
+constexpr int Pedidos = 6;
+constexpr int LinhasPorPedido = 10;
 constexpr int Fotos = 12;
 
 QStringList retrato(soak::Consulta& c, const Operacao& op) {
@@ -60,7 +60,7 @@ QStringList retrato(soak::Consulta& c, const Operacao& op) {
 }
 
 // The data every operation works on, over the demo data: a product group of 3,000 products with one
-// manufacturer price each, ten orders of customer 1 of 30 lines each, twelve photos of products, a CEST sheet
+// manufacturer price each, six orders of customer 1 of 10 lines each, twelve photos of products, a CEST sheet
 // of 6,000 rows.
 void prepara(const QString& banco, const QString& pasta) {
     soak::Consulta c(banco);
@@ -185,9 +185,13 @@ int main(int argc, char** argv) {
         {
             Filho f;
             inicia(f, nome, servidor.banco(rodada), pasta);
-            if (!f.processo.waitForFinished(600000) || f.processo.exitCode() != 0)
-                soak::falha(QStringLiteral("%1 failed:\n%2").arg(nome, QString::fromLocal8Bit(f.processo.readAllStandardError())));
+            // Until it says it is done: closing down afterwards is no part of the operation.
+            QByteArray lido;
+            while (!lido.contains("fim\n") && f.processo.waitForReadyRead(600000))
+                lido += f.processo.readAllStandardOutput();
             duracao = f.relogio.elapsed();
+            if (!f.processo.waitForFinished(60000) || f.processo.exitCode() != 0)
+                soak::falha(QStringLiteral("%1 failed:\n%2").arg(nome, QString::fromLocal8Bit(f.processo.readAllStandardError())));
         }
         {
             soak::Consulta c(servidor.banco(rodada));

@@ -154,6 +154,7 @@ int main(int argc, char** argv) {
         return 3;
     bool ok = false;
     if (operacao == QLatin1String("preparar")) {
+        inicio();
         GravaINI(QStringLiteral("EMPRESA"), QStringLiteral("CODIGO"), QStringLiteral("1"));
         ok = true;
     } else if (operacao == QLatin1String("recorte")) {
