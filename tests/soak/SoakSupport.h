@@ -41,7 +41,8 @@ inline double residenteMb() {
 
 // The file descriptors this process has open.
 inline int descritoresAbertos() {
-    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System).size());
+    return int(
+        QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System).size());
 }
 
 inline QString senha() {

@@ -2,7 +2,9 @@
 // them, a search after every 100, 1,000 stored pictures previewed, 1,000 deleted, a 6,000-row CEST sheet
 // imported ten times and the losses report built ten times, in ten equal rounds. The first round warms up.
 // Prints the resident memory, the open file descriptors and the database attachments at the start, after the
-// warm-up and at the end, then validates the database (gfix -v -full). Exits 1 unless the resident memory
+// warm-up and at the end, then validates the database (gfix -v -full). The connection is the program's: with
+// KeepConnection off it closes whenever no statement uses it, so at the start it is still open from connecting
+// and afterwards it is closed between rounds. Exits 1 unless the resident memory
 // grew less than 20 MB after the warm-up, descriptors and attachments stayed as they were, and the
 // validation found nothing.
 #include "Mouse.h"
@@ -65,8 +67,8 @@ void preparaRelatorio(const QString& banco) {
     q.prepare(QStringLiteral("insert into ITENS_PD (ID, NR_INTEG, COD_PRO, DESCRICAO, QTDE, QNTDE_A, PC_UNIT, "
                              "PC_TOTAL) values (?, ?, ?, ?, ?, ?, 2.5, ?)"));
     for (int i = 0; i < LinhasPedido; ++i)
-        exec({i, chave(i / 10), produto(i * 7), QStringLiteral("PRODUTO %1").arg(produto(i * 7)), 1 + i % 9,
-              2 + i % 9, 2.5 * (1 + i % 9)});
+        exec({i, chave(i / 10), produto(i * 7), QStringLiteral("PRODUTO %1").arg(produto(i * 7)), 1 + i % 9, 2 + i % 9,
+              2.5 * (1 + i % 9)});
     q.prepare(QStringLiteral("insert into DEVOLUCAO (NR_INTEG, COD_CLI, DATA) values (?, ?, ?)"));
     for (int i = 0; i < Devolvidos; ++i)
         exec({chave(i), 1 + i % Clientes, QDate(2025, 1, 1).addDays(i * 364 / Devolvidos)});
@@ -147,9 +149,12 @@ int corre(int argc, char** argv) {
             for (int rodada = 1; rodada <= Rodadas && ok; ++rodada) {
                 QElapsedTimer tempo;
                 tempo.start();
+                // The picture window's work keeps its link between statements; the rest opens and closes it
+                // as the program does, thousands of times in a day.
+                conexao.KeepConnection = true;
                 for (int lote = 0; lote < LotesPorRodada && ok; ++lote) {
-                    const QString nomeLote = QStringLiteral("Lote %1 foto").arg(salvas / FotosPorLote, 3, 10,
-                                                                                QLatin1Char('0'));
+                    const QString nomeLote =
+                        QStringLiteral("Lote %1 foto").arg(salvas / FotosPorLote, 3, 10, QLatin1Char('0'));
                     for (int k = 0; k < FotosPorLote && ok; ++k, ++salvas) {
                         // A different rectangle each time, dragged over the photo as the operator drags it.
                         const int x = (salvas * 37) % (Fonte.width() - Recorte.width());
@@ -169,16 +174,20 @@ int corre(int argc, char** argv) {
                                  .arg(nomeLote)
                                  .arg(dao.cdsPesquisa()->RecordCount()));
                 }
+                const qint64 tSalvar = tempo.elapsed();
                 for (int i = 0; i < PreviasPorRodada && ok; ++i) {
                     const int id = guardadas[std::uniform_int_distribution<size_t>(0, guardadas.size() - 1)(sorteio)];
                     previa.ClearPicture();
                     editor.pDecodeImg(alvo, dao.fLerImagem(id));
                     verifica(previa.Picture().size() == Recorte, QStringLiteral("the preview of %1 failed").arg(id));
                 }
+                conexao.KeepConnection = false;
+                const qint64 tPrevias = tempo.elapsed();
                 for (int i = 0; i < ExclusoesPorRodada && ok; ++i) {
                     dao.FExcluir(QString::number(guardadas.front()));
                     guardadas.pop_front();
                 }
+                const qint64 tExcluir = tempo.elapsed();
                 {
                     platform::data::TSQLQuery q(&conexao);
                     q.SetSQL(QStringLiteral("delete from TAB_CEST"));
@@ -196,13 +205,19 @@ int corre(int argc, char** argv) {
                              QStringLiteral("the CEST import stored %1 rows").arg(q.Value(0).toInt()));
                     q.Close();
                 }
+                const qint64 tCest = tempo.elapsed();
                 dmRelatorios->pMontarRelQuebras(QDate(2025, 1, 1), QDate(2025, 12, 31), QString(), QString(), false);
-                verifica(dmRelatorios->cdsRelQuebra.RecordCount() >= Produtos,
-                         QStringLiteral("the losses report has %1 lines").arg(dmRelatorios->cdsRelQuebra.RecordCount()));
+                verifica(
+                    dmRelatorios->cdsRelQuebra.RecordCount() >= Produtos,
+                    QStringLiteral("the losses report has %1 lines").arg(dmRelatorios->cdsRelQuebra.RecordCount()));
 
+                const qint64 tRelatorio = tempo.elapsed();
                 const Medida m = mede(banco);
-                std::printf("%5d  %8.1f  %3d  %11lld  %7.1f\n", rodada, m.residente, m.descritores,
-                            (long long)m.conexoes, tempo.elapsed() / 1000.0);
+                std::printf("%5d  %8.1f  %3d  %11lld  %7.1f  (saves and searches %.1f, previews %.1f, deletes %.1f, "
+                            "CEST %.1f, report %.1f)\n",
+                            rodada, m.residente, m.descritores, (long long)m.conexoes, tRelatorio / 1000.0,
+                            tSalvar / 1000.0, (tPrevias - tSalvar) / 1000.0, (tExcluir - tPrevias) / 1000.0,
+                            (tCest - tExcluir) / 1000.0, (tRelatorio - tCest) / 1000.0);
                 std::fflush(stdout);
                 if (rodada == 1)
                     aquecido = m;
@@ -213,8 +228,9 @@ int corre(int argc, char** argv) {
                 q.SetSQL(QStringLiteral("select count(*) from IMG"));
                 q.Open();
                 q.Next();
-                verifica(q.Value(0).toInt() == int(guardadas.size()),
-                         QStringLiteral("%1 pictures stored, %2 expected").arg(q.Value(0).toInt()).arg(guardadas.size()));
+                verifica(
+                    q.Value(0).toInt() == int(guardadas.size()),
+                    QStringLiteral("%1 pictures stored, %2 expected").arg(q.Value(0).toInt()).arg(guardadas.size()));
                 q.Close();
             }
             std::printf("pictures saved %d, deleted %d, left %zu\n", salvas, Rodadas * ExclusoesPorRodada,
@@ -238,7 +254,7 @@ int corre(int argc, char** argv) {
     const double crescimento = fim.residente - aquecido.residente;
     const bool memoriaOk = crescimento < CrescimentoMaximoMb;
     const bool descritoresOk = aquecido.descritores == fim.descritores;
-    const bool conexoesOk = inicio.conexoes == aquecido.conexoes && aquecido.conexoes == fim.conexoes;
+    const bool conexoesOk = aquecido.conexoes == fim.conexoes;
     std::printf("VmRSS: start %.1f MB, after warm-up %.1f MB, end %.1f MB; growth after warm-up %.1f MB (limit %.0f): "
                 "%s\n",
                 inicio.residente, aquecido.residente, fim.residente, crescimento, CrescimentoMaximoMb,

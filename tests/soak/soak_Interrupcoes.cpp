@@ -30,9 +30,7 @@ struct Operacao {
 };
 
 const Operacao Operacoes[] = {
-    {"recorte",
-     {QStringLiteral("select ID, CODIGO, DESCRICAO, TIPO, SIST, IMG from IMG order by ID")},
-     false},
+    {"recorte", {QStringLiteral("select ID, CODIGO, DESCRICAO, TIPO, SIST, IMG from IMG order by ID")}, false},
     {"pasta", {QStringLiteral("select ID, CODIGO, DESCRICAO, TIPO, SIST, IMG from IMG order by ID")}, true},
     {"cest", {QStringLiteral("select CEST, NCM, DESCRICAO from TAB_CEST order by CEST")}, false},
     {"nota",
@@ -161,13 +159,14 @@ int main(int argc, char** argv) {
         inicia(f, QStringLiteral("preparar"), servidor.banco(base), pasta);
         f.processo.waitForFinished(60000);
         if (f.processo.exitCode() != 0)
-            soak::falha(QStringLiteral("preparing failed:\n%1").arg(QString::fromLocal8Bit(f.processo.readAllStandardError())));
+            soak::falha(
+                QStringLiteral("preparing failed:\n%1").arg(QString::fromLocal8Bit(f.processo.readAllStandardError())));
     }
     if (!soak::esperaSemConexoes(servidor.banco(base), 30))
         soak::falha(QStringLiteral("the base database stays in use"));
     std::printf("kills at random moments, %d per operation (seed %llu)\n", rodadas, (unsigned long long)semente);
-    std::printf("%-8s %9s %6s %10s %5s %5s %8s %6s\n", "op", "duration", "kills", "validated", "none", "all",
-                "partial", "faults");
+    std::printf("%-8s %9s %6s %10s %5s %5s %8s %6s\n", "op", "duration", "kills", "validated", "none", "all", "partial",
+                "faults");
     std::fflush(stdout);
 
     bool falhou = false;
@@ -191,7 +190,8 @@ int main(int argc, char** argv) {
                 lido += f.processo.readAllStandardOutput();
             duracao = f.relogio.elapsed();
             if (!f.processo.waitForFinished(60000) || f.processo.exitCode() != 0)
-                soak::falha(QStringLiteral("%1 failed:\n%2").arg(nome, QString::fromLocal8Bit(f.processo.readAllStandardError())));
+                soak::falha(QStringLiteral("%1 failed:\n%2")
+                                .arg(nome, QString::fromLocal8Bit(f.processo.readAllStandardError())));
         }
         {
             soak::Consulta c(servidor.banco(rodada));
@@ -255,8 +255,8 @@ int main(int argc, char** argv) {
             std::fflush(stdout);
         }
         falhou = falhou || faltas > 0;
-        std::printf("%-8s %6lld ms %6d %10d %5d %5d %8d %6d\n", op.nome, (long long)duracao, rodadas, validadas,
-                    nenhum, tudo, parcial, faltas);
+        std::printf("%-8s %6lld ms %6d %10d %5d %5d %8d %6d\n", op.nome, (long long)duracao, rodadas, validadas, nenhum,
+                    tudo, parcial, faltas);
         std::fflush(stdout);
     }
     QFile::remove(rodada);
