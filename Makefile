@@ -3,7 +3,7 @@ JOBS ?= 2
 RELEASE := build/release
 TESTBUILD := build/test
 
-.PHONY: all setup release run test bench format clean package check-package docs
+.PHONY: all setup release run test bench soak format clean package check-package docs
 
 all: release
 
@@ -52,6 +52,13 @@ docs: setup
 	cmake -S . -B $(RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=Release -DPIXADRO_TESTS=OFF -DPIXADRO_BENCH=ON
 	cmake --build $(RELEASE) -j $(JOBS) --target pixadro pixadro_navegador
 	./scripts/capture-docs $(RELEASE)
+
+# Not part of `test`: a day of work in one process, then operations killed at random moments.
+soak: setup
+	cmake -S . -B $(RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=Release -DPIXADRO_TESTS=OFF -DPIXADRO_SOAK=ON
+	cmake --build $(RELEASE) -j $(JOBS) --target soak_dia soak_interrupcoes
+	dia=0; $(RELEASE)/tests/soak/soak_dia || dia=$$?; \
+	$(RELEASE)/tests/soak/soak_interrupcoes && [ $$dia -eq 0 ]
 
 format:
 	find src tests bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i
