@@ -6,6 +6,7 @@
 #include "connection/uDmConexao.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Errors.h"
+#include "platform/data/Connection.h"
 #include "platform/data/DataAccess.h"
 #include "receivables/uDmRegras.h"
 #include "registry/uDmPesquisa.h"
@@ -147,6 +148,9 @@ struct TdmNota::PedidosAgrupados {
 QString TdmNota::ImportarNotaAgrupada(const QDateTime& vDataIni, const QDateTime& vDataFim, const QDateTime& vDataSaida,
                                       const QString& vCodCli, const QString& vTipo, const QString& vFormulario) {
     FiltroDesligadoAoSair filtro(cdsPesqPedido);
+    // Every order line becomes an item whose fields read the product and the rates: one link for the whole
+    // invoice, its reads sharing their prepared statements, instead of a connection opened per read.
+    platform::data::TStatementReuse reuso(DmConexao->FBConnection);
     const int codCli = CodigoDoCliente(vCodCli);
 
     // 1. The orders to invoice. 2. Their order lines, merged by product and order CFOP with exact sums.

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace platform::data;
 using platform::Currency;
 
@@ -58,6 +60,19 @@ TEST(RowValuesTest, EveryKindComesBackAsItWent) {
         QVariant::fromValue(Currency::FromRaw(-123456789)),
         QVariant(QStringList{QStringLiteral("a"), QStringLiteral("b")}),
         QVariant(QDate()),
+        // Whole numbers at the edges of each width their bytes take.
+        QVariant(2147483647),
+        QVariant(-1),
+        QVariant(63),
+        QVariant(64),
+        QVariant(-64),
+        QVariant(-65),
+        QVariant(qlonglong(std::numeric_limits<qint64>::min())),
+        QVariant(qlonglong(std::numeric_limits<qint64>::max())),
+        QVariant::fromValue(Currency::FromRaw(std::numeric_limits<qint64>::min())),
+        QVariant::fromValue(Currency::FromRaw(std::numeric_limits<qint64>::max())),
+        QVariant::fromValue(Currency::FromRaw(8191)),
+        QVariant::fromValue(Currency::FromRaw(8192)),
     };
     const RowValues row(values);
     ASSERT_EQ(row.size(), int(values.size()));
@@ -75,6 +90,22 @@ TEST(RowValuesTest, EveryKindComesBackAsItWent) {
     expectSame(copia[12], values[12], "a value after the one changed");
     expectSame(row[9], values[9], "the original stays");
     EXPECT_FALSE(row[values.size()].isValid()) << "past the end";
+
+    // A small number takes its tag and one byte; every value after it is still found.
+    struct Tamanho {
+        QVariant valor;
+        std::size_t bytes;
+    } tamanhos[] = {{QVariant(5), 2},
+                    {QVariant(-64), 2},
+                    {QVariant(64), 3},
+                    {QVariant::fromValue(Currency::FromRaw(1234500)), 5},
+                    {QVariant(qlonglong(std::numeric_limits<qint64>::min())), 11}};
+    for (const Tamanho& t : tamanhos) {
+        const RowValues linha({t.valor, QVariant(QStringLiteral("fim"))});
+        EXPECT_EQ(linha.byteSize(), t.bytes + 5) << qPrintable(t.valor.toString());
+        expectSame(linha[0], t.valor, "the number");
+        EXPECT_EQ(linha[1].toString(), QStringLiteral("fim"));
+    }
 }
 
 // Portuguese text takes a byte a character in a row, whether it comes as a QString or straight from the

@@ -320,9 +320,8 @@ TEST_F(NotaFixture, AHeaderChangeReadsEachRateOnceAndTheNextReadsThemAfresh) {
     NovaNota("RJ", "6102", "S");
     nota->vCalcIpi = nota->vCalcIcms = nota->vCalcIva = true;
     const char* const produtos[] = {"000001", "000002", "000004", "000002", "000001"};
-    int nr = 9101;
-    for (const char* produto : produtos)
-        NovoItem(nr++, nr - 9100, produto,
+    for (int item = 1; item <= int(std::size(produtos)); ++item)
+        NovoItem(9100 + item, item, produtos[item - 1],
                  {{"REDUCAO", "100"}, {"PERC_ICMS", "12"}, {"PERC_SUBS", "40"}, {"PERCICMSDEST", "20"}}, "10", "3");
     platform::data::TSQLConnection& conexao = *ConexaoCompartilhada();
     auto baseSubsEInterna = [&] {

@@ -18,8 +18,8 @@ namespace {
 
 enum Tag : std::uint8_t {
     tNull,       // QVariant()
-    tInt,        // int32
-    tLong,       // int64
+    tInt,        // int32, as a variable-length number (see putNumber)
+    tLong,       // int64, as a variable-length number
     tDouble,     // double
     tFalse,      // bool
     tTrue,       // bool
@@ -30,7 +30,7 @@ enum Tag : std::uint8_t {
     tDate,       // int32 day number
     tTime,       // int32 milliseconds
     tLocalStamp, // int32 day number, int32 milliseconds: a local date and time
-    tMoney,      // int64 ten-thousandths
+    tMoney,      // int64 ten-thousandths, as a variable-length number
     tOther,      // length, QDataStream form
     tSqlTime,    // int32 ten-thousandths of a second
     tSqlStamp,   // int32 day number, int32 ten-thousandths of a second
@@ -95,6 +95,35 @@ template <typename T> void put(std::vector<std::byte>& out, Tag tag, T value) {
     std::memcpy(out.data() + at + 1, &value, sizeof(T));
 }
 
+// A whole number in as few bytes as its size needs: zig-zag (small negatives small too), then seven bits a byte,
+// lowest first, the top bit set on every byte but the last. Most codes, quantities and amounts take one to four
+// bytes instead of eight.
+void putNumber(std::vector<std::byte>& out, Tag tag, std::int64_t value) {
+    std::uint64_t n = (std::uint64_t(value) << 1) ^ std::uint64_t(value >> 63);
+    out.push_back(std::byte(tag));
+    while (n >= 0x80) {
+        out.push_back(std::byte(std::uint8_t(n) | 0x80));
+        n >>= 7;
+    }
+    out.push_back(std::byte(std::uint8_t(n)));
+}
+
+std::int64_t getNumber(const std::byte*& p) {
+    std::uint64_t n = 0;
+    for (int shift = 0;; shift += 7) {
+        const auto b = std::uint8_t(*p++);
+        n |= std::uint64_t(b & 0x7F) << shift;
+        if (!(b & 0x80))
+            break;
+    }
+    return std::int64_t(n >> 1) ^ -std::int64_t(n & 1);
+}
+
+void skipNumber(const std::byte*& p) {
+    while (std::uint8_t(*p++) & 0x80) {
+    }
+}
+
 template <typename T> T get(const std::byte*& p) {
     T value;
     std::memcpy(&value, p, sizeof(T));
@@ -127,10 +156,10 @@ void encode(std::vector<std::byte>& out, const QVariant& v) {
     }
     switch (v.metaType().id()) {
     case QMetaType::Int:
-        put(out, tInt, v.toInt());
+        putNumber(out, tInt, v.toInt());
         return;
     case QMetaType::LongLong:
-        put(out, tLong, v.toLongLong());
+        putNumber(out, tLong, v.toLongLong());
         return;
     case QMetaType::Double:
         put(out, tDouble, v.toDouble());
@@ -186,7 +215,7 @@ void encode(std::vector<std::byte>& out, const QVariant& v) {
     }
     default:
         if (v.metaType() == QMetaType::fromType<Currency>()) {
-            put(out, tMoney, static_cast<const Currency*>(v.constData())->Raw());
+            putNumber(out, tMoney, static_cast<const Currency*>(v.constData())->Raw());
             return;
         }
         if (v.metaType() == QMetaType::fromType<SqlTime>()) {
@@ -215,16 +244,18 @@ void encode(std::vector<std::byte>& out, const QVariant& v) {
 void skip(const std::byte*& p) {
     switch (Tag(std::uint8_t(*p++))) {
     case tInt:
+    case tLong:
+    case tMoney:
+        skipNumber(p);
+        return;
     case tDate:
     case tTime:
     case tSqlTime:
         p += 4;
         return;
-    case tLong:
     case tDouble:
     case tLocalStamp:
     case tSqlStamp:
-    case tMoney:
         p += 8;
         return;
     case tText:
@@ -245,9 +276,9 @@ QVariant decode(const std::byte* p) {
     case tNull:
         return {};
     case tInt:
-        return get<int>(p);
+        return int(getNumber(p));
     case tLong:
-        return get<qlonglong>(p);
+        return qlonglong(getNumber(p));
     case tDouble:
         return get<double>(p);
     case tFalse:
@@ -280,7 +311,7 @@ QVariant decode(const std::byte* p) {
         return QDateTime(QDate::fromJulianDay(day), QTime::fromMSecsSinceStartOfDay(ms));
     }
     case tMoney:
-        return QVariant::fromValue(Currency::FromRaw(get<std::int64_t>(p)));
+        return QVariant::fromValue(Currency::FromRaw(getNumber(p)));
     case tSqlTime:
         return QVariant::fromValue(SqlTime::FromUnits(get<std::int32_t>(p)));
     case tSqlStamp: {
@@ -364,11 +395,11 @@ void RowValues::Writer::appendNull() {
     ++m_count;
 }
 void RowValues::Writer::appendInt(std::int32_t value) {
-    put(m_bytes, tInt, value);
+    putNumber(m_bytes, tInt, value);
     ++m_count;
 }
 void RowValues::Writer::appendLong(std::int64_t value) {
-    put(m_bytes, tLong, value);
+    putNumber(m_bytes, tLong, value);
     ++m_count;
 }
 void RowValues::Writer::appendDouble(double value) {
@@ -380,7 +411,7 @@ void RowValues::Writer::appendBool(bool value) {
     ++m_count;
 }
 void RowValues::Writer::appendMoney(std::int64_t tenThousandths) {
-    put(m_bytes, tMoney, tenThousandths);
+    putNumber(m_bytes, tMoney, tenThousandths);
     ++m_count;
 }
 void RowValues::Writer::appendDate(std::int32_t julianDay) {

@@ -9,9 +9,10 @@
 
 namespace platform::data {
 
-// The values of one row, packed into a single block: each value a one-byte tag and its bytes (integers,
-// money and doubles as they are, texts with their length in one byte a character when every one lies below
-// U+0100 (Portuguese text does) and in UTF-16 otherwise, dates as day numbers, times as
+// The values of one row, packed into a single block: each value a one-byte tag and its bytes (integers and
+// money in as few bytes as their size needs, doubles as they are, texts with their length in one byte a
+// character when every one lies below U+0100 (Portuguese text does) and in UTF-16 otherwise, dates as day
+// numbers, times as
 // milliseconds, or as ten-thousandths of a second when they hold a digit below the millisecond). A row of a
 // dozen columns takes a few hundred bytes instead of a QVariant of 32 bytes per column plus the texts' own
 // blocks. Values are turned back into QVariant when they are read; a value of any other kind is kept in Qt's
