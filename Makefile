@@ -2,8 +2,11 @@
 JOBS ?= 2
 RELEASE := build/release
 TESTBUILD := build/test
+FUZZBUILD := build/fuzz
+# Seconds each fuzz target runs.
+FUZZ_SECONDS ?= 60
 
-.PHONY: all setup release run test bench format clean
+.PHONY: all setup release run test bench fuzz format clean
 
 all: release
 
@@ -35,6 +38,14 @@ bench: setup
 	$(RELEASE)/bench/bench_fotos
 	$(RELEASE)/bench/bench_reajuste
 	$(RELEASE)/bench/bench_inicio
+
+# The libFuzzer programs of tests/fuzz, built with clang, each run for FUZZ_SECONDS (scripts/fuzz).
+fuzz:
+	./scripts/setup fuzz
+	cmake -S . -B $(FUZZBUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 \
+		-DPIXADRO_FUZZ=ON -DPIXADRO_TESTS=OFF -DPIXADRO_BENCH=OFF
+	cmake --build $(FUZZBUILD) -j $(JOBS) --target fuzz_programs
+	FUZZ_SECONDS=$(FUZZ_SECONDS) ./scripts/fuzz $(FUZZBUILD)
 
 format:
 	find src tests bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i
