@@ -634,8 +634,8 @@ xls('cortada', lambda dados: struct.pack_into('<HH', dados, eof_da_folha(dados),
         {"compartilhados", "excede o limite de 1.000.000 textos compartilhados (o arquivo declara 2.000.000)."},
         {"registro", "está danificada e não pôde ser lida: um registro de 9000 bytes passa do tamanho"},
         {"texto_longo", "está danificada e não pôde ser lida: um texto compartilhado declara mais caracteres"},
-        {"sem_eof", "está danificada e não pôde ser lida: uma planilha declara as suas dimensões mais de uma vez."},
-        {"cortada", "está danificada e não pôde ser lida: uma planilha termina sem o registro EOF."},
+        {"sem_eof", "está danificada e não pôde ser lida: uma planilha declara as suas dimensões mais de uma vez"},
+        {"cortada", "está danificada e não pôde ser lida: uma planilha termina sem o registro EOF"},
     };
     for (const Caso& c : casos) {
         const QString arquivo = pasta.filePath(QString::fromUtf8(c.arquivo) + QStringLiteral(".xls"));
