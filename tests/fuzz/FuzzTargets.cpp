@@ -92,6 +92,14 @@ int fuzzJpeg(const std::uint8_t* data, std::size_t size) {
     // The editor's drags: a rectangle inside the picture, and one reaching past its top-left corner and its bottom.
     const std::array<QRect, 2> crops = {QRect(w / 4, h / 4, w / 2 + 1, h / 2 + 1), QRect(-2, -3, w / 2 + 3, h + 5)};
     for (const QRect& r : crops) {
+        if (r.width() > MaxJpegSide || r.height() > MaxJpegSide) {
+            try {
+                (void)cropToJpeg(picture.Bitmap(), r, 90);
+                check(false, "a crop longer than a JPEG holds is refused");
+            } catch (const EInvalidGraphic&) {
+            }
+            continue;
+        }
         const TJPEGImage copy = cropToJpeg(picture.Bitmap(), r, 90);
         check(copy.Width() == r.width() && copy.Height() == r.height(), "a crop has the rectangle's size");
         const QImage again = decodeJpeg(copy.SaveToBytes());
