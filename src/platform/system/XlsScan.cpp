@@ -226,7 +226,7 @@ private:
         }
         // A sheet ends with its EOF: FreeXL may lose the cells of one that does not (when the workbook has more
         // sheets), and never free them.
-        if (m_inSubstream && m_hasDimension)
+        if (m_inSubstream)
             damaged(QStringLiteral("uma planilha termina sem o registro EOF"));
         endSubstream();
     }
