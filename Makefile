@@ -2,8 +2,11 @@
 JOBS ?= 2
 RELEASE := build/release
 TESTBUILD := build/test
+FUZZBUILD := build/fuzz
+# Seconds each fuzz target runs.
+FUZZ_SECONDS ?= 60
 
-.PHONY: all setup release run test bench soak format clean package check-package docs
+.PHONY: all setup release run test bench soak fuzz format clean package check-package docs
 
 all: release
 
@@ -59,6 +62,14 @@ soak: setup
 	cmake --build $(RELEASE) -j $(JOBS) --target soak_dia soak_interrupcoes
 	dia=0; $(RELEASE)/tests/soak/soak_dia || dia=$$?; \
 	$(RELEASE)/tests/soak/soak_interrupcoes && [ $$dia -eq 0 ]
+
+# The libFuzzer programs of tests/fuzz, built with clang, each run for FUZZ_SECONDS (scripts/fuzz).
+fuzz:
+	./scripts/setup fuzz
+	cmake -S . -B $(FUZZBUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 \
+		-DPIXADRO_FUZZ=ON -DPIXADRO_TESTS=OFF -DPIXADRO_BENCH=OFF
+	cmake --build $(FUZZBUILD) -j $(JOBS) --target fuzz_programs
+	FUZZ_SECONDS=$(FUZZ_SECONDS) ./scripts/fuzz $(FUZZBUILD)
 
 format:
 	find src tests bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i

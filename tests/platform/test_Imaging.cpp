@@ -140,6 +140,28 @@ TEST(Jpeg, ASelectionBeyondThePictureKeepsItsSizeWithTheSourceInPlaceAndWhiteAro
     EXPECT_TRUE(platform::imaging::cropToJpeg(figura, QRect(5, 5, 10, 0)).Empty());
 }
 
+// A selection longer than a JPEG can hold is refused with its size, before its pixels are copied; the longest one
+// is copied.
+TEST(Jpeg, ASelectionPastTheLongestSideOfAJpegIsRefusedWithItsSize) {
+    QImage figura(4, 3, QImage::Format_RGB32);
+    figura.fill(qRgb(10, 120, 200));
+    using platform::imaging::MaxJpegSide;
+    for (const QRect& r : {QRect(-1, 0, 2, MaxJpegSide + 1), QRect(0, -5, MaxJpegSide + 3, 1)}) {
+        try {
+            (void)platform::imaging::cropToJpeg(figura, r);
+            ADD_FAILURE() << r.width() << " x " << r.height() << " was copied";
+        } catch (const platform::imaging::EInvalidGraphic& e) {
+            EXPECT_EQ(e.Message().toStdString(),
+                      QStringLiteral("O recorte tem %1 x %2 pixels; uma imagem JPEG tem no máximo 65500 "
+                                     "pixels de lado.")
+                          .arg(r.width())
+                          .arg(r.height())
+                          .toStdString());
+        }
+    }
+    EXPECT_EQ(platform::imaging::cropToJpeg(figura, QRect(0, 0, 1, MaxJpegSide)).Height(), MaxJpegSide);
+}
+
 TEST(Jpeg, KindsOfJpegThatOpen) {
     const QImage figura = testPicture(64, 48);
     struct Caso {

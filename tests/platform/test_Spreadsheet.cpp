@@ -574,14 +574,18 @@ with zipfile.ZipFile('limites.xlsx', 'w', zipfile.ZIP_DEFLATED) as z:
 // .xls files whose declarations would make FreeXL take the memory, or read past what holds them, are refused before
 // FreeXL reads them: a sheet's dimensions past the rows, the columns or the cells allowed, a shared-string table
 // that declares two million strings, a record longer than the format allows, a shared string longer than its
-// records. A long shared string that goes on in a CONTINUE record is read.
+// records, a first sheet of two without its EOF, cut there or running on into the next one and so declaring its
+// dimensions twice (FreeXL would lose the cells it took). A long shared string that goes on in a CONTINUE record is
+// read.
 TEST(PlanilhaLimites, CraftedXlsFilesAreRefusedBeforeTheyAreRead) {
     TempFolder pasta;
     ASSERT_TRUE(python(pasta, QStringLiteral(R"(
 import struct, xlwt
-def xls(nome, muda=None, longo=False):
+def xls(nome, muda=None, longo=False, outra=False):
     wb = xlwt.Workbook(encoding='utf-8')
     ws = wb.add_sheet('Folha')
+    if outra:
+        wb.add_sheet('Outra').write(0, 0, 'x')
     for i in range(3):
         ws.write(i, 0, 'texto %d' % i)
         ws.write(i, 1, i)
@@ -593,8 +597,7 @@ def xls(nome, muda=None, longo=False):
         muda(dados)
         open(nome + '.xls', 'wb').write(dados)
 # xlwt writes the workbook stream whole from the first sector (offset 512): the offset of a record's header there
-def registro(dados, tipo):
-    at = 512
+def registro(dados, tipo, at=512):
     while True:
         t, n = struct.unpack_from('<HH', dados, at)
         if t == tipo:
@@ -614,6 +617,11 @@ xls('registro', lambda dados: struct.pack_into('<H', dados, registro(dados, 0x02
 # the long string is the fourth of the table: its count of characters, after three of 'texto n'
 xls('texto_longo', lambda dados: struct.pack_into('<H', dados, registro(dados, 0x00FC) + 12 + 3 * 10, 20000), longo=True)
 xls('longo', longo=True)
+# the first sheet's EOF made a record of no meaning, or the end of the records
+def eof_da_folha(dados):
+    return registro(dados, 0x000A, registro(dados, 0x0200))
+xls('sem_eof', lambda dados: struct.pack_into('<H', dados, eof_da_folha(dados), 0x0013), outra=True)
+xls('cortada', lambda dados: struct.pack_into('<HH', dados, eof_da_folha(dados), 0, 0), outra=True)
 )")));
     struct Caso {
         const char* arquivo;
@@ -626,6 +634,8 @@ xls('longo', longo=True)
         {"compartilhados", "excede o limite de 1.000.000 textos compartilhados (o arquivo declara 2.000.000)."},
         {"registro", "está danificada e não pôde ser lida: um registro de 9000 bytes passa do tamanho"},
         {"texto_longo", "está danificada e não pôde ser lida: um texto compartilhado declara mais caracteres"},
+        {"sem_eof", "está danificada e não pôde ser lida: uma planilha declara as suas dimensões mais de uma vez"},
+        {"cortada", "está danificada e não pôde ser lida: uma planilha termina sem o registro EOF"},
     };
     for (const Caso& c : casos) {
         const QString arquivo = pasta.filePath(QString::fromUtf8(c.arquivo) + QStringLiteral(".xls"));

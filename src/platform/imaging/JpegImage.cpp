@@ -316,6 +316,12 @@ TJPEGImage cropToJpeg(const QImage& picture, const QRect& r, int quality) {
     result.CompressionQuality = quality;
     if (r.width() <= 0 || r.height() <= 0)
         return result;
+    if (r.width() > MaxJpegSide || r.height() > MaxJpegSide)
+        throw EInvalidGraphic(
+            QStringLiteral("O recorte tem %1 x %2 pixels; uma imagem JPEG tem no máximo %3 pixels de lado.")
+                .arg(r.width())
+                .arg(r.height())
+                .arg(MaxJpegSide));
     const QImage copy = copyRect(picture, r);
     result.Assign(copy, encodeJpeg(copy.constBits(), copy.width(), copy.height(), copy.bytesPerLine(), quality));
     return result;

@@ -23,6 +23,8 @@ public:
 
 // The largest picture accepted (a 24-megapixel photo is about a fifth of it).
 constexpr qint64 MaxPixels = 120'000'000;
+// The longest side a JPEG file holds (libjpeg's limit).
+constexpr int MaxJpegSide = 65500;
 // The largest picture file read (a JPEG of MaxPixels at the highest quality is well below it).
 constexpr qint64 MaxFileBytes = 256LL * 1024 * 1024;
 
@@ -89,7 +91,8 @@ private:
 };
 
 // The JPEG of the rectangle r of a picture at quality; outside the picture is white. Empty when r
-// has no width or height.
+// has no width or height. A rectangle with a side past MaxJpegSide, or of more than MaxPixels, raises
+// EInvalidGraphic before anything is copied.
 TJPEGImage cropToJpeg(const QImage& picture, const QRect& r, int quality = 90);
 
 } // namespace platform::imaging

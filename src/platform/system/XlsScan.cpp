@@ -224,6 +224,10 @@ private:
             record(type, length);
             at += 4 + length;
         }
+        // A sheet ends with its EOF: FreeXL may lose the cells of one that does not (when the workbook has more
+        // sheets), and never free them.
+        if (m_inSubstream)
+            damaged(QStringLiteral("uma planilha termina sem o registro EOF"));
         endSubstream();
     }
 
@@ -273,6 +277,9 @@ private:
             }
             break;
         case Dimension: {
+            // FreeXL takes a sheet's cells anew at each of its DIMENSION records and loses those taken before.
+            if (m_hasDimension)
+                damaged(QStringLiteral("uma planilha declara as suas dimensões mais de uma vez"));
             const qint64 rows = m_biff == 8 ? field(4, 4) : field(2, 2);
             const qint64 columns = m_biff == 8 ? field(10, 2) : field(6, 2);
             if (rows > m_limits.rows)
