@@ -73,6 +73,9 @@ TEST(RowValuesTest, EveryKindComesBackAsItWent) {
         QVariant::fromValue(Currency::FromRaw(std::numeric_limits<qint64>::max())),
         QVariant::fromValue(Currency::FromRaw(8191)),
         QVariant::fromValue(Currency::FromRaw(8192)),
+        // Texts on either side of the longest whose length fits its tag.
+        QVariant(QString(127, QChar(u'a'))),
+        QVariant(QString(128, QChar(u'b'))),
     };
     const RowValues row(values);
     ASSERT_EQ(row.size(), int(values.size()));
@@ -91,7 +94,8 @@ TEST(RowValuesTest, EveryKindComesBackAsItWent) {
     expectSame(row[9], values[9], "the original stays");
     EXPECT_FALSE(row[values.size()].isValid()) << "past the end";
 
-    // A small number takes its tag and one byte; every value after it is still found.
+    // A small number takes its tag and one byte; every value after it is still found (here a short text: its tag,
+    // which holds its length, and its three bytes).
     struct Tamanho {
         QVariant valor;
         std::size_t bytes;
@@ -102,7 +106,7 @@ TEST(RowValuesTest, EveryKindComesBackAsItWent) {
                     {QVariant(qlonglong(std::numeric_limits<qint64>::min())), 11}};
     for (const Tamanho& t : tamanhos) {
         const RowValues linha({t.valor, QVariant(QStringLiteral("fim"))});
-        EXPECT_EQ(linha.byteSize(), t.bytes + 5) << qPrintable(t.valor.toString());
+        EXPECT_EQ(linha.byteSize(), t.bytes + 4) << qPrintable(t.valor.toString());
         expectSame(linha[0], t.valor, "the number");
         EXPECT_EQ(linha[1].toString(), QStringLiteral("fim"));
     }
@@ -113,7 +117,7 @@ TEST(RowValuesTest, EveryKindComesBackAsItWent) {
 TEST(RowValuesTest, TextsOfOneByteCharactersTakeOneByteEach) {
     const QString portugues = QStringLiteral("Observação do pedido número 123");
     const RowValues daString(std::vector<QVariant>{portugues});
-    EXPECT_EQ(daString.byteSize(), size_t(1 + 1 + portugues.size()));
+    EXPECT_EQ(daString.byteSize(), size_t(1 + portugues.size())) << "a short text's length is in its tag";
     EXPECT_EQ(daString[0].toString(), portugues);
 
     RowValues::Writer w;
@@ -128,7 +132,7 @@ TEST(RowValuesTest, TextsOfOneByteCharactersTakeOneByteEach) {
     EXPECT_EQ(doBanco[1].toString(), QStringLiteral("CAI"));
     EXPECT_EQ(doBanco[2].toString(), QStringLiteral("Aç"));
     EXPECT_EQ(doBanco[3].toString(), QStringLiteral("Preço em €"));
-    EXPECT_EQ(doBanco.byteSize(), size_t(2 + portugues.size() + 2 + 3 + 2 + 2 + 2 + 10 * 2));
+    EXPECT_EQ(doBanco.byteSize(), size_t(1 + portugues.size() + 1 + 3 + 1 + 2 + 2 + 10 * 2));
 }
 
 // A time to the ten-thousandth of a second takes no more room in a row than one to the millisecond, and a

@@ -37,7 +37,21 @@ enum Tag : std::uint8_t {
     tLatin1,     // length, one byte per character: a text whose characters all lie below U+0100
 };
 
+// A tag from here up is a tLatin1 text of fewer than ShortLatin1Limit characters with its length in the tag.
+constexpr std::uint8_t tShortLatin1 = 0x80;
+constexpr std::size_t ShortLatin1Limit = 0x80;
+
 void putLength(std::vector<std::byte>& out, std::uint32_t n);
+
+// A text of one byte a character: short ones carry their length in the tag.
+void putLatin1(std::vector<std::byte>& out, std::size_t size) {
+    if (size < ShortLatin1Limit) {
+        out.push_back(std::byte(tShortLatin1 + size));
+        return;
+    }
+    out.push_back(std::byte(tLatin1));
+    putLength(out, std::uint32_t(size));
+}
 
 // Whether every character of the text fits one byte.
 bool isLatin1(const QChar* text, qsizetype size) {
@@ -58,8 +72,7 @@ void putText(std::vector<std::byte>& out, const QChar* text, qsizetype size) {
             std::memcpy(out.data() + at, text, std::size_t(size) * sizeof(QChar));
         return;
     }
-    out.push_back(std::byte(tLatin1));
-    putLength(out, std::uint32_t(size));
+    putLatin1(out, std::size_t(size));
     const std::size_t at = out.size();
     out.resize(at + std::size_t(size));
     for (qsizetype i = 0; i < size; ++i)
@@ -242,6 +255,10 @@ void encode(std::vector<std::byte>& out, const QVariant& v) {
 
 // Moves past one value.
 void skip(const std::byte*& p) {
+    if (const auto tag = std::uint8_t(*p); tag >= tShortLatin1) {
+        p += 1 + (tag - tShortLatin1);
+        return;
+    }
     switch (Tag(std::uint8_t(*p++))) {
     case tInt:
     case tLong:
@@ -272,6 +289,8 @@ void skip(const std::byte*& p) {
 }
 
 QVariant decode(const std::byte* p) {
+    if (const auto tag = std::uint8_t(*p); tag >= tShortLatin1)
+        return QString::fromLatin1(reinterpret_cast<const char*>(p + 1), qsizetype(tag - tShortLatin1));
     switch (Tag(std::uint8_t(*p++))) {
     case tNull:
         return {};
@@ -458,7 +477,11 @@ void RowValues::Writer::appendUtf8(const char* data, std::size_t size, int maxCh
     // Plain ASCII goes into the row as it stands, a byte a character.
     if (maxChars >= 0 && size > std::size_t(maxChars))
         size = std::size_t(maxChars);
-    putBlock(m_bytes, tLatin1, data, size, std::uint32_t(size));
+    putLatin1(m_bytes, size);
+    const std::size_t at = m_bytes.size();
+    m_bytes.resize(at + size);
+    if (size)
+        std::memcpy(m_bytes.data() + at, data, size);
     ++m_count;
 }
 
