@@ -39,6 +39,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QShortcut>
 #include <QStackedWidget>
@@ -120,7 +121,11 @@ QImage figuraBoasVindas() {
 TFrImagensSistema::TFrImagensSistema(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("FrImagensSistema"));
     setWindowTitle(QStringLiteral("Sistema de Tratamento e Cadastro de Imagens"));
-    resize(1366, 768);
+    // Its designed size, within the screen it opens on (shown maximized where a window manager allows it).
+    QSize tamanho(1366, 768);
+    if (const QScreen* tela = screen())
+        tamanho = tamanho.boundedTo(tela->availableGeometry().size());
+    resize(tamanho);
 
     auto* central = new QWidget(this);
     auto* linha = new QHBoxLayout(central);

@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -134,6 +135,17 @@ TEST_F(JanelaTest, OpenCutSaveSearchPreviewAndDelete) {
     EXPECT_FALSE(controle<platform::widgets::TImage>("Image3")->HasPicture())
         << "the deleted picture leaves the preview";
     EXPECT_THROW(janela->Excluir1Click(), platform::EDatabaseError) << "nothing left to delete";
+}
+
+// Where nothing maximizes it (no window manager), a window opens within the screen, not at its designed 1366 x 768
+// past a smaller screen's edge.
+TEST_F(JanelaTest, ANewWindowFitsTheScreenItOpensOn) {
+    TFrImagensSistema nova;
+    ASSERT_NE(nova.screen(), nullptr);
+    const QSize tela = nova.screen()->availableGeometry().size();
+    ASSERT_LT(tela.width(), 1366) << "the test screen is smaller than the designed size";
+    EXPECT_LE(nova.width(), tela.width());
+    EXPECT_LE(nova.height(), tela.height());
 }
 
 TEST_F(JanelaTest, InitialStateAndEveryMode) {
