@@ -65,6 +65,14 @@ inline QString& pastaDoServidor() {
     std::exit(1);
 }
 
+// Runs the prepared statement of q with these values bound in order; a refusal ends the program.
+inline void executaComValores(QSqlQuery& q, const QVariantList& valores) {
+    for (int i = 0; i < valores.size(); ++i)
+        q.bindValue(i, valores[i]);
+    if (!q.exec())
+        falha(QStringLiteral("SQL failed: %1\n%2").arg(q.lastQuery(), q.lastError().text()));
+}
+
 // Runs a program to its end; answers its exit code and puts what it wrote in saida (both streams).
 inline int executa(const QString& programa, const QStringList& argumentos, QString* saida = nullptr,
                    int msLimite = 600000) {

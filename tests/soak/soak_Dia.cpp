@@ -50,12 +50,7 @@ void preparaRelatorio(const QString& banco) {
     QSqlDatabase db = c.db();
     db.transaction();
     QSqlQuery q(db);
-    auto exec = [&q](const QVariantList& valores) {
-        for (int i = 0; i < valores.size(); ++i)
-            q.bindValue(i, valores[i]);
-        if (!q.exec())
-            soak::falha(QStringLiteral("SQL failed: %1\n%2").arg(q.lastQuery(), q.lastError().text()));
-    };
+    auto exec = [&q](const QVariantList& valores) { soak::executaComValores(q, valores); };
     auto chave = [](int i) { return QStringLiteral("%1").arg(i, 10, 10, QLatin1Char('0')); };
     auto produto = [](int i) { return QStringLiteral("%1").arg(1 + i % Produtos, 6, 10, QLatin1Char('0')); };
     q.prepare(QStringLiteral("insert into CADASTRO (CODCAD, NOME, FANTASIA, ATIVO) values (?, ?, ?, 'S')"));

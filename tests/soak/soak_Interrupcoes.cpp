@@ -65,12 +65,7 @@ void prepara(const QString& banco, const QString& pasta) {
     QSqlDatabase db = c.db();
     db.transaction();
     QSqlQuery q(db);
-    auto exec = [&q](const QVariantList& valores) {
-        for (int i = 0; i < valores.size(); ++i)
-            q.bindValue(i, valores[i]);
-        if (!q.exec())
-            soak::falha(QStringLiteral("SQL failed: %1\n%2").arg(q.lastQuery(), q.lastError().text()));
-    };
+    auto exec = [&q](const QVariantList& valores) { soak::executaComValores(q, valores); };
     q.prepare(QStringLiteral("insert into GRUPOPROD (ID, CODIGO, NOME, TIPO) values (9000, '900', 'GRUPO REAJUSTE', "
                              "'GP')"));
     exec({});
