@@ -575,17 +575,21 @@ with zipfile.ZipFile('limites.xlsx', 'w', zipfile.ZIP_DEFLATED) as z:
 // FreeXL reads them: a sheet's dimensions past the rows, the columns or the cells allowed, a shared-string table
 // that declares two million strings, a record longer than the format allows, a shared string longer than its
 // records, a first sheet of two without its EOF, cut there or running on into the next one and so declaring its
-// dimensions twice (FreeXL would lose the cells it took). A long shared string that goes on in a CONTINUE record is
-// read.
+// dimensions twice (FreeXL would lose the cells it took), a first sheet of two without its dimensions or not where
+// the workbook lists it (FreeXL would take the cells of the sheet read last for it), more sheets than allowed. A
+// long shared string that goes on in a CONTINUE record is read, and so is a sheet without its dimensions when it is
+// the only one.
 TEST(PlanilhaLimites, CraftedXlsFilesAreRefusedBeforeTheyAreRead) {
     TempFolder pasta;
     ASSERT_TRUE(python(pasta, QStringLiteral(R"(
 import struct, xlwt
-def xls(nome, muda=None, longo=False, outra=False):
+def xls(nome, muda=None, longo=False, outra=False, mais=0):
     wb = xlwt.Workbook(encoding='utf-8')
     ws = wb.add_sheet('Folha')
     if outra:
         wb.add_sheet('Outra').write(0, 0, 'x')
+    for i in range(mais):
+        wb.add_sheet('F%d' % i)
     for i in range(3):
         ws.write(i, 0, 'texto %d' % i)
         ws.write(i, 1, i)
@@ -597,11 +601,13 @@ def xls(nome, muda=None, longo=False, outra=False):
         muda(dados)
         open(nome + '.xls', 'wb').write(dados)
 # xlwt writes the workbook stream whole from the first sector (offset 512): the offset of a record's header there
-def registro(dados, tipo, at=512):
+def registro(dados, tipo, at=512, depois=0):
     while True:
         t, n = struct.unpack_from('<HH', dados, at)
         if t == tipo:
-            return at
+            if depois == 0:
+                return at
+            depois -= 1
         at += 4 + n
 def dimensoes(linhas, colunas):
     def muda(dados):
@@ -622,6 +628,15 @@ def eof_da_folha(dados):
     return registro(dados, 0x000A, registro(dados, 0x0200))
 xls('sem_eof', lambda dados: struct.pack_into('<H', dados, eof_da_folha(dados), 0x0013), outra=True)
 xls('cortada', lambda dados: struct.pack_into('<HH', dados, eof_da_folha(dados), 0, 0), outra=True)
+# the first sheet's DIMENSION made a record of no meaning; the second sheet listed a byte past its BOF
+sem_dimensoes = lambda dados: struct.pack_into('<H', dados, registro(dados, 0x0200), 0x0013)
+xls('sem_dimensoes', sem_dimensoes, outra=True)
+xls('sem_dimensoes_unica', sem_dimensoes)
+def fora_do_lugar(dados):
+    at = registro(dados, 0x0085, depois=1) + 4
+    struct.pack_into('<I', dados, at, struct.unpack_from('<I', dados, at)[0] + 1)
+xls('fora_do_lugar', fora_do_lugar, outra=True)
+xls('planilhas', mais=1024)
 )")));
     struct Caso {
         const char* arquivo;
@@ -636,6 +651,10 @@ xls('cortada', lambda dados: struct.pack_into('<HH', dados, eof_da_folha(dados),
         {"texto_longo", "está danificada e não pôde ser lida: um texto compartilhado declara mais caracteres"},
         {"sem_eof", "está danificada e não pôde ser lida: uma planilha declara as suas dimensões mais de uma vez"},
         {"cortada", "está danificada e não pôde ser lida: uma planilha termina sem o registro EOF"},
+        {"sem_dimensoes",
+         "está danificada e não pôde ser lida: uma planilha sem o registro das suas dimensões não é a última"},
+        {"fora_do_lugar", "está danificada e não pôde ser lida: uma planilha não está no lugar que o arquivo indica"},
+        {"planilhas", "excede o limite de 1.024 planilhas num arquivo .xls."},
     };
     for (const Caso& c : casos) {
         const QString arquivo = pasta.filePath(QString::fromUtf8(c.arquivo) + QStringLiteral(".xls"));
@@ -647,6 +666,9 @@ xls('cortada', lambda dados: struct.pack_into('<HH', dados, eof_da_folha(dados),
     const Spreadsheet longo(pasta.filePath(QStringLiteral("longo.xls")));
     EXPECT_EQ(longo.Cell(4, 1), QString(9000, u'L'));
     EXPECT_EQ(longo.Cell(3, 1), QStringLiteral("texto 2"));
+    const Spreadsheet unica(pasta.filePath(QStringLiteral("sem_dimensoes_unica.xls")));
+    EXPECT_EQ(unica.Cell(3, 1), QStringLiteral("texto 2"));
+    EXPECT_EQ(unica.Cell(3, 2), QStringLiteral("2"));
 }
 
 // ---- quick XML reading -------------------------------------------------------------------------------------------

@@ -1266,6 +1266,7 @@ void checkXls(const QString& fileName) {
     limits.columns = Spreadsheet::MaxColumns;
     limits.cells = Spreadsheet::MaxXlsCells;
     limits.sharedStrings = Spreadsheet::MaxSharedStrings;
+    limits.sheets = Spreadsheet::MaxXlsSheets;
     const std::optional<XlsProblem> problem = scanXls(reinterpret_cast<const char*>(bytes), size, limits);
     if (!problem)
         return;
@@ -1284,6 +1285,8 @@ void checkXls(const QString& fileName) {
     case XlsProblem::Kind::SharedStrings:
         overLimit(fileName, QStringLiteral("%1 textos compartilhados (o arquivo declara %2)")
                                 .arg(countText(Spreadsheet::MaxSharedStrings), countText(problem->declared)));
+    case XlsProblem::Kind::Sheets:
+        overLimit(fileName, QStringLiteral("%1 planilhas num arquivo .xls").arg(countText(Spreadsheet::MaxXlsSheets)));
     }
 }
 
@@ -1297,7 +1300,8 @@ void readXls(const QString& fileName, Spreadsheet& sheet) {
                 freexl_close(h);
         }
     } closer{handle};
-    if (freexl_open(QFile::encodeName(fileName).constData(), &handle) != FREEXL_OK)
+    // FreeXL answers OK without a workbook when it stops on a record it cannot take.
+    if (freexl_open(QFile::encodeName(fileName).constData(), &handle) != FREEXL_OK || !handle)
         damaged(fileName, QStringLiteral("o formato do Excel 97-2003 não foi reconhecido"));
     unsigned int sheets = 0;
     if (freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &sheets) != FREEXL_OK || sheets == 0)

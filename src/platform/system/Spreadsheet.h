@@ -73,6 +73,8 @@ public:
     // The cells (rows times columns) the sheets of an .xls declare together, for which FreeXL takes memory
     // whether they hold anything or not.
     static constexpr qint64 MaxXlsCells = 2'000'000;
+    // The sheets an .xls lists: FreeXL looks through all of them for each sheet it reads.
+    static constexpr int MaxXlsSheets = 1024;
 
     // Reads the file; raises ESpreadsheetError (in Portuguese) when it is missing, is not a spreadsheet, is damaged,
     // has no worksheet, or passes a limit.

@@ -22,6 +22,7 @@ enum : quint16 {
     Eof = 0x000A,
     Continue = 0x003C,
     Sst = 0x00FC,
+    BoundSheet = 0x0085,
     Dimension = 0x0200,
     Format = 0x041E,
     Label = 0x0204,
@@ -221,7 +222,7 @@ private:
             }
             // FreeXL reads each record into the same buffer, and reads fields past a short record there.
             std::memcpy(m_record.data(), stream.constData() + at + 4, length);
-            record(type, length);
+            record(type, length, at);
             at += 4 + length;
         }
         // A sheet ends with its EOF: FreeXL may lose the cells of one that does not (when the workbook has more
@@ -229,6 +230,20 @@ private:
         if (m_inSubstream)
             damaged(QStringLiteral("uma planilha termina sem o registro EOF"));
         endSubstream();
+        checkSheetsWithoutDimensions();
+    }
+
+    // After its first pass FreeXL takes the cells of each listed sheet that declared no dimensions, but takes them
+    // for the sheet read last, not for that one: the cells of the last are lost when it had its own, and FreeXL
+    // stops the program when no listed sheet was read last. Only the sheet read last may go without dimensions.
+    void checkSheetsWithoutDimensions() const {
+        for (size_t i = 0; i < m_sheets.size(); ++i) {
+            if (m_sheets[i].dimensioned || (m_active && *m_active == i))
+                continue;
+            if (!m_sheets[i].found)
+                damaged(QStringLiteral("uma planilha não está no lugar que o arquivo indica"));
+            damaged(QStringLiteral("uma planilha sem o registro das suas dimensões não é a última do arquivo"));
+        }
     }
 
     // A field of the current record; past its length, what the buffer still holds of an earlier one. Past the
@@ -239,7 +254,7 @@ private:
         return le(m_record.data() + at, bytes);
     }
 
-    void record(quint32 type, qint64 length) {
+    void record(quint32 type, qint64 length, qint64 at) {
         if (type == Continue) {
             if (m_previous == Sst)
                 continueStrings(length);
@@ -258,6 +273,15 @@ private:
             if (type != Bof)
                 damaged(QStringLiteral("falta o registro BOF de uma planilha"));
             m_inSubstream = true;
+            // FreeXL reads the sheet whose listed start is this BOF's offset, the first one listed there; none when
+            // no sheet starts here.
+            m_active.reset();
+            for (size_t i = 0; i < m_sheets.size(); ++i)
+                if (m_sheets[i].start == at) {
+                    m_active = i;
+                    m_sheets[i].found = true;
+                    break;
+                }
             return;
         }
         switch (type) {
@@ -288,9 +312,16 @@ private:
                 over(XlsProblem::Kind::Columns, columns);
             m_declared += rows * columns; // FreeXL takes the cells at every DIMENSION
             m_hasDimension = true;
+            if (m_active)
+                m_sheets[*m_active].dimensioned = true;
             addCells(0);
             break;
         }
+        case BoundSheet: // the listing of a sheet, whatever the substream
+            if (qint64(m_sheets.size()) >= m_limits.sheets)
+                over(XlsProblem::Kind::Sheets, qint64(m_sheets.size()) + 1);
+            m_sheets.push_back({field(0, 4), false, false});
+            break;
         case Format:
             if (m_biff == 8)
                 checkText(2, 4, length);
@@ -417,6 +448,14 @@ private:
     quint32 m_miniCutoff = 0;
     quint32 m_rootStart = EndOfChain, m_rootSize = 0;
     quint32 m_bookStart = 0, m_bookSize = 0;
+
+    struct Sheet {
+        qint64 start;     // the offset of its BOF in the workbook stream, as listed
+        bool found;       // a BOF stood there
+        bool dimensioned; // it declared its dimensions
+    };
+    std::vector<Sheet> m_sheets;    // as listed, in order
+    std::optional<size_t> m_active; // the sheet FreeXL reads now
 
     std::array<char, MaxRecordBytes> m_record{};
     quint32 m_previous = 0;

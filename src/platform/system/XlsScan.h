@@ -19,13 +19,14 @@ struct XlsLimits {
     qint64 columns = 0;       // of one sheet's dimensions, and past the last column of a cell
     qint64 cells = 0;         // rows times columns of all the sheets together
     qint64 sharedStrings = 0; // the count the shared-string table declares
+    qint64 sheets = 0;        // the sheets the workbook lists
 };
 
 struct XlsProblem {
-    enum class Kind { Damaged, Rows, Columns, Cells, SharedStrings };
+    enum class Kind { Damaged, Rows, Columns, Cells, SharedStrings, Sheets };
     Kind kind = Kind::Damaged;
     // Damaged: what is wrong, in Portuguese ("a tabela de setores aponta para fora do arquivo"); otherwise how many
-    // rows, columns, cells or shared strings the file declares.
+    // rows, columns, cells, shared strings or sheets the file declares.
     QString damage;
     qint64 declared = 0;
 };
