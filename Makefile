@@ -52,6 +52,7 @@ check-package:
 
 # The manual's screenshots, taken from the real windows on Xvfb into docs/manual/imagens/.
 docs: setup
+	./scripts/setup package
 	cmake -S . -B $(RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=Release -DPIXADRO_TESTS=OFF -DPIXADRO_BENCH=ON
 	cmake --build $(RELEASE) -j $(JOBS) --target pixadro pixadro_navegador
 	./scripts/capture-docs $(RELEASE)

@@ -3,6 +3,9 @@
 #include "platform/core/Errors.h"
 #include "platform/core/MessageService.h"
 
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QPointer>
@@ -22,6 +25,42 @@
 namespace platform::widgets {
 
 namespace {
+
+// Texts of Qt's file dialogs that Qt's Portuguese catalogue does not have: the kind of a folder or a drive.
+class MissingQtTexts final : public QTranslator {
+public:
+    using QTranslator::QTranslator;
+    bool isEmpty() const override { return false; }
+    QString translate(const char* context, const char* sourceText, const char*, int) const override {
+        if (qstrcmp(context, "QAbstractFileIconProvider") != 0)
+            return {};
+        static const std::pair<const char*, const char*> texts[] = {
+            {"Folder", "Pasta"},    {"Drive", "Unidade"}, {"Unknown", "Desconhecido"},
+            {"Shortcut", "Atalho"}, {"Alias", "Atalho"},
+        };
+        for (const auto& [english, portuguese] : texts)
+            if (qstrcmp(sourceText, english) == 0)
+                return QString::fromUtf8(portuguese);
+        return {};
+    }
+};
+
+// Qt's file dialog writes sizes and dates in the system's locale, English where the session is not set to
+// Portuguese: this writes them in the program's.
+class PortugueseFileColumns final : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    QVariant data(const QModelIndex& index, int role) const override {
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (role != Qt::DisplayRole || !files || (index.column() != 1 && index.column() != 3))
+            return QIdentityProxyModel::data(index, role);
+        const QModelIndex file = mapToSource(index);
+        if (index.column() == 3)
+            return QLocale().toString(files->lastModified(file), QLocale::ShortFormat);
+        return files->isDir(file) ? QVariant(QString()) : QVariant(QLocale().formattedDataSize(files->size(file)));
+    }
+};
+
 bool gTerminated = false;
 bool gRunning = false;
 
@@ -121,10 +160,14 @@ bool TApplication::InstallPortuguese() {
     qt = traducao.release();
     qt->setParent(qApp);
     QCoreApplication::installTranslator(qt);
+    QCoreApplication::installTranslator(new MissingQtTexts(qt));
     return true;
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {
+    if (event->type() == QEvent::Polish)
+        if (auto* files = qobject_cast<QFileDialog*>(receiver); files && !files->proxyModel())
+            files->setProxyModel(new PortugueseFileColumns(files));
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& e) {

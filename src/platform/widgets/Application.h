@@ -15,6 +15,7 @@ class TApplication : public QApplication {
 public:
     TApplication(int& argc, char** argv);
 
+    // Also gives each of Qt's file dialogs, as it is first shown, its sizes and dates in the program's locale.
     bool notify(QObject* receiver, QEvent* event) override;
 
     // Qt's own texts (file dialogs, standard buttons, camera dialogs) in Portuguese (Brazil), and the
