@@ -576,9 +576,9 @@ with zipfile.ZipFile('limites.xlsx', 'w', zipfile.ZIP_DEFLATED) as z:
 // that declares two million strings, a record longer than the format allows, a shared string longer than its
 // records, a first sheet of two without its EOF, cut there or running on into the next one and so declaring its
 // dimensions twice (FreeXL would lose the cells it took), a first sheet of two without its dimensions or not where
-// the workbook lists it (FreeXL would take the cells of the sheet read last for it), more sheets than allowed. A
-// long shared string that goes on in a CONTINUE record is read, and so is a sheet without its dimensions when it is
-// the only one.
+// the workbook lists it (FreeXL would take the cells of the sheet read last for it), more sheets than allowed, a cell
+// given two values (FreeXL would lose the text of the first). A long shared string that goes on in a CONTINUE record
+// is read, and so is a sheet without its dimensions when it is the only one.
 TEST(PlanilhaLimites, CraftedXlsFilesAreRefusedBeforeTheyAreRead) {
     TempFolder pasta;
     ASSERT_TRUE(python(pasta, QStringLiteral(R"(
@@ -637,6 +637,8 @@ def fora_do_lugar(dados):
     struct.pack_into('<I', dados, at, struct.unpack_from('<I', dados, at)[0] + 1)
 xls('fora_do_lugar', fora_do_lugar, outra=True)
 xls('planilhas', mais=1024)
+# the second text of the first column given to the first row, whose first cell already has one
+xls('celula_dupla', lambda dados: struct.pack_into('<H', dados, registro(dados, 0x00FD, depois=1) + 4, 0))
 )")));
     struct Caso {
         const char* arquivo;
@@ -655,6 +657,7 @@ xls('planilhas', mais=1024)
          "está danificada e não pôde ser lida: uma planilha sem o registro das suas dimensões não é a última"},
         {"fora_do_lugar", "está danificada e não pôde ser lida: uma planilha não está no lugar que o arquivo indica"},
         {"planilhas", "excede o limite de 1.024 planilhas num arquivo .xls."},
+        {"celula_dupla", "está danificada e não pôde ser lida: uma célula tem mais de um valor na mesma planilha"},
     };
     for (const Caso& c : casos) {
         const QString arquivo = pasta.filePath(QString::fromUtf8(c.arquivo) + QStringLiteral(".xls"));

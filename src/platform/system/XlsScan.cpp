@@ -331,19 +331,19 @@ private:
                 checkText(6, 8, length);
             else if (8 + qint64(field(6, 2)) > length)
                 shortText();
-            cell(field(0, 2), field(2, 2));
+            cell(field(0, 2), field(2, 2), 1);
             break;
         case MulRk: {
             // FreeXL reads a value while (offset + 6) < length, from offset 4, one column each
             const qint64 values = length > 10 ? (length - 11) / 6 + 1 : 0;
-            cell(field(0, 2), field(2, 2) + std::max<qint64>(values - 1, 0));
+            cell(field(0, 2), field(2, 2), values);
             break;
         }
         case LabelSst:
         case Number:
         case Rk:
         case BoolErr:
-            cell(field(0, 2), field(2, 2));
+            cell(field(0, 2), field(2, 2), 1);
             break;
         default:
             break;
@@ -364,7 +364,9 @@ private:
         damaged(QStringLiteral("um texto declara mais caracteres do que o seu registro tem"));
     }
 
-    void cell(qint64 row, qint64 lastColumn) {
+    // A record giving the values of count cells of a row, from a column on.
+    void cell(qint64 row, qint64 column, qint64 count) {
+        const qint64 lastColumn = column + std::max<qint64>(count - 1, 0);
         if (row >= m_limits.rows)
             over(XlsProblem::Kind::Rows, row + 1);
         if (lastColumn >= m_limits.columns)
@@ -372,6 +374,22 @@ private:
         m_maxRow = std::max(m_maxRow, row);
         m_maxColumn = std::max(m_maxColumn, lastColumn);
         m_hasCells = true;
+        for (qint64 c = column; c < column + count; ++c)
+            written(row * m_limits.columns + c);
+    }
+
+    // FreeXL keeps a new value over a cell's old one without freeing the old one's text (a text, a date, a
+    // time): a cell may have one value in its sheet.
+    void written(qint64 at) {
+        if (m_written.empty())
+            m_written.resize(size_t((m_limits.rows * m_limits.columns + 63) / 64));
+        quint64& word = m_written[size_t(at / 64)];
+        const quint64 bit = quint64(1) << (at % 64);
+        if (word & bit)
+            damaged(QStringLiteral("uma célula tem mais de um valor na mesma planilha"));
+        if (word == 0)
+            m_touched.push_back(size_t(at / 64));
+        word |= bit;
     }
 
     void addCells(qint64 cells) {
@@ -387,6 +405,9 @@ private:
         }
         m_hasDimension = m_hasCells = false;
         m_maxRow = m_maxColumn = 0;
+        for (const size_t w : m_touched)
+            m_written[w] = 0;
+        m_touched.clear();
     }
 
     // The shared strings from offset at of the current record, as FreeXL reads them: a string whose characters
@@ -463,6 +484,8 @@ private:
     bool m_inSubstream = false;
     bool m_hasDimension = false, m_hasCells = false;
     qint64 m_maxRow = 0, m_maxColumn = 0;
+    std::vector<quint64> m_written; // a bit for each cell the sheet gave a value, by row then column
+    std::vector<size_t> m_touched;  // the words of m_written with a bit set
     qint64 m_declared = 0;
     bool m_stringsStarted = false;
     qint64 m_stringCount = 0, m_stringIndex = 0;
