@@ -576,13 +576,14 @@ with zipfile.ZipFile('limites.xlsx', 'w', zipfile.ZIP_DEFLATED) as z:
 // that declares two million strings, a record longer than the format allows, a shared string longer than its
 // records, a first sheet of two without its EOF, cut there or running on into the next one and so declaring its
 // dimensions twice (FreeXL would lose the cells it took), a first sheet of two without its dimensions or not where
-// the workbook lists it (FreeXL would take the cells of the sheet read last for it), more sheets than allowed, a cell
-// given two values (FreeXL would lose the text of the first). A long shared string that goes on in a CONTINUE record
-// is read, and so is a sheet without its dimensions when it is the only one.
+// the workbook lists it (FreeXL would take the cells of the sheet read last for it), more sheets than allowed, a date
+// cell given a second value (FreeXL would lose the text it wrote the first out as). A long shared string that goes on
+// in a CONTINUE record is read, so is a sheet without its dimensions when it is the only one, and so is a second
+// shared text for a cell (FreeXL keeps the last).
 TEST(PlanilhaLimites, CraftedXlsFilesAreRefusedBeforeTheyAreRead) {
     TempFolder pasta;
     ASSERT_TRUE(python(pasta, QStringLiteral(R"(
-import struct, xlwt
+import datetime, struct, xlwt
 def xls(nome, muda=None, longo=False, outra=False, mais=0):
     wb = xlwt.Workbook(encoding='utf-8')
     ws = wb.add_sheet('Folha')
@@ -637,8 +638,30 @@ def fora_do_lugar(dados):
     struct.pack_into('<I', dados, at, struct.unpack_from('<I', dados, at)[0] + 1)
 xls('fora_do_lugar', fora_do_lugar, outra=True)
 xls('planilhas', mais=1024)
-# the second text of the first column given to the first row, whose first cell already has one
-xls('celula_dupla', lambda dados: struct.pack_into('<H', dados, registro(dados, 0x00FD, depois=1) + 4, 0))
+# a second value for a cell: the second row's date given to the first row's date cell (FreeXL writes a date out as
+# a text), or the second row's shared text to the first row's
+def celula(dados, tipos, coluna, depois):
+    at = 512
+    while True:
+        t, n = struct.unpack_from('<HH', dados, at)
+        if t in tipos and struct.unpack_from('<H', dados, at + 6)[0] == coluna:
+            if depois == 0:
+                return at
+            depois -= 1
+        at += 4 + n
+def datas(nome, muda):
+    wb = xlwt.Workbook(encoding='utf-8')
+    ws = wb.add_sheet('Folha')
+    data = xlwt.easyxf(num_format_str='DD/MM/YYYY')
+    for i in range(3):
+        ws.write(i, 0, 'texto %d' % i)
+        ws.write(i, 1, datetime.date(2026, 3, 5 + i), data)
+    wb.save(nome + '.xls')
+    dados = bytearray(open(nome + '.xls', 'rb').read())
+    muda(dados)
+    open(nome + '.xls', 'wb').write(dados)
+datas('data_dupla', lambda dados: struct.pack_into('<H', dados, celula(dados, (0x0203, 0x027E), 1, 1) + 4, 0))
+datas('texto_duplo', lambda dados: struct.pack_into('<H', dados, celula(dados, (0x00FD,), 0, 1) + 4, 0))
 )")));
     struct Caso {
         const char* arquivo;
@@ -657,7 +680,7 @@ xls('celula_dupla', lambda dados: struct.pack_into('<H', dados, registro(dados, 
          "está danificada e não pôde ser lida: uma planilha sem o registro das suas dimensões não é a última"},
         {"fora_do_lugar", "está danificada e não pôde ser lida: uma planilha não está no lugar que o arquivo indica"},
         {"planilhas", "excede o limite de 1.024 planilhas num arquivo .xls."},
-        {"celula_dupla", "está danificada e não pôde ser lida: uma célula tem mais de um valor na mesma planilha"},
+        {"data_dupla", "está danificada e não pôde ser lida: uma célula com texto recebe outro valor na mesma"},
     };
     for (const Caso& c : casos) {
         const QString arquivo = pasta.filePath(QString::fromUtf8(c.arquivo) + QStringLiteral(".xls"));
@@ -672,6 +695,9 @@ xls('celula_dupla', lambda dados: struct.pack_into('<H', dados, registro(dados, 
     const Spreadsheet unica(pasta.filePath(QStringLiteral("sem_dimensoes_unica.xls")));
     EXPECT_EQ(unica.Cell(3, 1), QStringLiteral("texto 2"));
     EXPECT_EQ(unica.Cell(3, 2), QStringLiteral("2"));
+    const Spreadsheet duplo(pasta.filePath(QStringLiteral("texto_duplo.xls")));
+    EXPECT_EQ(duplo.Cell(1, 1), QStringLiteral("texto 1"));
+    EXPECT_EQ(duplo.Cell(1, 2), QStringLiteral("05/03/2026"));
 }
 
 // ---- quick XML reading -------------------------------------------------------------------------------------------

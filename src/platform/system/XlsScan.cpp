@@ -1,6 +1,7 @@
 #include "platform/system/XlsScan.h"
 
 #include <QByteArray>
+#include <QSet>
 
 #include <algorithm>
 #include <array>
@@ -25,6 +26,7 @@ enum : quint16 {
     BoundSheet = 0x0085,
     Dimension = 0x0200,
     Format = 0x041E,
+    Xf = 0x00E0,
     Label = 0x0204,
     LabelSst = 0x00FD,
     Number = 0x0203,
@@ -325,25 +327,32 @@ private:
         case Format:
             if (m_biff == 8)
                 checkText(2, 4, length);
+            if (dateLike(length))
+                m_dateFormats.insert(field(0, 2));
+            break;
+        case Xf:
+            m_xfFormats.push_back(quint16(field(2, 2)));
             break;
         case Label:
             if (m_biff == 8)
                 checkText(6, 8, length);
             else if (8 + qint64(field(6, 2)) > length)
                 shortText();
-            cell(field(0, 2), field(2, 2), 1);
+            cell(field(0, 2), field(2, 2), 1, [](qint64) { return true; });
             break;
         case MulRk: {
             // FreeXL reads a value while (offset + 6) < length, from offset 4, one column each
             const qint64 values = length > 10 ? (length - 11) / 6 + 1 : 0;
-            cell(field(0, 2), field(2, 2), values);
+            cell(field(0, 2), field(2, 2), values, [this](qint64 k) { return dateXf(field(4 + 6 * k, 2)); });
             break;
         }
-        case LabelSst:
         case Number:
         case Rk:
+            cell(field(0, 2), field(2, 2), 1, [this](qint64) { return dateXf(field(4, 2)); });
+            break;
+        case LabelSst:
         case BoolErr:
-            cell(field(0, 2), field(2, 2), 1);
+            cell(field(0, 2), field(2, 2), 1, [](qint64) { return false; });
             break;
         default:
             break;
@@ -364,8 +373,9 @@ private:
         damaged(QStringLiteral("um texto declara mais caracteres do que o seu registro tem"));
     }
 
-    // A record giving the values of count cells of a row, from a column on.
-    void cell(qint64 row, qint64 column, qint64 count) {
+    // A record giving the values of count cells of a row, from a column on; text(k) says whether FreeXL keeps the
+    // k-th as a text of its own (a text, or a number in a date or time format, which it writes out).
+    template <typename HoldsText> void cell(qint64 row, qint64 column, qint64 count, HoldsText text) {
         const qint64 lastColumn = column + std::max<qint64>(count - 1, 0);
         if (row >= m_limits.rows)
             over(XlsProblem::Kind::Rows, row + 1);
@@ -374,22 +384,42 @@ private:
         m_maxRow = std::max(m_maxRow, row);
         m_maxColumn = std::max(m_maxColumn, lastColumn);
         m_hasCells = true;
-        for (qint64 c = column; c < column + count; ++c)
-            written(row * m_limits.columns + c);
+        for (qint64 k = 0; k < count; ++k)
+            written(row * m_limits.columns + column + k, text(k));
     }
 
-    // FreeXL keeps a new value over a cell's old one without freeing the old one's text (a text, a date, a
-    // time): a cell may have one value in its sheet.
-    void written(qint64 at) {
-        if (m_written.empty())
-            m_written.resize(size_t((m_limits.rows * m_limits.columns + 63) / 64));
-        quint64& word = m_written[size_t(at / 64)];
+    // FreeXL keeps a new value over a cell's old one without freeing the old one's text: a cell holding a text
+    // of its own may not be given another value in its sheet.
+    void written(qint64 at, bool text) {
+        if (m_texts.empty())
+            m_texts.resize(size_t((m_limits.rows * m_limits.columns + 63) / 64));
+        quint64& word = m_texts[size_t(at / 64)];
         const quint64 bit = quint64(1) << (at % 64);
         if (word & bit)
-            damaged(QStringLiteral("uma célula tem mais de um valor na mesma planilha"));
+            damaged(QStringLiteral("uma célula com texto recebe outro valor na mesma planilha"));
+        if (!text)
+            return;
         if (word == 0)
             m_touched.push_back(size_t(at / 64));
         word |= bit;
+    }
+
+    // Whether FreeXL may take numbers in the cell format xf for dates or times: a built-in date or time format,
+    // or one of the workbook's whose code has a letter of one (more than FreeXL takes, never fewer).
+    bool dateXf(quint32 xf) const {
+        if (xf >= m_xfFormats.size())
+            return false;
+        const quint16 format = m_xfFormats[xf];
+        return (format >= 14 && format <= 22) || (format >= 45 && format <= 47) || m_dateFormats.contains(format);
+    }
+
+    // The code of the current FORMAT record has a letter of a date or time format (d, m, y, h, s), read as bytes
+    // whatever the version and the text's width.
+    bool dateLike(qint64 length) const {
+        for (qint64 i = 2; i < length; ++i)
+            if (m_record[size_t(i)] != 0 && std::strchr("dmyhsDMYHS", m_record[size_t(i)]))
+                return true;
+        return false;
     }
 
     void addCells(qint64 cells) {
@@ -406,7 +436,7 @@ private:
         m_hasDimension = m_hasCells = false;
         m_maxRow = m_maxColumn = 0;
         for (const size_t w : m_touched)
-            m_written[w] = 0;
+            m_texts[w] = 0;
         m_touched.clear();
     }
 
@@ -484,8 +514,10 @@ private:
     bool m_inSubstream = false;
     bool m_hasDimension = false, m_hasCells = false;
     qint64 m_maxRow = 0, m_maxColumn = 0;
-    std::vector<quint64> m_written; // a bit for each cell the sheet gave a value, by row then column
-    std::vector<size_t> m_touched;  // the words of m_written with a bit set
+    std::vector<quint64> m_texts;     // a bit for each cell of the sheet holding a text, by row then column
+    std::vector<size_t> m_touched;    // the words of m_texts with a bit set
+    std::vector<quint16> m_xfFormats; // the format of each cell format (XF), in order
+    QSet<quint32> m_dateFormats;      // the workbook's formats that may be of dates or times
     qint64 m_declared = 0;
     bool m_stringsStarted = false;
     qint64 m_stringCount = 0, m_stringIndex = 0;
