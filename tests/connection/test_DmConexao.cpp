@@ -58,8 +58,15 @@ TEST_F(DmConexaoTest, BadLocalPathsAnswerFalse) {
     ASSERT_TRUE(notFirebird.open(QIODevice::WriteOnly));
     notFirebird.write(QByteArray(16384, 'x'));
     notFirebird.close();
-    const QString cases[] = {QString(), db.folder() + "/nao-existe.fdb", notFirebird.fileName(), db.folder()};
-    for (const QString& path : cases) {
+    // Each reason opens with a line in Portuguese, then the database's own text.
+    const std::pair<QString, const char*> cases[] = {
+        {QString(), ""},
+        {db.folder() + "/nao-existe.fdb", "O arquivo do banco de dados não pôde ser aberto"},
+        {notFirebird.fileName(), "O arquivo não é um banco de dados do Firebird."},
+        {db.folder(), "O arquivo do banco de dados não pôde ser aberto"},
+        {"127.0.0.1/1:" + db.path(), "O servidor do banco de dados não respondeu"},
+    };
+    for (const auto& [path, lead] : cases) {
         ScopedLogRecorder log;
         EXPECT_FALSE(DmConexao->ConectaLocal(path)) << path.toStdString();
         EXPECT_FALSE(DmConexao->FBConnection.Connected());
@@ -69,7 +76,8 @@ TEST_F(DmConexaoTest, BadLocalPathsAnswerFalse) {
             continue;
         }
         // The database's own reason is kept for the caller's message, and written to the log.
-        EXPECT_FALSE(DmConexao->MotivoFalha.isEmpty()) << path.toStdString();
+        EXPECT_TRUE(DmConexao->MotivoFalha.startsWith(QString::fromUtf8(lead))) << DmConexao->MotivoFalha.toStdString();
+        EXPECT_GE(DmConexao->MotivoFalha.count(u'\n'), 1) << "Firebird's text follows";
         ASSERT_EQ(log.warnings().size(), 1);
         EXPECT_TRUE(log.text().contains(path)) << log.text().toStdString();
         EXPECT_TRUE(log.text().contains(DmConexao->MotivoFalha)) << log.text().toStdString();
