@@ -571,15 +571,16 @@ with zipfile.ZipFile('limites.xlsx', 'w', zipfile.ZIP_DEFLATED) as z:
     EXPECT_EQ(planilha.ColumnCount(), Spreadsheet::MaxColumns);
 }
 
-// .xls files whose declarations would make FreeXL take the memory, or read past what holds them, are refused before
-// FreeXL reads them: a sheet's dimensions past the rows, the columns or the cells allowed, a shared-string table
-// that declares two million strings, a record longer than the format allows, a shared string longer than its
-// records, a first sheet of two without its EOF, cut there or running on into the next one and so declaring its
-// dimensions twice (FreeXL would lose the cells it took), a first sheet of two without its dimensions or not where
-// the workbook lists it (FreeXL would take the cells of the sheet read last for it), more sheets than allowed, a date
-// cell given a second value (FreeXL would lose the text it wrote the first out as). A long shared string that goes on
-// in a CONTINUE record is read, so is a sheet without its dimensions when it is the only one, and so is a second
-// shared text for a cell (FreeXL keeps the last).
+// .xls files whose declarations would make FreeXL take the memory, read past what holds them or lose what it took
+// are refused before FreeXL reads them: a sheet's dimensions past the rows, the columns or the cells allowed, a
+// shared-string table that declares two million strings, a record longer than the format allows, a shared string
+// longer than its records, a first sheet of two without its EOF, cut there or running on into the next one, a first
+// sheet of two without its dimensions or not where the workbook lists it (FreeXL would take the cells of the sheet
+// read last for it), more sheets than allowed, a date cell given a second value (FreeXL would lose the text it wrote
+// the first out as), more cell formats than FreeXL keeps, a workbook's record within a sheet, a chart within a
+// sheet, a chart sheet whose series give a date cell a second value. A long shared string that goes on in a
+// CONTINUE record is read, so is a sheet without its dimensions when it is the only one, and so is a second shared
+// text for a cell (FreeXL keeps the last).
 TEST(PlanilhaLimites, CraftedXlsFilesAreRefusedBeforeTheyAreRead) {
     TempFolder pasta;
     ASSERT_TRUE(python(pasta, QStringLiteral(R"(
@@ -640,8 +641,7 @@ xls('fora_do_lugar', fora_do_lugar, outra=True)
 xls('planilhas', mais=1024)
 # a second value for a cell: the second row's date given to the first row's date cell (FreeXL writes a date out as
 # a text), or the second row's shared text to the first row's
-def celula(dados, tipos, coluna, depois):
-    at = 512
+def celula(dados, tipos, coluna, depois, at=512):
     while True:
         t, n = struct.unpack_from('<HH', dados, at)
         if t in tipos and struct.unpack_from('<H', dados, at + 6)[0] == coluna:
@@ -662,6 +662,55 @@ def datas(nome, muda):
     open(nome + '.xls', 'wb').write(dados)
 datas('data_dupla', lambda dados: struct.pack_into('<H', dados, celula(dados, (0x0203, 0x027E), 1, 1) + 4, 0))
 datas('texto_duplo', lambda dados: struct.pack_into('<H', dados, celula(dados, (0x00FD,), 0, 1) + 4, 0))
+# the workbook stream changed before it is put into its compound file: records inserted at an offset, the sheets'
+# listed offsets moved with them
+from xlwt.CompoundDoc import XlsDoc
+def fluxo(nome, muda, tipo_da_folha=None):
+    wb = xlwt.Workbook(encoding='utf-8')
+    ws = wb.add_sheet('Folha')
+    data = xlwt.easyxf(num_format_str='DD/MM/YYYY')
+    for i in range(3):
+        ws.write(i, 0, 'texto %d' % i)
+        ws.write(i, 1, datetime.date(2026, 3, 5 + i), data)
+    dados = bytearray(wb.get_biff_data())
+    muda(dados)
+    XlsDoc().save(nome + '.xls', bytes(dados))
+def registros(dados):
+    at = 0
+    while at + 4 <= len(dados):
+        t, n = struct.unpack_from('<HH', dados, at)
+        yield at, t, n
+        at += 4 + n
+def inserir(dados, at, novos):
+    for r, t, n in list(registros(dados)):
+        if t == 0x0085 and struct.unpack_from('<I', dados, r + 4)[0] >= at:
+            struct.pack_into('<I', dados, r + 4, struct.unpack_from('<I', dados, r + 4)[0] + len(novos))
+    dados[at:at] = novos
+def depois_de(dados, tipo, vez=0):
+    for r, t, n in registros(dados):
+        if t == tipo:
+            if vez == 0:
+                return r + 4 + n
+            vez -= 1
+def copia(dados, tipo):
+    for r, t, n in registros(dados):
+        if t == tipo:
+            return bytes(dados[r:r + 4 + n])
+def formatos(dados):
+    xf = copia(dados, 0x00E0)
+    inserir(dados, depois_de(dados, 0x00E0), xf * 8200)
+fluxo('formatos', formatos)
+fluxo('formato_na_folha', lambda dados: inserir(dados, depois_de(dados, 0x0809, 1), copia(dados, 0x041E)))
+def grafico(dados):
+    bof = bytearray(copia(dados, 0x0809))
+    struct.pack_into('<H', bof, 6, 0x0020)
+    inserir(dados, depois_de(dados, 0x0200), bytes(bof) + struct.pack('<HH', 0x000A, 0))
+fluxo('grafico_na_folha', grafico)
+def folha_de_grafico(dados):
+    primeira = [r for r, t, n in registros(dados) if t == 0x0809][1]
+    struct.pack_into('<H', dados, primeira + 6, 0x0020)
+    struct.pack_into('<H', dados, celula(dados, (0x0203, 0x027E), 1, 1, at=0) + 4, 0)
+fluxo('folha_de_grafico', folha_de_grafico)
 )")));
     struct Caso {
         const char* arquivo;
@@ -674,13 +723,17 @@ datas('texto_duplo', lambda dados: struct.pack_into('<H', dados, celula(dados, (
         {"compartilhados", "excede o limite de 1.000.000 textos compartilhados (o arquivo declara 2.000.000)."},
         {"registro", "está danificada e não pôde ser lida: um registro de 9000 bytes passa do tamanho"},
         {"texto_longo", "está danificada e não pôde ser lida: um texto compartilhado declara mais caracteres"},
-        {"sem_eof", "está danificada e não pôde ser lida: uma planilha declara as suas dimensões mais de uma vez"},
+        {"sem_eof", "está danificada e não pôde ser lida: uma planilha termina sem o registro EOF"},
         {"cortada", "está danificada e não pôde ser lida: uma planilha termina sem o registro EOF"},
         {"sem_dimensoes",
          "está danificada e não pôde ser lida: uma planilha sem o registro das suas dimensões não é a última"},
         {"fora_do_lugar", "está danificada e não pôde ser lida: uma planilha não está no lugar que o arquivo indica"},
         {"planilhas", "excede o limite de 1.024 planilhas num arquivo .xls."},
         {"data_dupla", "está danificada e não pôde ser lida: uma célula com texto recebe outro valor na mesma"},
+        {"formatos", "está danificada e não pôde ser lida: o arquivo tem mais de 8192 formatos de célula"},
+        {"formato_na_folha", "está danificada e não pôde ser lida: um registro da pasta de trabalho aparece dentro"},
+        {"grafico_na_folha", "não pôde ser lida: ela tem um gráfico que o leitor de arquivos .xls não aceita."},
+        {"folha_de_grafico", "não pôde ser lida: ela tem um gráfico que o leitor de arquivos .xls não aceita."},
     };
     for (const Caso& c : casos) {
         const QString arquivo = pasta.filePath(QString::fromUtf8(c.arquivo) + QStringLiteral(".xls"));

@@ -536,14 +536,15 @@ bool isLockConflict(const ISC_STATUS* status) {
 
 namespace {
 
-// A first line in Portuguese for the failures met when reaching a database; Firebird's own text follows it.
+// A first line in Portuguese for the failures met when reaching a database, the most precise first; Firebird's own
+// text follows it.
 QString portugueseLead(const ISC_STATUS* status) {
     static const std::pair<ISC_STATUS, const char*> leads[] = {
         {isc_login, "O banco de dados recusou o usuário ou a senha."},
         {isc_network_error, "O servidor do banco de dados não respondeu; confira o endereço, a porta e a rede."},
+        {isc_io_open_err, "O arquivo do banco de dados não pôde ser aberto; confira o caminho e as permissões."},
         {isc_io_error, "O arquivo do banco de dados não pôde ser aberto, lido ou gravado; confira o caminho e as "
                        "permissões."},
-        {isc_io_open_err, "O arquivo do banco de dados não pôde ser aberto; confira o caminho e as permissões."},
         {isc_unavailable, "O banco de dados não está disponível."},
         {isc_bad_db_format, "O arquivo não é um banco de dados do Firebird."},
     };

@@ -1285,6 +1285,12 @@ void checkXls(const QString& fileName) {
     case XlsProblem::Kind::SharedStrings:
         overLimit(fileName, QStringLiteral("%1 textos compartilhados (o arquivo declara %2)")
                                 .arg(countText(Spreadsheet::MaxSharedStrings), countText(problem->declared)));
+    case XlsProblem::Kind::Chart:
+        throw ESpreadsheetError(
+            QStringLiteral("A planilha %1 não pôde ser lida: ela tem um gráfico que o leitor de arquivos .xls não "
+                           "aceita. Salve-a como .xlsx (Pasta de Trabalho do Excel) ou copie as planilhas de "
+                           "dados para uma pasta de trabalho sem gráficos.")
+                .arg(displayName(fileName)));
     case XlsProblem::Kind::Sheets:
         overLimit(fileName, QStringLiteral("%1 planilhas num arquivo .xls").arg(countText(Spreadsheet::MaxXlsSheets)));
     }

@@ -16,6 +16,10 @@ constexpr quint32 EndOfChain = 0xFFFFFFFE;
 constexpr quint32 FreeSector = 0xFFFFFFFF;
 // FreeXL's buffer for one record: the BIFF8 limit.
 constexpr qint64 MaxRecordBytes = 8224;
+// FreeXL keeps the format of this many cell formats (XF), and reads past them for a cell given a later one.
+constexpr size_t MaxCellFormats = 8192;
+// The type of a chart sheet's substream, in its BOF.
+constexpr quint32 ChartSubstream = 0x0020;
 
 // BIFF record types read here.
 enum : quint16 {
@@ -237,7 +241,7 @@ private:
 
     // After its first pass FreeXL takes the cells of each listed sheet that declared no dimensions, but takes them
     // for the sheet read last, not for that one: the cells of the last are lost when it had its own, and FreeXL
-    // stops the program when no listed sheet was read last. Only the sheet read last may go without dimensions.
+    // fails when no listed sheet was read last. Only the sheet read last may go without dimensions.
     void checkSheetsWithoutDimensions() const {
         for (size_t i = 0; i < m_sheets.size(); ++i) {
             if (m_sheets[i].dimensioned || (m_active && *m_active == i))
@@ -275,6 +279,7 @@ private:
             if (type != Bof)
                 damaged(QStringLiteral("falta o registro BOF de uma planilha"));
             m_inSubstream = true;
+            m_chart = field(2, 2) == ChartSubstream;
             // FreeXL reads the sheet whose listed start is this BOF's offset, the first one listed there; none when
             // no sheet starts here.
             m_active.reset();
@@ -286,10 +291,20 @@ private:
                 }
             return;
         }
+        // The workbook's own records (its sheets, cell formats and number formats) come before its first EOF:
+        // FreeXL reads the cells of a sheet without dimensions again once it has read them all, and the sheets'
+        // records would then meet other formats, or, for a sheet's listing, another sheet.
+        if (m_sheetsStarted && (type == BoundSheet || type == Xf || type == Format))
+            damaged(QStringLiteral("um registro da pasta de trabalho aparece dentro de uma planilha"));
         switch (type) {
+        case Bof: // a chart within the sheet, or the next sheet of one that did not end
+            if (field(2, 2) == ChartSubstream)
+                over(XlsProblem::Kind::Chart, 0);
+            damaged(QStringLiteral("uma planilha termina sem o registro EOF"));
         case Eof:
             endSubstream();
             m_inSubstream = false;
+            m_sheetsStarted = true;
             break;
         case Sst:
             if (!m_stringsStarted) {
@@ -331,6 +346,8 @@ private:
                 m_dateFormats.insert(field(0, 2));
             break;
         case Xf:
+            if (m_xfFormats.size() == MaxCellFormats)
+                damaged(QStringLiteral("o arquivo tem mais de %1 formatos de célula").arg(MaxCellFormats));
             m_xfFormats.push_back(quint16(field(2, 2)));
             break;
         case Label:
@@ -395,8 +412,11 @@ private:
             m_texts.resize(size_t((m_limits.rows * m_limits.columns + 63) / 64));
         quint64& word = m_texts[size_t(at / 64)];
         const quint64 bit = quint64(1) << (at % 64);
-        if (word & bit)
+        if (word & bit) {
+            if (m_chart)
+                over(XlsProblem::Kind::Chart, 0);
             damaged(QStringLiteral("uma célula com texto recebe outro valor na mesma planilha"));
+        }
         if (!text)
             return;
         if (word == 0)
@@ -414,9 +434,11 @@ private:
     }
 
     // The code of the current FORMAT record has a letter of a date or time format (d, m, y, h, s), read as bytes
-    // whatever the version and the text's width.
+    // whatever the version and the text's width. FreeXL reads a BIFF5 code from its fourth byte on, taking that byte
+    // for the length, and so may read past the record into what the buffer kept of earlier ones.
     bool dateLike(qint64 length) const {
-        for (qint64 i = 2; i < length; ++i)
+        const qint64 end = std::max(length, m_biff == 5 ? 4 + qint64(uchar(m_record[3])) : 0);
+        for (qint64 i = 2; i < end; ++i)
             if (m_record[size_t(i)] != 0 && std::strchr("dmyhsDMYHS", m_record[size_t(i)]))
                 return true;
         return false;
@@ -512,6 +534,8 @@ private:
     quint32 m_previous = 0;
     int m_biff = 0;
     bool m_inSubstream = false;
+    bool m_sheetsStarted = false; // the workbook's own records ended
+    bool m_chart = false;         // the substream is a chart sheet's
     bool m_hasDimension = false, m_hasCells = false;
     qint64 m_maxRow = 0, m_maxColumn = 0;
     std::vector<quint64> m_texts;     // a bit for each cell of the sheet holding a text, by row then column

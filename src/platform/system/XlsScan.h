@@ -23,7 +23,10 @@ struct XlsLimits {
 };
 
 struct XlsProblem {
-    enum class Kind { Damaged, Rows, Columns, Cells, SharedStrings, Sheets };
+    // Chart: a chart FreeXL cannot read: one within a sheet (FreeXL takes its end for the sheet's), or a chart
+    // sheet whose cache of its series gives a cell holding a text another value, as Excel may write it (FreeXL
+    // would lose the text).
+    enum class Kind { Damaged, Rows, Columns, Cells, SharedStrings, Sheets, Chart };
     Kind kind = Kind::Damaged;
     // Damaged: what is wrong, in Portuguese ("a tabela de setores aponta para fora do arquivo"); otherwise how many
     // rows, columns, cells, shared strings or sheets the file declares.

@@ -165,10 +165,10 @@ bool TApplication::InstallPortuguese() {
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {
-    if (event->type() == QEvent::Polish)
-        if (auto* files = qobject_cast<QFileDialog*>(receiver); files && !files->proxyModel())
-            files->setProxyModel(new PortugueseFileColumns(files));
     try {
+        if (event->type() == QEvent::Polish)
+            if (auto* files = qobject_cast<QFileDialog*>(receiver); files && !files->proxyModel())
+                files->setProxyModel(new PortugueseFileColumns(files));
         return QApplication::notify(receiver, event);
     } catch (const std::exception& e) {
         ShowException(e);
