@@ -639,33 +639,10 @@ def fora_do_lugar(dados):
     struct.pack_into('<I', dados, at, struct.unpack_from('<I', dados, at)[0] + 1)
 xls('fora_do_lugar', fora_do_lugar, outra=True)
 xls('planilhas', mais=1024)
-# a second value for a cell: the second row's date given to the first row's date cell (FreeXL writes a date out as
-# a text), or the second row's shared text to the first row's
-def celula(dados, tipos, coluna, depois, at=512):
-    while True:
-        t, n = struct.unpack_from('<HH', dados, at)
-        if t in tipos and struct.unpack_from('<H', dados, at + 6)[0] == coluna:
-            if depois == 0:
-                return at
-            depois -= 1
-        at += 4 + n
-def datas(nome, muda):
-    wb = xlwt.Workbook(encoding='utf-8')
-    ws = wb.add_sheet('Folha')
-    data = xlwt.easyxf(num_format_str='DD/MM/YYYY')
-    for i in range(3):
-        ws.write(i, 0, 'texto %d' % i)
-        ws.write(i, 1, datetime.date(2026, 3, 5 + i), data)
-    wb.save(nome + '.xls')
-    dados = bytearray(open(nome + '.xls', 'rb').read())
-    muda(dados)
-    open(nome + '.xls', 'wb').write(dados)
-datas('data_dupla', lambda dados: struct.pack_into('<H', dados, celula(dados, (0x0203, 0x027E), 1, 1) + 4, 0))
-datas('texto_duplo', lambda dados: struct.pack_into('<H', dados, celula(dados, (0x00FD,), 0, 1) + 4, 0))
-# the workbook stream changed before it is put into its compound file: records inserted at an offset, the sheets'
-# listed offsets moved with them
+# the workbook stream of a sheet of texts and dates, changed before it is put into its compound file: a record's
+# fields, or records inserted at an offset (the sheets' listed offsets moved with them)
 from xlwt.CompoundDoc import XlsDoc
-def fluxo(nome, muda, tipo_da_folha=None):
+def fluxo(nome, muda):
     wb = xlwt.Workbook(encoding='utf-8')
     ws = wb.add_sheet('Folha')
     data = xlwt.easyxf(num_format_str='DD/MM/YYYY')
@@ -675,6 +652,20 @@ def fluxo(nome, muda, tipo_da_folha=None):
     dados = bytearray(wb.get_biff_data())
     muda(dados)
     XlsDoc().save(nome + '.xls', bytes(dados))
+# the header of the record of a given cell kind in a column, the first or a later one
+def celula(dados, tipos, coluna, depois):
+    at = 0
+    while True:
+        t, n = struct.unpack_from('<HH', dados, at)
+        if t in tipos and struct.unpack_from('<H', dados, at + 6)[0] == coluna:
+            if depois == 0:
+                return at
+            depois -= 1
+        at += 4 + n
+# a second value for a cell: the second row's date given to the first row's date cell (FreeXL writes a date out as
+# a text), or the second row's shared text to the first row's
+fluxo('data_dupla', lambda dados: struct.pack_into('<H', dados, celula(dados, (0x0203, 0x027E), 1, 1) + 4, 0))
+fluxo('texto_duplo', lambda dados: struct.pack_into('<H', dados, celula(dados, (0x00FD,), 0, 1) + 4, 0))
 def registros(dados):
     at = 0
     while at + 4 <= len(dados):
@@ -709,7 +700,7 @@ fluxo('grafico_na_folha', grafico)
 def folha_de_grafico(dados):
     primeira = [r for r, t, n in registros(dados) if t == 0x0809][1]
     struct.pack_into('<H', dados, primeira + 6, 0x0020)
-    struct.pack_into('<H', dados, celula(dados, (0x0203, 0x027E), 1, 1, at=0) + 4, 0)
+    struct.pack_into('<H', dados, celula(dados, (0x0203, 0x027E), 1, 1) + 4, 0)
 fluxo('folha_de_grafico', folha_de_grafico)
 )")));
     struct Caso {
