@@ -578,7 +578,9 @@ with zipfile.ZipFile('limites.xlsx', 'w', zipfile.ZIP_DEFLATED) as z:
 // sheet of two without its dimensions or not where the workbook lists it (FreeXL would take the cells of the sheet
 // read last for it), more sheets than allowed, a date cell given a second value (FreeXL would lose the text it wrote
 // the first out as), more cell formats than FreeXL keeps, a workbook's record within a sheet, a chart within a
-// sheet, a chart sheet whose series give a date cell a second value. A long shared string that goes on in a
+// sheet, a chart sheet whose series give a date cell a second value, a date past 31/12/9999 (FreeXL counts its days
+// one by one), a cell outside its sheet's dimensions or outside every sheet (FreeXL would lose the text it made for
+// it). A long shared string that goes on in a
 // CONTINUE record is read, so is a sheet without its dimensions when it is the only one, and so is a second shared
 // text for a cell (FreeXL keeps the last).
 TEST(PlanilhaLimites, CraftedXlsFilesAreRefusedBeforeTheyAreRead) {
@@ -630,14 +632,14 @@ def eof_da_folha(dados):
     return registro(dados, 0x000A, registro(dados, 0x0200))
 xls('sem_eof', lambda dados: struct.pack_into('<H', dados, eof_da_folha(dados), 0x0013), outra=True)
 xls('cortada', lambda dados: struct.pack_into('<HH', dados, eof_da_folha(dados), 0, 0), outra=True)
-# the first sheet's DIMENSION made a record of no meaning; the second sheet listed a byte past its BOF
+# the first sheet's DIMENSION made a record of no meaning; a second, empty sheet listed a byte past its BOF
 sem_dimensoes = lambda dados: struct.pack_into('<H', dados, registro(dados, 0x0200), 0x0013)
 xls('sem_dimensoes', sem_dimensoes, outra=True)
 xls('sem_dimensoes_unica', sem_dimensoes)
 def fora_do_lugar(dados):
     at = registro(dados, 0x0085, depois=1) + 4
     struct.pack_into('<I', dados, at, struct.unpack_from('<I', dados, at)[0] + 1)
-xls('fora_do_lugar', fora_do_lugar, outra=True)
+xls('fora_do_lugar', fora_do_lugar, mais=1)
 xls('planilhas', mais=1024)
 # the workbook stream of a sheet of texts and dates, changed before it is put into its compound file: a record's
 # fields, or records inserted at an offset (the sheets' listed offsets moved with them)
@@ -702,6 +704,20 @@ def folha_de_grafico(dados):
     struct.pack_into('<H', dados, primeira + 6, 0x0020)
     struct.pack_into('<H', dados, celula(dados, (0x0203, 0x027E), 1, 1) + 4, 0)
 fluxo('folha_de_grafico', folha_de_grafico)
+# the first date made 500,000,000 days; the sheet's dimensions cut to its first column; a shared-text cell among the
+# workbook's own records
+def data_gigante(dados):
+    at = celula(dados, (0x0203, 0x027E), 1, 0)
+    if struct.unpack_from('<H', dados, at)[0] == 0x0203:
+        struct.pack_into('<d', dados, at + 10, 500000000.0)
+    else:
+        struct.pack_into('<I', dados, at + 10, (500000000 << 2) | 2)
+fluxo('data_gigante', data_gigante)
+fluxo('fora_das_dimensoes', lambda dados: struct.pack_into('<H', dados, depois_de(dados, 0x0200) - 4, 1))
+def celula_sem_folha(dados):
+    eof = [r for r, t, n in registros(dados) if t == 0x000A][0]
+    inserir(dados, eof, copia(dados, 0x00FD))
+fluxo('celula_sem_folha', celula_sem_folha)
 )")));
     struct Caso {
         const char* arquivo;
@@ -725,6 +741,10 @@ fluxo('folha_de_grafico', folha_de_grafico)
         {"formato_na_folha", "está danificada e não pôde ser lida: um registro da pasta de trabalho aparece dentro"},
         {"grafico_na_folha", "não pôde ser lida: ela tem um gráfico que o leitor de arquivos .xls não aceita."},
         {"folha_de_grafico", "não pôde ser lida: ela tem um gráfico que o leitor de arquivos .xls não aceita."},
+        {"data_gigante", "excede o limite de 31/12/9999 numa célula de data (uma célula do arquivo tem o número "
+                         "500.000.000)."},
+        {"fora_das_dimensoes", "está danificada e não pôde ser lida: uma célula está fora das dimensões que a sua"},
+        {"celula_sem_folha", "está danificada e não pôde ser lida: uma célula está fora de todas as planilhas"},
     };
     for (const Caso& c : casos) {
         const QString arquivo = pasta.filePath(QString::fromUtf8(c.arquivo) + QStringLiteral(".xls"));

@@ -1291,6 +1291,9 @@ void checkXls(const QString& fileName) {
                            "aceita. Salve-a como .xlsx (Pasta de Trabalho do Excel) ou copie as planilhas de "
                            "dados para uma pasta de trabalho sem gráficos.")
                 .arg(displayName(fileName)));
+    case XlsProblem::Kind::Date:
+        overLimit(fileName, QStringLiteral("31/12/9999 numa célula de data (uma célula do arquivo tem o número %1)")
+                                .arg(countText(problem->declared)));
     case XlsProblem::Kind::Sheets:
         overLimit(fileName, QStringLiteral("%1 planilhas num arquivo .xls").arg(countText(Spreadsheet::MaxXlsSheets)));
     }

@@ -20,6 +20,8 @@ constexpr qint64 MaxRecordBytes = 8224;
 constexpr size_t MaxCellFormats = 8192;
 // The type of a chart sheet's substream, in its BOF.
 constexpr quint32 ChartSubstream = 0x0020;
+// 31/12/9999, the last date Excel has, as its count of days.
+constexpr double LastDate = 2958465;
 
 // BIFF record types read here.
 enum : quint16 {
@@ -329,8 +331,12 @@ private:
                 over(XlsProblem::Kind::Columns, columns);
             m_declared += rows * columns; // FreeXL takes the cells at every DIMENSION
             m_hasDimension = true;
-            if (m_active)
-                m_sheets[*m_active].dimensioned = true;
+            if (m_active) {
+                Sheet& sheet = m_sheets[*m_active];
+                sheet.dimensioned = true;
+                sheet.rows = rows;
+                sheet.columns = columns;
+            }
             addCells(0);
             break;
         }
@@ -360,11 +366,24 @@ private:
         case MulRk: {
             // FreeXL reads a value while (offset + 6) < length, from offset 4, one column each
             const qint64 values = length > 10 ? (length - 11) / 6 + 1 : 0;
+            for (qint64 k = 0; k < values; ++k)
+                if (dateXf(field(4 + 6 * k, 2)))
+                    checkDate(rkValue(field(6 + 6 * k, 4)));
             cell(field(0, 2), field(2, 2), values, [this](qint64 k) { return dateXf(field(4 + 6 * k, 2)); });
             break;
         }
         case Number:
         case Rk:
+            if (dateXf(field(4, 2))) {
+                double value = 0;
+                if (type == Rk) {
+                    value = rkValue(field(6, 4));
+                } else {
+                    const quint64 bits = field(6, 4) | quint64(field(10, 4)) << 32;
+                    std::memcpy(&value, &bits, sizeof value);
+                }
+                checkDate(value);
+            }
             cell(field(0, 2), field(2, 2), 1, [this](qint64) { return dateXf(field(4, 2)); });
             break;
         case LabelSst:
@@ -398,6 +417,13 @@ private:
             over(XlsProblem::Kind::Rows, row + 1);
         if (lastColumn >= m_limits.columns)
             over(XlsProblem::Kind::Columns, lastColumn + 1);
+        // FreeXL fails on a value it has no cell for, and loses the text it made for it: one outside every listed
+        // sheet, or outside the dimensions its sheet declared.
+        if (count > 0 && !m_active)
+            damaged(QStringLiteral("uma célula está fora de todas as planilhas da pasta de trabalho"));
+        if (count > 0 && m_sheets[*m_active].dimensioned &&
+            (row >= m_sheets[*m_active].rows || lastColumn >= m_sheets[*m_active].columns))
+            damaged(QStringLiteral("uma célula está fora das dimensões que a sua planilha declara"));
         m_maxRow = std::max(m_maxRow, row);
         m_maxColumn = std::max(m_maxColumn, lastColumn);
         m_hasCells = true;
@@ -422,6 +448,25 @@ private:
         if (word == 0)
             m_touched.push_back(size_t(at / 64));
         word |= bit;
+    }
+
+    // FreeXL writes a date out by counting its days one by one from 1900: a date past the last one Excel has
+    // (31/12/9999) would keep it counting for seconds.
+    static void checkDate(double value) {
+        if (value > LastDate)
+            over(XlsProblem::Kind::Date, value < 1e18 ? qint64(value) : qint64(1e18));
+    }
+
+    // The number an RK value stands for: a 30-bit integer or the top of a double, divided by 100 when it says so.
+    static double rkValue(quint32 rk) {
+        double value = 0;
+        if (rk & 0x02) {
+            value = double(qint32(rk) >> 2);
+        } else {
+            const quint64 bits = quint64(rk & 0xFFFFFFFCu) << 32;
+            std::memcpy(&value, &bits, sizeof value);
+        }
+        return (rk & 0x01) ? value / 100 : value;
     }
 
     // Whether FreeXL may take numbers in the cell format xf for dates or times: a built-in date or time format,
@@ -526,6 +571,7 @@ private:
         qint64 start;     // the offset of its BOF in the workbook stream, as listed
         bool found;       // a BOF stood there
         bool dimensioned; // it declared its dimensions
+        qint64 rows = 0, columns = 0;
     };
     std::vector<Sheet> m_sheets;    // as listed, in order
     std::optional<size_t> m_active; // the sheet FreeXL reads now

@@ -26,7 +26,8 @@ struct XlsProblem {
     // Chart: a chart FreeXL cannot read: one within a sheet (FreeXL takes its end for the sheet's), or a chart
     // sheet whose cache of its series gives a cell holding a text another value, as Excel may write it (FreeXL
     // would lose the text).
-    enum class Kind { Damaged, Rows, Columns, Cells, SharedStrings, Sheets, Chart };
+    // Date: a number in a date format past 31/12/9999 (declared: the number).
+    enum class Kind { Damaged, Rows, Columns, Cells, SharedStrings, Sheets, Chart, Date };
     Kind kind = Kind::Damaged;
     // Damaged: what is wrong, in Portuguese ("a tabela de setores aponta para fora do arquivo"); otherwise how many
     // rows, columns, cells, shared strings or sheets the file declares.
