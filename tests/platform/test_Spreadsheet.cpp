@@ -580,9 +580,9 @@ with zipfile.ZipFile('limites.xlsx', 'w', zipfile.ZIP_DEFLATED) as z:
 // the first out as), more cell formats than FreeXL keeps, a workbook's record within a sheet, a chart within a
 // sheet, a chart sheet whose series give a date cell a second value, a date past 31/12/9999 (FreeXL counts its days
 // one by one), a cell outside its sheet's dimensions or outside every sheet (FreeXL would lose the text it made for
-// it). A long shared string that goes on in a
-// CONTINUE record is read, so is a sheet without its dimensions when it is the only one, and so is a second shared
-// text for a cell (FreeXL keeps the last).
+// it). Read are: a long shared string that goes on in a CONTINUE record, a sheet without its dimensions when it is
+// the only one, large numbers in formats that are not of dates, a second shared text for a cell (FreeXL keeps the
+// last).
 TEST(PlanilhaLimites, CraftedXlsFilesAreRefusedBeforeTheyAreRead) {
     TempFolder pasta;
     ASSERT_TRUE(python(pasta, QStringLiteral(R"(
@@ -718,6 +718,12 @@ def celula_sem_folha(dados):
     eof = [r for r, t, n in registros(dados) if t == 0x000A][0]
     inserir(dados, eof, copia(dados, 0x00FD))
 fluxo('celula_sem_folha', celula_sem_folha)
+# large numbers in formats FreeXL does not take for dates: a count with its unit, a time
+wb = xlwt.Workbook(encoding='utf-8')
+ws = wb.add_sheet('Folha')
+ws.write(0, 0, 5000000, xlwt.easyxf(num_format_str='0 "unidades"'))
+ws.write(0, 1, 5000000, xlwt.easyxf(num_format_str='[h]:mm'))
+wb.save('numeros_grandes.xls')
 )")));
     struct Caso {
         const char* arquivo;
@@ -759,6 +765,9 @@ fluxo('celula_sem_folha', celula_sem_folha)
     const Spreadsheet unica(pasta.filePath(QStringLiteral("sem_dimensoes_unica.xls")));
     EXPECT_EQ(unica.Cell(3, 1), QStringLiteral("texto 2"));
     EXPECT_EQ(unica.Cell(3, 2), QStringLiteral("2"));
+    const Spreadsheet grandes(pasta.filePath(QStringLiteral("numeros_grandes.xls")));
+    EXPECT_EQ(grandes.Cell(1, 1), QStringLiteral("5000000"));
+    EXPECT_FALSE(grandes.Cell(1, 2).isEmpty());
     const Spreadsheet duplo(pasta.filePath(QStringLiteral("texto_duplo.xls")));
     EXPECT_EQ(duplo.Cell(1, 1), QStringLiteral("texto 1"));
     EXPECT_EQ(duplo.Cell(1, 2), QStringLiteral("05/03/2026"));

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstring>
 #include <vector>
 
@@ -348,8 +349,17 @@ private:
         case Format:
             if (m_biff == 8)
                 checkText(2, 4, length);
-            if (dateLike(length))
-                m_dateFormats.insert(field(0, 2));
+            switch (formatKind(length)) {
+            case FormatKind::Date:
+                m_dayFormats.insert(field(0, 2));
+                m_textFormats.insert(field(0, 2));
+                break;
+            case FormatKind::Time:
+                m_textFormats.insert(field(0, 2));
+                break;
+            case FormatKind::Number:
+                break;
+            }
             break;
         case Xf:
             if (m_xfFormats.size() == MaxCellFormats)
@@ -367,14 +377,14 @@ private:
             // FreeXL reads a value while (offset + 6) < length, from offset 4, one column each
             const qint64 values = length > 10 ? (length - 11) / 6 + 1 : 0;
             for (qint64 k = 0; k < values; ++k)
-                if (dateXf(field(4 + 6 * k, 2)))
+                if (dayXf(field(4 + 6 * k, 2)))
                     checkDate(rkValue(field(6 + 6 * k, 4)));
-            cell(field(0, 2), field(2, 2), values, [this](qint64 k) { return dateXf(field(4 + 6 * k, 2)); });
+            cell(field(0, 2), field(2, 2), values, [this](qint64 k) { return textXf(field(4 + 6 * k, 2)); });
             break;
         }
         case Number:
         case Rk:
-            if (dateXf(field(4, 2))) {
+            if (dayXf(field(4, 2))) {
                 double value = 0;
                 if (type == Rk) {
                     value = rkValue(field(6, 4));
@@ -384,7 +394,7 @@ private:
                 }
                 checkDate(value);
             }
-            cell(field(0, 2), field(2, 2), 1, [this](qint64) { return dateXf(field(4, 2)); });
+            cell(field(0, 2), field(2, 2), 1, [this](qint64) { return textXf(field(4, 2)); });
             break;
         case LabelSst:
         case BoolErr:
@@ -469,24 +479,43 @@ private:
         return (rk & 0x01) ? value / 100 : value;
     }
 
-    // Whether FreeXL may take numbers in the cell format xf for dates or times: a built-in date or time format,
-    // or one of the workbook's whose code has a letter of one (more than FreeXL takes, never fewer).
-    bool dateXf(quint32 xf) const {
+    // Whether FreeXL writes numbers in the cell format xf out as texts: dates, dates with times and times, built in
+    // or the workbook's.
+    bool textXf(quint32 xf) const {
         if (xf >= m_xfFormats.size())
             return false;
         const quint16 format = m_xfFormats[xf];
-        return (format >= 14 && format <= 22) || (format >= 45 && format <= 47) || m_dateFormats.contains(format);
+        return (format >= 14 && format <= 22) || (format >= 45 && format <= 47) || m_textFormats.contains(format);
     }
 
-    // The code of the current FORMAT record has a letter of a date or time format (d, m, y, h, s), read as bytes
-    // whatever the version and the text's width. FreeXL reads a BIFF5 code from its fourth byte on, taking that byte
-    // for the length, and so may read past the record into what the buffer kept of earlier ones.
-    bool dateLike(qint64 length) const {
+    // Whether FreeXL counts the days of numbers in the cell format xf: dates, and dates with times.
+    bool dayXf(quint32 xf) const {
+        if (xf >= m_xfFormats.size())
+            return false;
+        const quint16 format = m_xfFormats[xf];
+        return (format >= 14 && format <= 17) || format == 22 || m_dayFormats.contains(format);
+    }
+
+    // How FreeXL takes the code of the current FORMAT record, from the letters it has, wherever they stand: a month
+    // with a year or a day is a date, a month with an hour or a second a time. The code is read as bytes whatever
+    // the version and the text's width (more letters than FreeXL sees, never fewer): FreeXL reads a BIFF5 code
+    // from its fourth byte on, taking that byte for the length, and so may read past the record into what the
+    // buffer kept of earlier ones.
+    enum class FormatKind { Number, Date, Time };
+    FormatKind formatKind(qint64 length) const {
         const qint64 end = std::max(length, m_biff == 5 ? 4 + qint64(uchar(m_record[3])) : 0);
-        for (qint64 i = 2; i < end; ++i)
-            if (m_record[size_t(i)] != 0 && std::strchr("dmyhsDMYHS", m_record[size_t(i)]))
-                return true;
-        return false;
+        bool y = false, m = false, d = false, h = false, s = false;
+        for (qint64 i = 2; i < end; ++i) {
+            const char c = char(std::tolower(uchar(m_record[size_t(i)])));
+            y |= c == 'y';
+            m |= c == 'm';
+            d |= c == 'd';
+            h |= c == 'h';
+            s |= c == 's';
+        }
+        if (m && (y || d))
+            return FormatKind::Date;
+        return m && (h || s) ? FormatKind::Time : FormatKind::Number;
     }
 
     void addCells(qint64 cells) {
@@ -587,7 +616,8 @@ private:
     std::vector<quint64> m_texts;     // a bit for each cell of the sheet holding a text, by row then column
     std::vector<size_t> m_touched;    // the words of m_texts with a bit set
     std::vector<quint16> m_xfFormats; // the format of each cell format (XF), in order
-    QSet<quint32> m_dateFormats;      // the workbook's formats that may be of dates or times
+    QSet<quint32> m_textFormats;      // the workbook's formats FreeXL writes out as texts
+    QSet<quint32> m_dayFormats;       // those of them whose days FreeXL counts
     qint64 m_declared = 0;
     bool m_stringsStarted = false;
     qint64 m_stringCount = 0, m_stringIndex = 0;
