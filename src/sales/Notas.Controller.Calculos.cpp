@@ -26,6 +26,13 @@ namespace {
 
 constexpr Int128 Scale12 = Pow10(12);
 
+// The invoice module, whose datasets and rates the calculations read.
+TdmNota& moduloDeNotas() {
+    if (!dmNota)
+        throw platform::Exception(QStringLiteral("O módulo de notas não foi criado."));
+    return *dmNota;
+}
+
 // ABNT rounding of an exact value counted in 10^-escala units (escala >= 4): the third and fourth decimals decide,
 // later digits are ignored.
 Currency ArredondaAbnt(Int128 valor, int escala) {
@@ -310,9 +317,7 @@ Currency TCalculos::CBaseSubsIcms(std::optional<Currency> vPrecoMax, Currency vQ
 }
 
 Currency TCalculos::CCalcSubsIcms(Currency vBase, Currency vPercIcms, Currency vBaseSubs, const QString& vUF) const {
-    if (!dmNota)
-        throw platform::Exception(QStringLiteral("O módulo de notas não foi criado."));
-    return CCalcSubsIcms(vBase, vPercIcms, vBaseSubs, dmNota->fBuscaIcmsIntUF(vUF));
+    return CCalcSubsIcms(vBase, vPercIcms, vBaseSubs, moduloDeNotas().fBuscaIcmsIntUF(vUF));
 }
 
 const QStringList& TCalculos::TabelasItens() {
@@ -378,9 +383,7 @@ void TCalculos::FLocalizaPercIcms(const QString& vCodPro, const QString& vUF, co
 }
 
 TCalculos::AliquotasUF TCalculos::LerAliquotasUF(const QString& vUF) {
-    if (!dmNota)
-        throw platform::Exception(QStringLiteral("O módulo de notas não foi criado."));
-    TClientDataSet& estado = dmNota->cdsALIcms;
+    TClientDataSet& estado = moduloDeNotas().cdsALIcms;
     estado.Close();
     estado.Params.ParamByName("UF").SetAsString(vUF);
     estado.Open();
@@ -391,9 +394,7 @@ TCalculos::AliquotasUF TCalculos::LerAliquotasUF(const QString& vUF) {
 }
 
 Currency TCalculos::LerPercIcmsProduto(const QString& vCodPro) {
-    if (!dmNota)
-        throw platform::Exception(QStringLiteral("O módulo de notas não foi criado."));
-    TClientDataSet& produto = dmNota->cdsLocProduto;
+    TClientDataSet& produto = moduloDeNotas().cdsLocProduto;
     produto.Close();
     produto.Params.ParamByName("CODIGO").SetAsString(vCodPro);
     produto.Open();
